@@ -1,0 +1,17 @@
+#pragma once
+// The subcommands of pnx. Each takes the arguments after its name and returns
+// the exit code: 0 success, 1 a document that fails, 2 bad usage or input.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+int RunDump(const std::vector<std::string>& args);
+int RunBuild(const std::vector<std::string>& args);
+int RunCheck(const std::vector<std::string>& args);
+int RunReport(const std::vector<std::string>& args);
+
+// A usage or input error: reported in one line, exit code 2.
+class CUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

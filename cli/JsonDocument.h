@@ -1,0 +1,11 @@
+#pragma once
+// The document as JSON and back. Texts are Windows-1252 in the document and
+// UTF-8 in JSON, converted bijectively.
+#include "QorDoc.h"
+
+#include <nlohmann/json.hpp>
+
+nlohmann::json DocumentToJson(const CQorDoc& doc);
+// Fills an empty document; throws CUsageError naming the person and field of
+// a text that is missing, of the wrong type or not representable.
+void JsonToDocument(const nlohmann::json& json, CQorDoc& doc);

@@ -1,0 +1,62 @@
+// pnx: the command-line companion for .PNX contact files.
+#include "Commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+const char* const kUsage =
+    "usage: pnx COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  dump FILE              print the document as JSON: {\"groups\": [...], \"persons\":\n"
+    "                         [{\"name\", \"address\", \"city\", \"state\", \"zip\", \"country\",\n"
+    "                         \"phone\", \"notes\", \"groups\": [...]}]} in file order\n"
+    "  build [-o OUT] [JSON]  write the document that JSON (a file, or standard input)\n"
+    "                         describes, to OUT or to standard output\n"
+    "  check FILE             print \"N groups, M persons\", or the reason and byte offset\n"
+    "                         where the file is damaged (exit 1)\n"
+    "  --help                 show this text\n"
+    "\n"
+    "Texts are Windows-1252 in the file and UTF-8 in JSON. Exit codes: 0 success,\n"
+    "1 the document is damaged or cannot be read, 2 bad arguments or input.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const Command kCommands[] = {
+    {"dump", RunDump},
+    {"build", RunBuild},
+    {"check", RunCheck},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "pnx: no command given; try 'pnx --help'\n";
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Command& command : kCommands) {
+        if (name == command.name) {
+            try {
+                return command.run(args);
+            } catch (const CUsageError& e) {
+                std::cerr << "pnx " << name << ": " << e.what() << "\n";
+                return 2;
+            }
+        }
+    }
+    std::cerr << "pnx: unknown command '" << name << "'; try 'pnx --help'\n";
+    return 2;
+}
