@@ -1,0 +1,241 @@
+// The formatted report's bytes, the listing order it follows, and its helpers.
+#include "ListedPeople.h"
+#include "ReportComposer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CPerson MakePerson(const char* name, const char* address, const char* city, const char* state,
+                   const char* zip, const char* country, const char* phone, const char* notes) {
+    CPerson person;
+    person.m_strName = name;
+    person.m_strAddress = address;
+    person.m_strCity = city;
+    person.m_strState = state;
+    person.m_strZip = zip;
+    person.m_strCountry = country;
+    person.m_strPhone = phone;
+    person.m_strNotes = notes;
+    return person;
+}
+
+CPerson Pat() {
+    return MakePerson("Pat Example", "12 Elm St\r\nApt 4", "Dayton", "OH", "45402", "", "555-0100",
+                      "Likes tea\r\nCall after 6");
+}
+
+CReportOptions Options(int format, const std::string& on) {
+    CReportOptions options;
+    options.m_nFormat = format;
+    options.m_bAddress = on.find('a') != std::string::npos;
+    options.m_bCity = on.find('c') != std::string::npos;
+    options.m_bState = on.find('s') != std::string::npos;
+    options.m_bZip = on.find('z') != std::string::npos;
+    options.m_bCountry = on.find('o') != std::string::npos;
+    options.m_bPhone = on.find('p') != std::string::npos;
+    options.m_bNotes = on.find('n') != std::string::npos;
+    return options;
+}
+
+constexpr int kLines = CReportOptions::lineBreaks;
+constexpr int kTabs = CReportOptions::tabStops;
+const std::string kAll = "acszopn";
+
+struct ReportCase {
+    const char* name;
+    std::vector<CPerson> persons;
+    CReportOptions options;
+    std::string expected;
+};
+
+std::vector<ReportCase> ReportCases() {
+    const CPerson cityOnly = MakePerson("A", "", "Dayton", "", "45402", "", "", "");
+    const CPerson stateOnly = MakePerson("A", "", "", "OH", "45402", "", "", "");
+    const CPerson zipOnly = MakePerson("A", "", "", "", "45402", "", "", "");
+    const CPerson noPlace = MakePerson("A", "Main St", "", "", "", "US", "", "");
+    return {
+        {"example, line breaks",
+         {Pat()},
+         Options(kLines, kAll),
+         "Pat Example\n12 Elm St\r\nApt 4\nDayton, OH 45402\n555-0100\nLikes tea\r\nCall after 6\n \n"},
+        {"example, tab stops",
+         {Pat()},
+         Options(kTabs, kAll),
+         "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\n"
+         "Pat Example\t12 Elm St  Apt 4\tDayton\tOH\t45402\t\t555-0100\tLikes tea  Call after 6 \n"},
+        {"example with city and ZIP on, line breaks",
+         {Pat()},
+         Options(kLines, "cz"),
+         "Pat Example\nDayton 45402\n \n"},
+        {"example with city and ZIP on, tab stops",
+         {Pat()},
+         Options(kTabs, "cz"),
+         "Name\tCity\tZIP\t\nPat Example\tDayton\t45402\t \n"},
+        {"every item off, line breaks", {Pat()}, Options(kLines, ""), "Pat Example\n \n"},
+        {"every item off, tab stops", {Pat()}, Options(kTabs, ""), "Name\t\nPat Example\t \n"},
+        {"state off: the city alone",
+         {Pat()},
+         Options(kLines, "aczopn"),
+         "Pat Example\n12 Elm St\r\nApt 4\nDayton 45402\n555-0100\nLikes tea\r\nCall after 6\n \n"},
+        {"city off: the state alone",
+         {Pat()},
+         Options(kLines, "aszopn"),
+         "Pat Example\n12 Elm St\r\nApt 4\nOH 45402\n555-0100\nLikes tea\r\nCall after 6\n \n"},
+        {"city filled, state empty", {cityOnly}, Options(kLines, kAll), "A\nDayton 45402\n \n"},
+        {"state filled, city empty", {stateOnly}, Options(kLines, kAll), "A\nOH 45402\n \n"},
+        {"city without ZIP has no trailing blank",
+         {MakePerson("A", "", "Dayton", "", "", "", "", "")},
+         Options(kLines, kAll),
+         "A\nDayton\n \n"},
+        {"ZIP alone has no trailing blank", {zipOnly}, Options(kLines, kAll), "A\n45402\n \n"},
+        {"only ZIP on", {Pat()}, Options(kLines, "z"), "Pat Example\n45402\n \n"},
+        {"city, state and ZIP empty: no place line",
+         {noPlace},
+         Options(kLines, kAll),
+         "A\nMain St\nUS\n \n"},
+        {"city, state and ZIP empty: three empty columns",
+         {noPlace},
+         Options(kTabs, kAll),
+         "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\nA\tMain St\t\t\t\tUS\t\t \n"},
+        {"header without notes ends in a tab",
+         {Pat()},
+         Options(kTabs, "p"),
+         "Name\tPhone\t\nPat Example\t555-0100\t \n"},
+        {"white space around fields is trimmed, line breaks",
+         {MakePerson(" \tAl\r\n", "\v1 Road\f", "  Rome ", " ", "\n", "\r\nItaly\t", " ", " x\r\n")},
+         Options(kLines, kAll),
+         "Al\n1 Road\nRome\nItaly\nx\n \n"},
+        {"white space around fields is trimmed, tab stops",
+         {MakePerson(" Al ", " 1 Road ", " Rome ", " LZ ", " 00100 ", " Italy ", " 06 ", " x ")},
+         Options(kTabs, kAll),
+         "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\n"
+         "Al\t1 Road\tRome\tLZ\t00100\tItaly\t06\tx \n"},
+        {"notes lose a trailing line break, keep inner ones",
+         {MakePerson("A", "", "", "", "", "", "", "one\r\n\r\ntwo\r\n")},
+         Options(kLines, "n"),
+         "A\none\r\n\r\ntwo\n \n"},
+        {"inner line breaks become two spaces each in tab stops",
+         {MakePerson("A", "a\r\nb", "", "", "", "", "1\r\n2", "one\r\n\r\ntwo\r\n")},
+         Options(kTabs, "apn"),
+         "Name\tAddress\tPhone\tNotes\nA\ta  b\t1  2\tone    two \n"},
+        {"line breaks in single-line fields stay in tab stops",
+         {MakePerson("A\r\nB", "", "Ci\r\nty", "", "", "", "", "")},
+         Options(kTabs, "c"),
+         "Name\tCity\t\nA\r\nB\tCi\r\nty\t \n"},
+        {"lone CR and LF stay in tab stops",
+         {MakePerson("A", "a\rb", "", "", "", "", "", "c\nd")},
+         Options(kTabs, "an"),
+         "Name\tAddress\tNotes\nA\ta\rb\tc\nd \n"},
+        {"several persons in list order, one header, line breaks",
+         {MakePerson("B", "", "", "", "", "", "", ""), MakePerson("A", "", "X", "", "", "", "", "")},
+         Options(kLines, kAll),
+         "B\n \nA\nX\n \n"},
+        {"several persons in list order, one header, tab stops",
+         {MakePerson("B", "", "", "", "", "", "", ""), MakePerson("A", "", "X", "", "", "", "", "")},
+         Options(kTabs, "c"),
+         "Name\tCity\t\nB\t\t \nA\tX\t \n"},
+        {"empty list, line breaks", {}, Options(kLines, kAll), ""},
+        {"empty list, tab stops", {}, Options(kTabs, kAll), ""},
+    };
+}
+
+std::vector<CPerson*> Pointers(std::vector<CPerson>& persons) {
+    std::vector<CPerson*> pointers;
+    for (CPerson& person : persons)
+        pointers.push_back(&person);
+    return pointers;
+}
+
+TEST(ReportComposer, ComposesEachCaseByteForByte) {
+    for (ReportCase& c : ReportCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComposeReport(Pointers(c.persons), c.options), c.expected);
+    }
+}
+
+TEST(ReportComposer, DefaultOptionsAreEveryItemInLineBreaks) {
+    std::vector<CPerson> persons{Pat()};
+    EXPECT_EQ(ComposeReport(Pointers(persons), CReportOptions{}),
+              ComposeReport(Pointers(persons), Options(kLines, kAll)));
+}
+
+TEST(ReportComposer, ListedPersonsKeepTheirTrimmedFields) {
+    std::vector<CPerson> persons{
+        MakePerson(" Al\t", "\r\n1 Road\r\n", " Rome", "LZ ", "\f00100\v", "\tItaly", "06 ", " x\r\n")};
+    persons[0].m_groups = {" g "};
+    ComposeReport(Pointers(persons), Options(kTabs, ""));
+    const CPerson& p = persons[0];
+    const std::vector<std::string> fields{p.m_strName,    p.m_strAddress, p.m_strCity,
+                                          p.m_strState,   p.m_strZip,     p.m_strCountry,
+                                          p.m_strPhone,   p.m_strNotes};
+    EXPECT_EQ(fields, (std::vector<std::string>{"Al", "1 Road", "Rome", "LZ", "00100", "Italy",
+                                                "06", "x"}));
+    EXPECT_EQ(p.m_groups, std::vector<std::string>{" g "});
+}
+
+TEST(ReportComposer, LineBreaksToSpacesReplacesOnlyPairs) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb", "a  b"},
+        {"a\r\n", "a  "},
+        {"\r\n\r\n", "    "},
+        {"a\rb", "a\rb"},
+        {"a\nb", "a\nb"},
+        {"\n\r", "\n\r"},
+        {"\r\r\n", "\r  "},
+        {"\r\n\n", "  \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LineBreaksToSpaces(c.text), c.expected);
+    }
+}
+
+TEST(ReportComposer, PlaceLineIsNotTrimmed) {
+    const struct {
+        const char* city;
+        const char* state;
+        const char* zip;
+        const char* expected;
+    } cases[] = {
+        {"Dayton", "OH", "45402", "Dayton, OH 45402 "},
+        {"Dayton", "OH", "", "Dayton, OH "},
+        {"Dayton", "", "45402", "Dayton 45402 "},
+        {"", "OH", "45402", "OH 45402 "},
+        {"", "", "45402", "45402 "},
+        {"", "", "", ""},
+        {" ", "", "", "  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.city) + "|" + c.state + "|" + c.zip);
+        EXPECT_EQ(PlaceLine(c.city, c.state, c.zip), c.expected);
+    }
+}
+
+TEST(ListedPeople, ListsNamedPersonsSortedWithoutLeadingWhiteSpace) {
+    CQorDoc doc;
+    const char* const names[] = {"bob", " \tAnn", "", " \r\n", "carl ", "Bob", "bob"};
+    std::vector<CPerson*> made;
+    for (const char* name : names) {
+        auto* person = new CPerson;
+        person->m_strName = name;
+        doc.m_personList.AddTail(person);
+        made.push_back(person);
+    }
+    const std::vector<CPerson*> listed = ListedPersons(doc);
+    // "bob" twice: equal names keep their document order.
+    EXPECT_EQ(listed, (std::vector<CPerson*>{made[1], made[5], made[0], made[6], made[4]}));
+    EXPECT_EQ(made[1]->m_strName, "Ann");
+    EXPECT_EQ(made[3]->m_strName, "");
+    EXPECT_EQ(made[4]->m_strName, "carl ");
+    EXPECT_EQ(doc.m_personList.GetCount(), 7u);
+}
+
+} // namespace
