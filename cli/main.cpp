@@ -18,6 +18,13 @@ const char* const kUsage =
     "                         describes, to OUT or to standard output\n"
     "  check FILE             print \"N groups, M persons\", or the reason and byte offset\n"
     "                         where the file is damaged (exit 1)\n"
+    "  report FILE [--tabs] [--only ITEMS] [-o OUT]\n"
+    "                         write the formatted report of the persons the program\n"
+    "                         lists, sorted by name, to OUT or to standard output: one\n"
+    "                         field per line, or with --tabs a header row and one\n"
+    "                         tab-separated row per person; ITEMS, comma-separated from\n"
+    "                         address,city,state,zip,country,phone,notes, are the items\n"
+    "                         printed besides the name (default: all)\n"
     "  --help                 show this text\n"
     "\n"
     "Texts are Windows-1252 in the file and UTF-8 in JSON. Exit codes: 0 success,\n"
@@ -32,6 +39,7 @@ const Command kCommands[] = {
     {"dump", RunDump},
     {"build", RunBuild},
     {"check", RunCheck},
+    {"report", RunReport},
 };
 
 } // namespace

@@ -1,0 +1,94 @@
+// pnx report: the formatted report of the persons that the form lists.
+#include "Commands.h"
+#include "ListedPeople.h"
+#include "QorDoc.h"
+#include "ReportComposer.h"
+#include "SafeFile.h"
+
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+// Turns every item off, then on again those named in a comma-separated list.
+void OnlyItems(const std::string& list, CReportOptions& options) {
+    bool* const items[] = {&options.m_bAddress, &options.m_bCity,  &options.m_bState,
+                           &options.m_bZip,     &options.m_bCountry, &options.m_bPhone,
+                           &options.m_bNotes};
+    const char* const names[] = {"address", "city", "state", "zip", "country", "phone", "notes"};
+    for (bool* item : items)
+        *item = false;
+    std::istringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        bool known = name.empty();
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            if (name == names[i]) {
+                *items[i] = true;
+                known = true;
+            }
+        }
+        if (!known)
+            throw CUsageError("unknown item '" + name +
+                              "' for --only; items are address,city,state,zip,country,phone,notes");
+    }
+}
+
+} // namespace
+
+int RunReport(const std::vector<std::string>& args) {
+    std::string path;
+    std::string out;
+    bool only = false;
+    CReportOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--tabs") {
+            options.m_nFormat = CReportOptions::tabStops;
+        } else if (arg == "--only") {
+            if (i + 1 >= args.size())
+                throw CUsageError("--only needs a list of items");
+            if (only)
+                throw CUsageError("--only given twice");
+            only = true;
+            OnlyItems(args[++i], options);
+        } else if (arg == "-o") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                throw CUsageError("-o needs a file name");
+            if (!out.empty())
+                throw CUsageError("-o given twice");
+            out = args[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw CUsageError("unknown option '" + arg + "'");
+        } else if (path.empty() && !arg.empty()) {
+            path = arg;
+        } else {
+            throw CUsageError("expects exactly one FILE");
+        }
+    }
+    if (path.empty())
+        throw CUsageError("expects exactly one FILE");
+
+    CQorDoc doc;
+    if (!doc.OnOpenDocument(path)) {
+        std::cerr << "pnx report: " << doc.LastError() << "\n";
+        return 1;
+    }
+    const std::string report = ComposeReport(ListedPersons(doc), options);
+    if (out.empty()) {
+        std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "pnx report: cannot write to standard output\n";
+            return 1;
+        }
+        return 0;
+    }
+    try {
+        WriteFileSafely(out, report);
+    } catch (const CFileException& e) {
+        std::cerr << "pnx report: cannot write \"" << out << "\": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
