@@ -1,5 +1,6 @@
 #include "QorDoc.h"
 
+#include <algorithm>
 #include <memory>
 
 const char* const CQorDoc::s_docString =
@@ -26,8 +27,13 @@ void CQorDoc::Serialize(CArchive& ar) {
         for (CPerson* person : m_personList)
             person->Serialize(ar);
     } else {
+        // A file of no bytes at all is an empty document.
+        if (ar.GetPosition() == 0 && ar.BytesLeft() == 0)
+            return;
         ar.ReadStringList(m_groupList);
         const std::uint16_t count = ar.ReadWord();
+        // A person takes at least ten bytes, so a bogus count reserves little.
+        m_personList.Reserve(std::min<std::size_t>(count, ar.BytesLeft() / 10));
         for (std::uint32_t i = 0; i < count; ++i) {
             auto person = std::make_unique<CPerson>();
             person->Serialize(ar);

@@ -1,5 +1,6 @@
 #include "Archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -130,7 +131,7 @@ void CArchive::ReadStringList(CStringList& appendTo) {
         count = ReadDWord();
     // Every name takes at least its one-byte prefix.
     Need(count);
-    appendTo.reserve(appendTo.size() + count);
+    appendTo.reserve(appendTo.size() + std::min<std::size_t>(count, 1 << 16));
     for (std::size_t i = 0; i < count; ++i)
         appendTo.push_back(ReadString());
 }

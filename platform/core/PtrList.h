@@ -20,6 +20,7 @@ public:
         auto it = m_index.find(const_cast<T*>(item));
         return it == m_index.end() ? m_items.end() : it->second;
     }
+    void Reserve(std::size_t count) { m_index.reserve(count); }
     bool Contains(const T* item) const { return m_index.count(const_cast<T*>(item)) != 0; }
     void RemoveAt(Node pos) {
         m_index.erase(*pos);

@@ -1,0 +1,134 @@
+// pnx: dump, build and check from the command line.
+#include "QorDoc.h"
+#include "SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result RunPnx(const std::string& arguments) {
+    const std::string command = std::string(PNX_PATH) + " " + arguments + " 2>/tmp/pnx-test.err";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return {WEXITSTATUS(status), out};
+}
+
+std::string Err() { return ReadWholeFile("/tmp/pnx-test.err"); }
+
+class Pnx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pnx-test-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string File(const std::string& name) { return m_dir + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+    std::string m_dir;
+};
+
+// A document with every kind of text: line breaks, bytes above 0x7F, the
+// code page's undefined bytes, duplicates, and trailing junk after it.
+std::string Sample() {
+    CQorDoc doc;
+    doc.m_groupList = {"Work", "Caf\xE9", "Work"};
+    auto* a = new CPerson;
+    a->m_strName = "Pat Example";
+    a->m_strAddress = "12 Elm St\r\nApt 4";
+    a->m_strNotes = "\x80 \x81\x8D\x8F\x90\x9D \xFF\n lone LF";
+    a->m_groups = {"Caf\xE9", "Work", "Caf\xE9"};
+    doc.m_personList.AddTail(a);
+    doc.m_personList.AddTail(new CPerson);
+    CMemorySink sink;
+    CArchive ar(sink);
+    doc.Serialize(ar);
+    ar.Flush();
+    return sink.Bytes();
+}
+
+} // namespace
+
+TEST_F(Pnx, DumpThenBuildGivesTheSameBytes) {
+    const std::string original = Sample();
+    Write("in.pnx", original + "junk after the last person");
+    const Result dump = RunPnx("dump " + File("in.pnx"));
+    ASSERT_EQ(dump.code, 0) << Err();
+    EXPECT_NE(dump.out.find("\"name\": \"Pat Example\""), std::string::npos);
+    EXPECT_NE(dump.out.find("Caf\xC3\xA9"), std::string::npos); // é in UTF-8
+    Write("doc.json", dump.out);
+    ASSERT_EQ(RunPnx("build -o " + File("out.pnx") + " " + File("doc.json")).code, 0) << Err();
+    EXPECT_EQ(ReadWholeFile(File("out.pnx")), original);
+    ASSERT_EQ(RunPnx("dump " + File("in.pnx") + " | " + PNX_PATH + " build -o " + File("piped.pnx"))
+                  .code,
+              0);
+    EXPECT_EQ(ReadWholeFile(File("piped.pnx")), original);
+}
+
+TEST_F(Pnx, CheckCountsOrNamesTheDamage) {
+    Write("good.pnx", Sample());
+    Result r = RunPnx("check " + File("good.pnx"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "3 groups, 2 persons\n");
+    Write("cut.pnx", Sample().substr(0, 20));
+    r = RunPnx("check " + File("cut.pnx"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("unexpected end of file at byte"), std::string::npos) << r.out;
+}
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* expected;
+};
+
+class PnxBadJson : public Pnx, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(PnxBadJson, IsRefusedWithoutWritingAFile) {
+    Write("bad.json", GetParam().json);
+    const Result r = RunPnx("build -o " + File("out.pnx") + " " + File("bad.json"));
+    EXPECT_EQ(r.code, 2);
+    const std::string err = Err();
+    EXPECT_NE(err.find(GetParam().expected), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(std::filesystem::exists(File("out.pnx")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PnxBadJson,
+    ::testing::Values(
+        BadCase{"syntax", "{\"groups\": [", "bad JSON"},
+        BadCase{"notCp1252",
+                "{\"groups\":[],\"persons\":[{\"name\":\"Li\",\"city\":\"\xE5\x8C\x97\"}]}",
+                "person 1 (Li), field \"city\", holds the character U+5317"},
+        BadCase{"wrongType", "{\"persons\":[{\"name\":5}]}", "field \"name\", is not a text"},
+        BadCase{"groupNotText", "{\"groups\":[1]}", "the group list entry 1 is not a text"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(Pnx, BadArgumentsAndMissingFilesExitWithTwo) {
+    for (const std::string args : {"", "frobnicate", "dump", "dump a b",
+                                   "dump /nonexistent/file.pnx", "build -o", "build --fast"}) {
+        EXPECT_EQ(RunPnx(args).code, 2) << args;
+    }
+    const Result help = RunPnx("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* command : {"dump", "build", "check"})
+        EXPECT_NE(help.out.find(command), std::string::npos);
+}

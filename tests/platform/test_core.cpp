@@ -1,0 +1,43 @@
+// Text conversion and collation of the standard-library half of the platform.
+#include "Collation.h"
+#include "Cp1252.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp1252, EveryByteSurvivesARoundTrip) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const auto back = cp1252::FromUtf8(cp1252::ToUtf8(all));
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.bytes, all);
+}
+
+TEST(Cp1252, KnownMappings) {
+    EXPECT_EQ(cp1252::ToUnicode(0x80), U'\u20AC');
+    EXPECT_EQ(cp1252::ToUnicode(0x9F), U'\u0178');
+    EXPECT_EQ(cp1252::ToUnicode(0xE9), U'\u00E9');
+    for (int undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        EXPECT_EQ(cp1252::ToUnicode(static_cast<unsigned char>(undefined)), char32_t(undefined));
+    EXPECT_EQ(cp1252::ToUtf8("\x80"), "\xE2\x82\xAC");
+}
+
+TEST(Cp1252, CharactersOutsideTheCodePageAreRefused) {
+    const auto cjk = cp1252::FromUtf8("ab\xE4\xB8\xAD");
+    EXPECT_FALSE(cjk.ok);
+    EXPECT_EQ(cjk.badOffset, 2u);
+    EXPECT_EQ(cjk.badCodePoint, U'\u4E2D');
+    const auto broken = cp1252::FromUtf8("a\xC3");
+    EXPECT_FALSE(broken.ok);
+    EXPECT_EQ(broken.badCodePoint, 0u);
+    EXPECT_FALSE(cp1252::FromUnicode(U'\u0100').has_value());
+}
+
+TEST(Collation, CaseAndAccentsDoNotDecideTheOrder) {
+    EXPECT_TRUE(collation::Less("apple", "Banana"));
+    EXPECT_TRUE(collation::Less("Banana", "cherry"));
+    EXPECT_TRUE(collation::Less("\xC9mile", "Fred")); // Émile sorts with E
+    EXPECT_FALSE(collation::Less("b", "B") && collation::Less("B", "b"));
+    EXPECT_EQ(collation::FoldCase("ANN \xC9"), "ann \xE9");
+    EXPECT_NE(collation::FoldCase("e"), collation::FoldCase("\xE9"));
+}
