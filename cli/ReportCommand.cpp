@@ -13,7 +13,7 @@ namespace {
 
 // Turns every item off, then on again those named in a comma-separated list.
 void OnlyItems(const std::string& list, CReportOptions& options) {
-    bool* const items[] = {&options.m_bAddress, &options.m_bCity,  &options.m_bState,
+    bool* const items[] = {&options.m_bAddress, &options.m_bCity,    &options.m_bState,
                            &options.m_bZip,     &options.m_bCountry, &options.m_bPhone,
                            &options.m_bNotes};
     const char* const names[] = {"address", "city", "state", "zip", "country", "phone", "notes"};

@@ -6,9 +6,9 @@ constexpr const char* kWhiteSpace = " \t\r\n\v\f";
 constexpr const char* kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
-    for (CString* field : {&person.m_strName, &person.m_strAddress, &person.m_strCity,
-                           &person.m_strState, &person.m_strZip, &person.m_strCountry,
-                           &person.m_strPhone, &person.m_strNotes})
+    for (CString* field :
+         {&person.m_strName, &person.m_strAddress, &person.m_strCity, &person.m_strState,
+          &person.m_strZip, &person.m_strCountry, &person.m_strPhone, &person.m_strNotes})
         TrimWhiteSpace(*field);
 }
 
@@ -23,8 +23,7 @@ CString ReportPlaceLine(const CPerson& person, const CReportOptions& options) {
 }
 
 // One field per line, each written only when it is on and not empty.
-void AppendLineBreakRecord(std::string& out, const CPerson& person,
-                           const CReportOptions& options) {
+void AppendLineBreakRecord(std::string& out, const CPerson& person, const CReportOptions& options) {
     auto line = [&out](bool on, const CString& value) {
         if (on && !value.empty())
             out.append(value).append("\n");
@@ -40,13 +39,20 @@ void AppendLineBreakRecord(std::string& out, const CPerson& person,
 
 std::string TabHeader(const CReportOptions& options) {
     std::string header = "Name\t";
-    if (options.m_bAddress) header += "Address\t";
-    if (options.m_bCity) header += "City\t";
-    if (options.m_bState) header += "State\t";
-    if (options.m_bZip) header += "ZIP\t";
-    if (options.m_bCountry) header += "Country\t";
-    if (options.m_bPhone) header += "Phone\t";
-    if (options.m_bNotes) header += "Notes";
+    if (options.m_bAddress)
+        header += "Address\t";
+    if (options.m_bCity)
+        header += "City\t";
+    if (options.m_bState)
+        header += "State\t";
+    if (options.m_bZip)
+        header += "ZIP\t";
+    if (options.m_bCountry)
+        header += "Country\t";
+    if (options.m_bPhone)
+        header += "Phone\t";
+    if (options.m_bNotes)
+        header += "Notes";
     return header + "\n";
 }
 

@@ -61,12 +61,14 @@ std::vector<ReportCase> ReportCases() {
         {"example, line breaks",
          {Pat()},
          Options(kLines, kAll),
-         "Pat Example\n12 Elm St\r\nApt 4\nDayton, OH 45402\n555-0100\nLikes tea\r\nCall after 6\n \n"},
+         "Pat Example\n12 Elm St\r\nApt 4\nDayton, OH 45402\n555-0100\nLikes tea\r\nCall after 6\n "
+         "\n"},
         {"example, tab stops",
          {Pat()},
          Options(kTabs, kAll),
          "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\n"
-         "Pat Example\t12 Elm St  Apt 4\tDayton\tOH\t45402\t\t555-0100\tLikes tea  Call after 6 \n"},
+         "Pat Example\t12 Elm St  Apt 4\tDayton\tOH\t45402\t\t555-0100\tLikes tea  Call after 6 "
+         "\n"},
         {"example with city and ZIP on, line breaks",
          {Pat()},
          Options(kLines, "cz"),
@@ -106,7 +108,8 @@ std::vector<ReportCase> ReportCases() {
          Options(kTabs, "p"),
          "Name\tPhone\t\nPat Example\t555-0100\t \n"},
         {"white space around fields is trimmed, line breaks",
-         {MakePerson(" \tAl\r\n", "\v1 Road\f", "  Rome ", " ", "\n", "\r\nItaly\t", " ", " x\r\n")},
+         {MakePerson(" \tAl\r\n", "\v1 Road\f", "  Rome ", " ", "\n", "\r\nItaly\t", " ",
+                     " x\r\n")},
          Options(kLines, kAll),
          "Al\n1 Road\nRome\nItaly\nx\n \n"},
         {"white space around fields is trimmed, tab stops",
@@ -131,11 +134,13 @@ std::vector<ReportCase> ReportCases() {
          Options(kTabs, "an"),
          "Name\tAddress\tNotes\nA\ta\rb\tc\nd \n"},
         {"several persons in list order, one header, line breaks",
-         {MakePerson("B", "", "", "", "", "", "", ""), MakePerson("A", "", "X", "", "", "", "", "")},
+         {MakePerson("B", "", "", "", "", "", "", ""),
+          MakePerson("A", "", "X", "", "", "", "", "")},
          Options(kLines, kAll),
          "B\n \nA\nX\n \n"},
         {"several persons in list order, one header, tab stops",
-         {MakePerson("B", "", "", "", "", "", "", ""), MakePerson("A", "", "X", "", "", "", "", "")},
+         {MakePerson("B", "", "", "", "", "", "", ""),
+          MakePerson("A", "", "X", "", "", "", "", "")},
          Options(kTabs, "c"),
          "Name\tCity\t\nB\t\t \nA\tX\t \n"},
         {"empty list, line breaks", {}, Options(kLines, kAll), ""},
@@ -164,14 +169,13 @@ TEST(ReportComposer, DefaultOptionsAreEveryItemInLineBreaks) {
 }
 
 TEST(ReportComposer, ListedPersonsKeepTheirTrimmedFields) {
-    std::vector<CPerson> persons{
-        MakePerson(" Al\t", "\r\n1 Road\r\n", " Rome", "LZ ", "\f00100\v", "\tItaly", "06 ", " x\r\n")};
+    std::vector<CPerson> persons{MakePerson(" Al\t", "\r\n1 Road\r\n", " Rome", "LZ ", "\f00100\v",
+                                            "\tItaly", "06 ", " x\r\n")};
     persons[0].m_groups = {" g "};
     ComposeReport(Pointers(persons), Options(kTabs, ""));
     const CPerson& p = persons[0];
-    const std::vector<std::string> fields{p.m_strName,    p.m_strAddress, p.m_strCity,
-                                          p.m_strState,   p.m_strZip,     p.m_strCountry,
-                                          p.m_strPhone,   p.m_strNotes};
+    const std::vector<std::string> fields{p.m_strName, p.m_strAddress, p.m_strCity,  p.m_strState,
+                                          p.m_strZip,  p.m_strCountry, p.m_strPhone, p.m_strNotes};
     EXPECT_EQ(fields, (std::vector<std::string>{"Al", "1 Road", "Rome", "LZ", "00100", "Italy",
                                                 "06", "x"}));
     EXPECT_EQ(p.m_groups, std::vector<std::string>{" g "});
@@ -182,14 +186,8 @@ TEST(ReportComposer, LineBreaksToSpacesReplacesOnlyPairs) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"", ""},
-        {"a\r\nb", "a  b"},
-        {"a\r\n", "a  "},
-        {"\r\n\r\n", "    "},
-        {"a\rb", "a\rb"},
-        {"a\nb", "a\nb"},
-        {"\n\r", "\n\r"},
-        {"\r\r\n", "\r  "},
+        {"", ""},           {"a\r\nb", "a  b"}, {"a\r\n", "a  "}, {"\r\n\r\n", "    "},
+        {"a\rb", "a\rb"},   {"a\nb", "a\nb"},   {"\n\r", "\n\r"}, {"\r\r\n", "\r  "},
         {"\r\n\n", "  \n"},
     };
     for (const auto& c : cases) {
