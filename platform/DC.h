@@ -1,0 +1,57 @@
+#pragma once
+// A device context as the printing code draws on it: a mapping mode, fonts
+// made from a description, their metrics, and text output. Logical units are
+// those of the mapping mode; before one is set they are device pixels with y
+// growing downward.
+#include "Strings.h"
+
+#include <string>
+
+// Font weights, character set and pitch-and-family values of a font description.
+constexpr int FW_NORMAL = 400;
+constexpr int ANSI_CHARSET = 0;
+constexpr int DEFAULT_PITCH = 0x00;
+constexpr int FF_MODERN = 0x30;
+
+class CDC {
+public:
+    // What a font is made from. The height is the character height in
+    // logical units, written negative as the printing code passes it.
+    struct FontSpec {
+        int height = 0;
+        int weight = FW_NORMAL;
+        bool italic = false;
+        bool underline = false;
+        bool strikeOut = false;
+        int charSet = ANSI_CHARSET;
+        int pitchAndFamily = DEFAULT_PITCH;
+        std::string face;
+
+        bool operator==(const FontSpec&) const = default;
+    };
+
+    // In logical units.
+    struct TextMetrics {
+        int tmHeight = 0;
+        int tmExternalLeading = 0;
+
+        bool operator==(const TextMetrics&) const = default;
+    };
+
+    // Names a font selected into the device context; 0 is the one it started with.
+    using FontHandle = int;
+
+    virtual ~CDC() = default;
+
+    // Twips (1/1440 inch), origin at the top left of the printable area, y
+    // growing upward, so positions down the page are negative.
+    virtual void SetMapModeTwips() = 0;
+    // Makes a font and selects it; returns the font it replaces.
+    virtual FontHandle SelectFont(const FontSpec& spec) = 0;
+    // Selects a font that SelectFont replaced and releases the ones made after it.
+    virtual void RestoreFont(FontHandle previous) = 0;
+    // Of the selected font.
+    virtual TextMetrics GetTextMetrics() = 0;
+    // Draws Windows-1252 text with its top left corner at (x, y).
+    virtual void TextOut(int x, int y, const CString& text) = 0;
+};
