@@ -38,7 +38,7 @@ double CPainterDC::PixelsPerUnitY() const {
 
 QFont CPainterDC::MakeFont(const FontSpec& spec) const {
     QFont font;
-    // Fontconfig stands in a metric-compatible face where the named one is missing.
+    // Liberation Mono has the metrics of Courier New and stands in where that is missing.
     font.setFamilies({QString::fromStdString(spec.face), QStringLiteral("Liberation Mono")});
     if ((spec.pitchAndFamily & 0xF0) == FF_MODERN)
         font.setStyleHint(QFont::TypeWriter);
