@@ -1,0 +1,149 @@
+#pragma once
+// Numeric resource, control, command, string and help-context ids, with the
+// framework's names. Ids below 57344 are the program's own.
+
+// Dialog templates, menus, accelerators, bitmaps
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_QOR_FORM = 101;
+constexpr int IDD_ADDGROUP = 136;
+constexpr int IDD_FINDRESULTS = 137;
+constexpr int IDD_PRINTINFO = 145;
+constexpr int IDR_MAINFRAME = 128; // menu, accelerators, icon, toolbar, document string
+constexpr int IDR_ABOUTMENU = 146;
+constexpr int IDR_CONTEXTMENU = 155;
+constexpr int IDB_SPLASH = 106;
+
+// Dialog buttons
+constexpr int IDC_STATIC = -1;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Controls of the form and the dialogs
+constexpr int IDC_NAME = 1000;
+constexpr int IDC_ADDRESS = 1001;
+constexpr int IDC_STATE = 1003;
+constexpr int IDC_PHONE = 1006;
+constexpr int IDC_UPDATE = 1007;
+constexpr int IDC_CITY = 1008;
+constexpr int IDC_NOTES = 1009;
+constexpr int IDC_GROUPNAME = 1010;
+constexpr int IDC_SEARCH = 1011;
+constexpr int IDC_PEOPLE = 1013;
+constexpr int IDC_ADD = 1014;
+constexpr int IDC_DELETE = 1015;
+constexpr int IDC_RESULTS = 1016;
+constexpr int IDC_MEMBEROF = 1017;
+constexpr int IDC_COUNTRY = 1022;
+constexpr int IDC_ZIP = 1023;
+constexpr int IDC_GROUPS = 1033;
+constexpr int IDC_CREATEGROUP = 1034;
+constexpr int IDC_DELETEGROUP = 1035;
+constexpr int IDC_GOTOPERSON = 1036;
+constexpr int IDC_PEOPLETOTAL = 1038;
+constexpr int IDC_PEOPLESHOWN = 1039;
+constexpr int IDC_CLEARFIELDS = 1040;
+constexpr int IDC_GROUPSTOTAL = 1042;
+constexpr int IDC_GROUPSSELECTED = 1044;
+constexpr int IDC_ADDCHOICE = 1051;
+constexpr int IDC_REPLACECHOICE = 1052;
+constexpr int IDC_RESULTSHELP = 1073;
+
+// Check boxes and radio buttons of the report options dialog; four of them
+// share the ids of the form's fields.
+constexpr int IDC_PI_ADDRESS = 1059;
+constexpr int IDC_PI_CITY = IDC_CITY;
+constexpr int IDC_PI_STATE = IDC_STATE;
+constexpr int IDC_PI_ZIP = IDC_ZIP;
+constexpr int IDC_PI_COUNTRY = IDC_COUNTRY;
+constexpr int IDC_PI_PHONE = 1064;
+constexpr int IDC_PI_NOTES = 1065;
+constexpr int IDC_PI_LINEBREAKS = 1067;
+constexpr int IDC_PI_TABSTOPS = 1068;
+constexpr int IDC_PI_SHOWINVIEWER = 1070;
+
+// The program's commands
+constexpr int ID_FILE_FORMATTEDREPORT = 32775;
+constexpr int ID_ABOUT_AUTHORS = 32776;
+constexpr int ID_CONTEXT_ADDPERSON = 32788;
+constexpr int ID_CONTEXT_DELETEPERSON = 32789;
+constexpr int ID_CONTEXT_UPDATEPERSON = 32790;
+constexpr int ID_CONTEXT_CREATEGROUP = 32791;
+constexpr int ID_CONTEXT_DELETEGROUP = 32792;
+constexpr int ID_CONTEXT_CLEARFIELDS = 32793;
+constexpr int ID_CONTEXT_SEARCH = 32794;
+
+// The framework's standard commands
+constexpr int ID_SEPARATOR = 0;
+constexpr int ID_FILE_NEW = 57600;
+constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_FILE_CLOSE = 57602;
+constexpr int ID_FILE_SAVE = 57603;
+constexpr int ID_FILE_SAVE_AS = 57604;
+constexpr int ID_FILE_PAGE_SETUP = 57605;
+constexpr int ID_FILE_PRINT_SETUP = 57606;
+constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_MRU_FILE2 = 57617;
+constexpr int ID_FILE_MRU_FILE3 = 57618;
+constexpr int ID_FILE_MRU_FILE4 = 57619;
+constexpr int ID_EDIT_CLEAR = 57632;
+constexpr int ID_EDIT_CLEAR_ALL = 57633;
+constexpr int ID_EDIT_COPY = 57634;
+constexpr int ID_EDIT_CUT = 57635;
+constexpr int ID_EDIT_FIND = 57636;
+constexpr int ID_EDIT_PASTE = 57637;
+constexpr int ID_EDIT_REPEAT = 57640;
+constexpr int ID_EDIT_REPLACE = 57641;
+constexpr int ID_EDIT_SELECT_ALL = 57642;
+constexpr int ID_EDIT_UNDO = 57643;
+constexpr int ID_EDIT_REDO = 57644;
+constexpr int ID_WINDOW_SPLIT = 57653;
+constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_HELP_INDEX = 57666;
+constexpr int ID_HELP_USING = 57668;
+constexpr int ID_CONTEXT_HELP = 57669;
+constexpr int ID_HELP = 57670;
+constexpr int ID_DEFAULT_HELP = 57671;
+constexpr int ID_NEXT_PANE = 57680;
+constexpr int ID_PREV_PANE = 57681;
+constexpr int ID_INDICATOR_EXT = 59136;
+constexpr int ID_INDICATOR_CAPS = 59137;
+constexpr int ID_INDICATOR_NUM = 59138;
+constexpr int ID_INDICATOR_SCRL = 59139;
+constexpr int ID_INDICATOR_OVR = 59140;
+constexpr int ID_INDICATOR_REC = 59141;
+constexpr int ID_VIEW_TOOLBAR = 59392;
+constexpr int ID_VIEW_STATUS_BAR = 59393;
+
+// Window ids of the frame's bars
+constexpr int AFX_IDW_TOOLBAR = 59392;
+constexpr int AFX_IDW_STATUS_BAR = 59393;
+
+// Strings
+constexpr int IDS_ADD_FAILED = 129;
+constexpr int IDS_UPDATE_FAILED = 130;
+constexpr int IDS_CONFIRM_DELETE = 132;
+constexpr int IDS_CONFIRM_DELETEGROUP = 133;
+constexpr int AFX_IDS_APP_TITLE = 57344;
+constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;
+constexpr int IDS_GROUP_EXISTS = 57610;
+constexpr int AFX_IDS_SCSIZE = 61184;
+constexpr int AFX_IDS_SCMOVE = 61185;
+constexpr int AFX_IDS_SCMINIMIZE = 61186;
+constexpr int AFX_IDS_SCMAXIMIZE = 61187;
+constexpr int AFX_IDS_SCNEXTWINDOW = 61188;
+constexpr int AFX_IDS_SCPREVWINDOW = 61189;
+constexpr int AFX_IDS_SCCLOSE = 61190;
+constexpr int AFX_IDS_SCRESTORE = 61202;
+constexpr int AFX_IDS_SCTASKLIST = 61203;
+constexpr int AFX_IDS_PREVIEW_CLOSE = 61445;
+constexpr int IDS_UNSAVED_CHANGES = 61447;
+
+// Help contexts: a control's context is its id in the low word and this base
+// in the high word; the two topics are opened by number.
+constexpr unsigned HID_BASE_RESOURCE = 0x80650000u;
+constexpr unsigned HID_ABOUT_AUTHORS = 21;
+constexpr unsigned HID_SEARCH_RESULTS = 23;

@@ -1,0 +1,104 @@
+#include "StringTable.h"
+
+#include "Resource.h"
+
+#include <algorithm>
+#include <array>
+
+namespace res {
+namespace {
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+// Sorted by id. Prompts are the status-bar text, then after "\n" the tool tip.
+constexpr std::array kStrings{
+    StringEntry{IDR_MAINFRAME,
+                "Zandrel\n\nQor\nAddress Files (*.pnx)\n.PNX\nPnx.Document\nAddress Document"},
+    StringEntry{IDS_ADD_FAILED, "Failed to add person to listbox.  Please make sure that a name "
+                                "is entered in the Name field."},
+    StringEntry{IDS_UPDATE_FAILED,
+                "Failed to update person.  Please make sure that a name is entered in the Name "
+                "field."},
+    StringEntry{IDS_CONFIRM_DELETE, "Are you sure you want to delete this entry?"},
+    StringEntry{IDS_CONFIRM_DELETEGROUP, "Are you sure you want to delete this group?"},
+    StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
+                                         "in spreadsheets or word processors"},
+    StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
+    StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
+    StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},
+    StringEntry{ID_FILE_NEW, "Create a new document\nNew"},
+    StringEntry{ID_FILE_OPEN, "Open an existing document\nOpen"},
+    StringEntry{ID_FILE_CLOSE, "Close the active document\nClose"},
+    StringEntry{ID_FILE_SAVE, "Save the active document\nSave"},
+    StringEntry{ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
+    StringEntry{ID_FILE_PAGE_SETUP, "Change the printing options\nPage Setup"},
+    StringEntry{ID_FILE_PRINT_SETUP, "Change the printer and printing options\nPrint Setup"},
+    StringEntry{ID_FILE_PRINT, "Print the active document\nPrint"},
+    StringEntry{ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
+    StringEntry{IDS_GROUP_EXISTS, "Group already exists"},
+    StringEntry{ID_FILE_MRU_FILE1, "Open this document"},
+    StringEntry{ID_FILE_MRU_FILE2, "Open this document"},
+    StringEntry{ID_FILE_MRU_FILE3, "Open this document"},
+    StringEntry{ID_FILE_MRU_FILE4, "Open this document"},
+    StringEntry{ID_EDIT_CLEAR, "Erase the selection\nErase"},
+    StringEntry{ID_EDIT_CLEAR_ALL, "Erase everything\nErase All"},
+    StringEntry{ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
+    StringEntry{ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
+    StringEntry{ID_EDIT_FIND, "Find the specified text\nFind"},
+    StringEntry{ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
+    StringEntry{ID_EDIT_REPEAT, "Repeat the last action\nRepeat"},
+    StringEntry{ID_EDIT_REPLACE, "Replace specific text with different text\nReplace"},
+    StringEntry{ID_EDIT_SELECT_ALL, "Select the entire document\nSelect All"},
+    StringEntry{ID_EDIT_UNDO, "Undo the last action\nUndo"},
+    StringEntry{ID_EDIT_REDO, "Redo the previously undone action\nRedo"},
+    StringEntry{ID_WINDOW_SPLIT, "Split the active window into panes\nSplit"},
+    StringEntry{ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+    StringEntry{ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+    StringEntry{ID_HELP_INDEX, "List Help topics\nHelp Index"},
+    StringEntry{ID_HELP_USING, "Display instructions about how to use help\nHelp"},
+    StringEntry{ID_CONTEXT_HELP, "Display help for clicked on buttons, menus and windows\nHelp"},
+    StringEntry{ID_HELP, "Display help for current task or command\nHelp"},
+    StringEntry{ID_NEXT_PANE, "Switch to the next window pane\nNext Pane"},
+    StringEntry{ID_PREV_PANE, "Switch back to the previous window pane\nPrevious Pane"},
+    StringEntry{ID_INDICATOR_EXT, "EXT"},
+    StringEntry{ID_INDICATOR_CAPS, "CAP"},
+    StringEntry{ID_INDICATOR_NUM, "NUM"},
+    StringEntry{ID_INDICATOR_SCRL, "SCRL"},
+    StringEntry{ID_INDICATOR_OVR, "OVR"},
+    StringEntry{ID_INDICATOR_REC, "REC"},
+    StringEntry{ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
+    StringEntry{ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    StringEntry{AFX_IDS_SCSIZE, "Change the window size"},
+    StringEntry{AFX_IDS_SCMOVE, "Change the window position"},
+    StringEntry{AFX_IDS_SCMINIMIZE, "Reduce the window to an icon"},
+    StringEntry{AFX_IDS_SCMAXIMIZE, "Enlarge the window to full size"},
+    StringEntry{AFX_IDS_SCNEXTWINDOW, "Switch to the next document window"},
+    StringEntry{AFX_IDS_SCPREVWINDOW, "Switch to the previous document window"},
+    StringEntry{AFX_IDS_SCCLOSE, "Close the active window and prompts to save the documents"},
+    StringEntry{AFX_IDS_SCRESTORE, "Restore the window to normal size"},
+    StringEntry{AFX_IDS_SCTASKLIST, "Activate Task List"},
+    StringEntry{AFX_IDS_PREVIEW_CLOSE, "Close print preview mode\nCancel Preview"},
+    StringEntry{IDS_UNSAVED_CHANGES,
+                "You have not updated your changes.  Would you like to do so now?"},
+};
+
+static_assert(std::adjacent_find(kStrings.begin(), kStrings.end(),
+                                 [](const StringEntry& a, const StringEntry& b) {
+                                     return a.id >= b.id;
+                                 }) == kStrings.end(),
+              "the string table is searched by id: ascending, no id twice");
+
+} // namespace
+
+const char* LoadString(unsigned id) {
+    const auto it = std::lower_bound(kStrings.begin(), kStrings.end(), id,
+                                     [](const StringEntry& entry, unsigned key) {
+                                         return static_cast<unsigned>(entry.id) < key;
+                                     });
+    return it != kStrings.end() && static_cast<unsigned>(it->id) == id ? it->text : nullptr;
+}
+
+} // namespace res
