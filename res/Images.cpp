@@ -1,0 +1,16 @@
+#include "Images.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE declares a function of the global namespace, so it stays out of res.
+static void InitZandrelResources() {
+    Q_INIT_RESOURCE(zandrel);
+}
+
+namespace res {
+
+void InitImages() {
+    InitZandrelResources();
+}
+
+} // namespace res

@@ -1,0 +1,14 @@
+#pragma once
+// The pictures compiled in as Qt resources, by resource path.
+
+namespace res {
+
+inline constexpr const char* kToolbarBitmap = ":/res/toolbar.bmp"; // six 16x15 buttons, 16 colours
+inline constexpr const char* kIconImage = ":/res/icon128.png";     // 32x32, 16 colours
+inline constexpr const char* kSplashBitmap = ":/res/splash.bmp";   // 520x317, 16 colours
+
+// Registers the compiled-in pictures; a program linking this static library
+// calls it once before it loads one of them.
+void InitImages();
+
+} // namespace res
