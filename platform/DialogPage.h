@@ -1,0 +1,87 @@
+#pragma once
+// A form built from a dialog template: its controls, the data exchange that
+// copies member strings to and from them, and the notifications of the
+// controls routed to handlers, never while the exchange runs.
+#include "Controls.h"
+#include "Strings.h"
+#include "Templates.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+// Notification codes, as the controls send them.
+enum NotifyCode {
+    BN_CLICKED,
+    EN_CHANGE,
+    EN_SETFOCUS,
+    EN_KILLFOCUS,
+    LBN_SELCHANGE,
+    LBN_DBLCLK,
+    CBN_EDITCHANGE,
+    CBN_SELCHANGE,
+    CBN_SETFOCUS,
+    CBN_KILLFOCUS
+};
+
+class CDataExchange {
+public:
+    explicit CDataExchange(bool save) : m_bSaveAndValidate(save) {}
+    const bool m_bSaveAndValidate;
+};
+
+class CDialogPage;
+
+// The controls of one template inside a parent widget.
+class CDialogPage : public QWidget {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(int id, int code)>;
+
+    CDialogPage(const res::DialogTemplate& tmpl, QWidget* parent);
+    QWidget* Control(int id) const;
+    // Dialog base units of the template's font, in pixels.
+    QSize BaseUnits() const { return m_baseUnits; }
+    QSize TemplateSize() const { return m_size; }
+    QRect MapDialogRect(int x, int y, int cx, int cy) const;
+    // Where notifications go; nothing is delivered while blocked.
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    void BlockNotifications(bool block) { m_nBlocked += block ? 1 : -1; }
+    bool NotificationsBlocked() const { return m_nBlocked > 0; }
+    void Notify(int id, int code);
+
+    const res::DialogTemplate& Template() const { return m_template; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Build();
+    QWidget* Create(const res::ControlTemplate& c);
+    void Connect(const res::ControlTemplate& c, QWidget* widget);
+
+    const res::DialogTemplate& m_template;
+    std::map<int, QWidget*> m_controls;
+    std::map<QWidget*, const res::ControlTemplate*> m_templates;
+    QSize m_baseUnits;
+    QSize m_size;
+    Handler m_handler;
+    int m_nBlocked = 0;
+};
+
+// Data exchange helpers over a page.
+class CExchange {
+public:
+    CExchange(CDialogPage& page, CDataExchange& dx) : m_page(page), m_dx(dx) {}
+    void Control(int id, CWnd& control);
+    // Edits and labels: CR LF in the member, LF in a multi-line widget.
+    void Text(int id, CString& value);
+    void CBString(int id, CString& value);
+    void Check(int id, int& value);
+    // The index of the checked radio button in the group starting at id.
+    void Radio(int id, int& value);
+
+private:
+    CDialogPage& m_page;
+    CDataExchange& m_dx;
+};

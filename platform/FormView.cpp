@@ -1,0 +1,30 @@
+#include "FormView.h"
+
+#include <stdexcept>
+
+namespace {
+const res::DialogTemplate& TemplateOrThrow(int id) {
+    const auto* t = res::FindDialogTemplate(id);
+    if (!t)
+        throw std::runtime_error("missing form template " + std::to_string(id));
+    return *t;
+}
+} // namespace
+
+CFormView::CFormView(int templateId, QWidget* parent)
+    : QScrollArea(parent), m_page(new CDialogPage(TemplateOrThrow(templateId), this)) {
+    setWidget(m_page);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    m_page->SetHandler([this](int id, int code) { OnNotify(id, code); });
+}
+
+bool CFormView::UpdateData(bool bSaveAndValidate) {
+    CDataExchange dx(bSaveAndValidate);
+    m_page->BlockNotifications(true);
+    DoDataExchange(&dx);
+    m_page->BlockNotifications(false);
+    return true;
+}
+
+QSize CFormView::FormSize() const { return m_page->TemplateSize(); }

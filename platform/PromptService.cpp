@@ -1,0 +1,62 @@
+#include "PromptService.h"
+
+#include "Resource.h"
+#include "StringTable.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+std::unique_ptr<CPromptService>& Current() {
+    static std::unique_ptr<CPromptService> service = std::make_unique<CMessageBoxPrompts>();
+    return service;
+}
+} // namespace
+
+CPromptService& CPromptService::Instance() { return *Current(); }
+
+std::unique_ptr<CPromptService> CPromptService::Install(std::unique_ptr<CPromptService> service) {
+    std::swap(Current(), service);
+    return service;
+}
+
+int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(ToQString(res::LoadString(AFX_IDS_APP_TITLE)));
+    box.setText(ToQString(text));
+    switch (buttons) {
+    case MB_YESNO:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MB_YESNOCANCEL:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    default:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return buttons == MB_OK ? IDOK : IDCANCEL;
+    }
+}
+
+int CScriptedPrompts::MessageBox(const CString& text, int buttons) {
+    m_texts.push_back(text);
+    if (!m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    return buttons == MB_OK ? IDOK : IDNO;
+}
+
+int AfxMessageBox(const CString& text, int buttons) {
+    return CPromptService::Instance().MessageBox(text, buttons);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Modal message boxes with the application's title as caption. Tests install
+// a scripted service that records every text and answers from a queue.
+#include "Resource.h"
+#include "Strings.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+enum PromptButtons { MB_OK = 0, MB_YESNOCANCEL = 3, MB_YESNO = 4 };
+// Answers: IDOK and IDCANCEL (as the dialog ids), IDYES, IDNO.
+enum PromptAnswer { IDYES = 6, IDNO = 7 };
+
+class CPromptService {
+public:
+    virtual ~CPromptService() = default;
+    virtual int MessageBox(const CString& text, int buttons) = 0;
+
+    static CPromptService& Instance();
+    // Replaces the service; returns the one it replaces.
+    static std::unique_ptr<CPromptService> Install(std::unique_ptr<CPromptService> service);
+};
+
+// The real one: a QMessageBox over the active window.
+class CMessageBoxPrompts : public CPromptService {
+public:
+    int MessageBox(const CString& text, int buttons) override;
+};
+
+// For tests: records the texts, answers from a queue (IDOK, or IDNO for a
+// question, when the queue is empty).
+class CScriptedPrompts : public CPromptService {
+public:
+    int MessageBox(const CString& text, int buttons) override;
+    void setNextAnswer(int answer) { m_answers.push_back(answer); }
+    const std::vector<CString>& Texts() const { return m_texts; }
+    void Clear() { m_texts.clear(); m_answers.clear(); }
+
+private:
+    std::deque<int> m_answers;
+    std::vector<CString> m_texts;
+};
+
+// The framework's message box call.
+int AfxMessageBox(const CString& text, int buttons = MB_OK);

@@ -1,0 +1,90 @@
+#pragma once
+// The form view: the people list, the fields of the selected person, the
+// membership and groups lists and the counters, over the one document.
+#include "Controls.h"
+#include "FormView.h"
+#include "QorDoc.h"
+
+class CQorView : public CFormView {
+    Q_OBJECT
+public:
+    explicit CQorView(CQorDoc* pDocument, QWidget* parent = nullptr);
+
+    CQorDoc* GetDocument() const { return m_pDocument; }
+
+    // Called each time a document has been created or opened.
+    void OnInitialUpdate();
+    void OnUpdate();
+
+    // Operations the handlers build on.
+    int AddPersonToList(CPerson* pPerson);
+    void ClearFields();
+    void FieldsToPerson(CPerson* pPerson);
+    void PersonToFields(CPerson* pPerson);
+    CPerson* GetSelectedPerson(int& nIndex, CPersonList::Node& position);
+    void UpdateCounts();
+    void UpdateButtonStates();
+    void ShowSelectedPerson();
+
+    // Person editing.
+    void OnAddPerson();
+    void OnUpdatePerson();
+    void OnDeletePerson();
+    void OnClearFields();
+
+    // Controls.
+    CButton m_btnSearch;
+    CButton m_btnClearFields;
+    CButton m_btnDeleteGroup;
+    CButton m_btnCreateGroup;
+    CListBox m_lbGroups;
+    CListBox m_lbMemberOf;
+    CButton m_btnUpdate;
+    CButton m_btnDelete;
+    CButton m_btnAdd;
+    CListBox m_lbPeople;
+
+    // Bound field strings.
+    CString m_strCity;
+    CString m_strState;
+    CString m_strAddress;
+    CString m_strName;
+    CString m_strPhone;
+    CString m_strCountry;
+    CString m_strNotes;
+    CString m_strZip;
+    CString m_strPeopleTotal;
+    CString m_strPeopleShown;
+    CString m_strGroupsTotal;
+    CString m_strGroupsSelected;
+
+    // Remembered values.
+    CString m_strLastCity;
+    CString m_strLastCountry;
+    CString m_strLastState;
+    CString m_strLastZip;
+    CString m_strLastPhone;
+
+    bool m_bChanged = false;
+    bool m_bUpdatePrevious = false;
+    int m_nShownIndex = -1;
+
+    static constexpr const char* kAllGroups = "***All Groups***";
+    static constexpr const char* kNotCategorized = "***Not Categorized***";
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnNotify(int id, int code) override;
+
+private:
+    void FillFixedLists();
+    void OnFieldChanged();
+    void OnChangeName();
+    void OnSetFocusRemembered(CString& field, const CString& remembered, bool selectFour);
+    void OnKillFocusLearned(int comboId, const CString& field, CString& remembered);
+    void OnKillFocusKept(const CString& field, CString& remembered);
+    void OnKillFocusPhone();
+
+    CQorDoc* m_pDocument;
+    bool m_bAttached = false;
+};
