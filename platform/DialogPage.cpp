@@ -264,16 +264,22 @@ void CExchange::Text(int id, CString& value) {
         return;
     }
     const QString shown = ToQString(multiLine ? CrLfToLf(value) : value);
+    QString now = current;
+    if (shown != widget->property(shownKey.toLatin1()).toString() || shown != current) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            edit->setText(shown);
+            now = edit->text();
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+            text->setPlainText(shown);
+            now = text->toPlainText();
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setText(shown);
+            now = label->text();
+        }
+    }
+    // Remember what the widget made of it, which may differ in line breaks.
     widget->setProperty(bytesKey.toLatin1(), QByteArray::fromStdString(value));
-    widget->setProperty(shownKey.toLatin1(), shown);
-    if (shown == current)
-        return;
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        edit->setText(shown);
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
-        text->setPlainText(shown);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(shown);
+    widget->setProperty(shownKey.toLatin1(), now);
 }
 
 void CExchange::CBString(int id, CString& value) {

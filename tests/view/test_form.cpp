@@ -1,0 +1,310 @@
+// The form: documents shown, the lists and counters, editing through the
+// real widgets (keys, clicks, focus), the unsaved-changes question.
+#include "PromptService.h"
+#include "QorView.h"
+#include "Resource.h"
+#include "StringTable.h"
+#include "Text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+CPerson* Add(CQorDoc& doc, const char* name, const char* city = "", CStringList groups = {}) {
+    auto* p = new CPerson;
+    p->m_strName = name;
+    p->m_strCity = city;
+    p->m_groups = std::move(groups);
+    doc.m_personList.AddTail(p);
+    return p;
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+    CQorDoc* m_doc = nullptr;
+    CQorView* m_view = nullptr;
+    QMainWindow* m_frame = nullptr;
+    CScriptedPrompts* m_prompts = nullptr;
+
+    template <typename T = QWidget> T* Item(int id) { return qobject_cast<T*>(m_view->GetDlgItem(id)); }
+    QString Label(int id) { return Item<QLabel>(id)->text(); }
+    QString Text(int id) {
+        if (auto* e = Item<QLineEdit>(id))
+            return e->text();
+        if (auto* c = Item<QComboBox>(id))
+            return c->currentText();
+        return Item<QPlainTextEdit>(id)->toPlainText();
+    }
+    QStringList People() {
+        QStringList names;
+        for (int i = 0; i < m_view->m_lbPeople.GetCount(); ++i)
+            names << ToQString(m_view->m_lbPeople.GetText(i));
+        return names;
+    }
+    void Show() {
+        m_view->OnInitialUpdate();
+        m_frame->show();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame));
+    }
+    void ClickPerson(int row) {
+        auto* list = m_view->m_lbPeople.List();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void ClickButton(CButton& button) {
+        QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    }
+    void TypeInto(int id, const QString& text) {
+        QWidget* w = Item(id);
+        w->setFocus();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            w = c->lineEdit();
+        QTest::keyClicks(w, text);
+    }
+    void ClearInto(int id) {
+        QWidget* w = Item(id);
+        w->setFocus();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            w = c->lineEdit();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+    }
+
+private slots:
+    void init() {
+        m_prompts = new CScriptedPrompts;
+        CPromptService::Install(std::unique_ptr<CPromptService>(m_prompts));
+        m_doc = new CQorDoc;
+        m_frame = new QMainWindow;
+        m_view = new CQorView(m_doc, m_frame);
+        m_frame->setCentralWidget(m_view);
+    }
+    void cleanup() {
+        delete m_frame;
+        delete m_doc;
+        CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
+    }
+
+    void opening_lists_people_sorted_and_shows_the_first() {
+        Add(*m_doc, "bob", "Dayton");
+        Add(*m_doc, "  Alice", "dayton");
+        Add(*m_doc, " \t ");
+        Add(*m_doc, "Carol", "Akron")->m_strZip = "45402";
+        Show();
+        QCOMPARE(People(), QStringList({"Alice", "bob", "Carol"}));
+        QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
+        QCOMPARE(Text(IDC_NAME), QString("Alice"));
+        QCOMPARE(Label(IDC_PEOPLESHOWN), QString("3"));
+        QCOMPARE(Label(IDC_PEOPLETOTAL), QString("4"));
+        // The listed name and the stored one lose their leading blanks.
+        QCOMPARE(QString::fromStdString((*std::next(m_doc->m_personList.begin()))->m_strName),
+                 QString("Alice"));
+        CComboBox city;
+        city.Attach(Item(IDC_CITY));
+        QCOMPARE(city.GetCount(), 2);
+        QCOMPARE(QString::fromStdString(city.GetLBText(0)), QString("Akron"));
+        QCOMPARE(QString::fromStdString(city.GetLBText(1)), QString("Dayton"));
+        QVERIFY(!m_view->m_btnAdd.IsWindowEnabled());
+        QVERIFY(!m_view->m_btnDelete.IsWindowEnabled());
+        QVERIFY(m_view->m_btnUpdate.IsWindowEnabled());
+        QVERIFY(!m_view->m_btnDeleteGroup.IsWindowEnabled());
+        QVERIFY(m_view->m_btnSearch.IsWindowEnabled());
+    }
+
+    void an_empty_document_shows_nothing() {
+        Show();
+        QCOMPARE(People(), QStringList());
+        QCOMPARE(Text(IDC_NAME), QString());
+        QCOMPARE(Label(IDC_PEOPLESHOWN) + " of " + Label(IDC_PEOPLETOTAL), QString("0 of 0"));
+        QCOMPARE(Label(IDC_GROUPSSELECTED) + " of " + Label(IDC_GROUPSTOTAL), QString("0 of 0"));
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+        QCOMPARE(m_view->m_lbGroups.GetCount(), 2);
+        QCOMPARE(m_view->m_lbGroups.GetText(0), CString("***All Groups***"));
+        QCOMPARE(m_view->m_lbGroups.GetText(1), CString("***Not Categorized***"));
+    }
+
+    void the_fixed_lists_are_complete() {
+        CComboBox state, country;
+        state.Attach(Item(IDC_STATE));
+        country.Attach(Item(IDC_COUNTRY));
+        QCOMPARE(state.GetCount(), 63);
+        QCOMPARE(country.GetCount(), 236);
+        int territory = 0;
+        for (int i = 0; i < country.GetCount(); ++i)
+            territory += country.GetLBText(i) == "British Indian Ocean Territory";
+        QCOMPARE(territory, 2);
+        QVERIFY(country.FindStringExact(-1, "Niue ") != -1);
+    }
+
+    void groups_counter_follows_the_caret() {
+        m_doc->m_groupList = {"Work", "Home", "Club"};
+        Add(*m_doc, "Ann", "", {"Work"});
+        Show();
+        QCOMPARE(Label(IDC_GROUPSSELECTED) + " of " + Label(IDC_GROUPSTOTAL), QString("3 of 3"));
+        m_view->m_lbGroups.SetCaretIndex(1);
+        m_view->UpdateCounts();
+        QCOMPARE(m_view->m_strGroupsSelected, CString("0"));
+        m_view->m_lbGroups.SetSel(3, true);
+        m_view->m_lbGroups.SetCaretIndex(3);
+        m_view->UpdateCounts();
+        QCOMPARE(m_view->m_strGroupsSelected, CString("2")); // a selected special entry counts
+        QCOMPARE(m_view->m_lbMemberOf.GetSelCount(), 1);
+        QCOMPARE(m_view->m_lbMemberOf.GetText(m_view->m_lbMemberOf.GetSelItems()[0]),
+                 CString("Work"));
+    }
+
+    void a_field_shown_and_read_back_keeps_its_bytes() {
+        CPerson* p = Add(*m_doc, "Ann");
+        p->m_strAddress = "lone LF\nand CR\r then CRLF\r\nend\x81\x9D";
+        p->m_strCity = "Caf\xE9";
+        Show();
+        m_view->UpdateData(true);
+        QCOMPARE(m_view->m_strAddress, p->m_strAddress);
+        QCOMPARE(m_view->m_strCity, p->m_strCity);
+        QVERIFY(!m_view->m_bChanged);
+    }
+
+    void enter_presses_add_and_leading_blanks_go() {
+        Show();
+        TypeInto(IDC_NAME, "  Zoe");
+        QVERIFY(m_view->m_btnAdd.IsWindowEnabled());
+        QTest::keyClick(Item(IDC_NAME), Qt::Key_Return);
+        QCOMPARE(People(), QStringList({"Zoe"}));
+        QCOMPARE((*m_doc->m_personList.begin())->m_strName, CString("Zoe"));
+        QVERIFY(m_doc->IsModified());
+        QCOMPARE(Text(IDC_NAME), QString());
+        QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
+        // Enter inside a multi-line field is a line break.
+        TypeInto(IDC_NOTES, "a");
+        QTest::keyClick(Item(IDC_NOTES), Qt::Key_Return);
+        QCOMPARE(m_doc->m_personList.GetCount(), 1u);
+        QCOMPARE(Text(IDC_NOTES), QString("a\n"));
+    }
+
+    void a_name_of_blanks_is_refused() {
+        Show();
+        TypeInto(IDC_NAME, "   ");
+        QVERIFY(m_view->m_btnAdd.IsWindowEnabled());
+        m_view->m_btnAdd.Click();
+        QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
+        QCOMPARE(m_prompts->Texts()[0],
+                 CString("Failed to add person to listbox.  Please make sure that a name is "
+                         "entered in the Name field."));
+        QVERIFY(m_doc->m_personList.IsEmpty());
+        QVERIFY(!m_doc->IsModified());
+    }
+
+    void a_new_selection_asks_about_pending_edits_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("storedPhone");
+        QTest::newRow("yes stores into the shown person") << int(IDYES) << "555";
+        QTest::newRow("no drops the edits") << int(IDNO) << "";
+    }
+    void a_new_selection_asks_about_pending_edits() {
+        QFETCH(int, answer);
+        QFETCH(QString, storedPhone);
+        CPerson* ann = Add(*m_doc, "Ann");
+        Add(*m_doc, "Bob");
+        Show();
+        TypeInto(IDC_PHONE, "555");
+        QVERIFY(m_view->m_bChanged);
+        QVERIFY(m_view->m_btnUpdate.IsWindowEnabled());
+        m_prompts->setNextAnswer(answer);
+        ClickPerson(1);
+        QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
+        QCOMPARE(m_prompts->Texts()[0],
+                 CString("You have not updated your changes.  Would you like to do so now?"));
+        QCOMPARE(ToQString(ann->m_strPhone), storedPhone);
+        QCOMPARE(Text(IDC_NAME), QString("Bob"));
+        QCOMPARE(m_view->m_nShownIndex, 1);
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+        QCOMPARE(m_doc->IsModified(), answer == IDYES);
+    }
+
+    void update_moves_the_entry_and_keeps_the_person() {
+        Add(*m_doc, "Ann");
+        CPerson* zed = Add(*m_doc, "Zed");
+        Show();
+        ClickPerson(1);
+        ClearInto(IDC_NAME);
+        QTest::keyClicks(Item(IDC_NAME), "Aaron");
+        m_view->m_btnUpdate.Click();
+        QCOMPARE(People(), QStringList({"Aaron", "Ann"}));
+        QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
+        QCOMPARE(m_view->m_lbPeople.GetItemDataPtr(0), static_cast<void*>(zed));
+        QCOMPARE(*std::next(m_doc->m_personList.begin()), zed);
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+    }
+
+    void delete_selects_what_follows_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("middle") << 1 << QStringList{"A", "C"} << "C" << int(IDC_ADD);
+        QTest::newRow("last") << 2 << QStringList{"A", "B"} << "B" << int(IDC_ADD);
+    }
+    void delete_selects_what_follows() {
+        QFETCH(int, row);
+        QFETCH(QStringList, left);
+        QFETCH(QString, shown);
+        QFETCH(int, focus);
+        Add(*m_doc, "A");
+        Add(*m_doc, "B");
+        Add(*m_doc, "C");
+        Show();
+        ClickPerson(row);
+        Item(IDC_NAME)->setFocus(); // enables Add, where the focus then goes
+        m_prompts->setNextAnswer(IDYES);
+        ClickButton(m_view->m_btnDelete);
+        QCOMPARE(People(), left);
+        QCOMPARE(Text(IDC_NAME), shown);
+        QCOMPARE(m_doc->m_personList.GetCount(), 2u);
+        QCOMPARE(QApplication::focusWidget(), Item(focus));
+        QCOMPARE(Label(IDC_PEOPLESHOWN), QString("2"));
+    }
+
+    void deleting_the_only_entry_empties_the_form() {
+        Add(*m_doc, "Solo");
+        Show();
+        ClickPerson(0);
+        m_prompts->setNextAnswer(IDYES);
+        m_view->m_btnDelete.Click();
+        QCOMPARE(People(), QStringList());
+        QCOMPARE(Text(IDC_NAME), QString());
+        QVERIFY(!m_view->m_btnDelete.IsWindowEnabled());
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_NAME));
+    }
+
+    void city_is_learned_and_refilled() {
+        Show();
+        TypeInto(IDC_NAME, "Ann");
+        TypeInto(IDC_CITY, "Springfield");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        CComboBox city;
+        city.Attach(Item(IDC_CITY));
+        QVERIFY(city.FindStringExact(-1, "springfield") != -1);
+        ClickButton(m_view->m_btnClearFields);
+        QVERIFY(!m_view->m_btnAdd.IsWindowEnabled());
+        QCOMPARE(Text(IDC_CITY), QString());
+        Item(IDC_CITY)->setFocus();
+        QCOMPARE(Text(IDC_CITY), QString("Springfield"));
+        ClearInto(IDC_CITY);
+        Item(IDC_NAME)->setFocus();
+        QCOMPARE(m_view->m_strLastCity, CString());
+    }
+};
+
+QTEST_MAIN(FormTest)
+#include "test_form.moc"
