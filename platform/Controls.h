@@ -47,6 +47,7 @@ public:
     void* GetItemDataPtr(int index) const;
     void SetItemDataPtr(int index, void* data);
     int FindStringExact(int start, const CString& text) const;
+    int FindItemDataPtr(const void* data) const { return Model().FindItemData(data); }
     int GetCurSel() const;
     int SetCurSel(int index);
     int GetSel(int index) const;

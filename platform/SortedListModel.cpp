@@ -107,6 +107,8 @@ int CSortedListModel::DeleteString(int index) {
     const Key key = KeyAt(index);
     if (EntryAt(index).selected)
         --m_nSelected;
+    if (EntryAt(index).data)
+        m_byData.erase(EntryAt(index).data);
     if (m_lastSelected && m_lastSelected->sequence == key.sequence)
         m_lastSelected.reset();
     if (index < static_cast<int>(m_pinned.size()))
@@ -125,6 +127,7 @@ void CSortedListModel::ResetContent() {
     beginResetModel();
     m_pinned.clear();
     m_tree.clear();
+    m_byData.clear();
     m_nSelected = 0;
     m_caret.reset();
     m_lastSelected.reset();
@@ -138,8 +141,19 @@ void* CSortedListModel::GetItemData(int index) const {
 }
 
 void CSortedListModel::SetItemData(int index, void* data) {
-    if (IsValid(index))
-        EntryAt(index).data = data;
+    if (!IsValid(index))
+        return;
+    Entry& entry = EntryAt(index);
+    if (entry.data)
+        m_byData.erase(entry.data);
+    entry.data = data;
+    if (data)
+        m_byData.insert_or_assign(data, KeyAt(index));
+}
+
+int CSortedListModel::FindItemData(const void* data) const {
+    const auto it = m_byData.find(data);
+    return it == m_byData.end() ? -1 : IndexOf(it->second);
 }
 
 int CSortedListModel::FindStringExact(const CString& text) const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CSortedListModel : public QAbstractListModel {
@@ -41,6 +42,8 @@ public:
     void SetItemData(int index, void* data);
     // The first entry equal to text without regard to case, or -1.
     int FindStringExact(const CString& text) const;
+    // The entry whose item value is data, or -1; without a scan.
+    int FindItemData(const void* data) const;
 
     bool GetSel(int index) const;
     // Selects or deselects one entry, or every entry when index is -1.
@@ -88,4 +91,5 @@ private:
     // The caret and the last entry selected, remembered by key as indexes shift.
     std::unique_ptr<Key> m_caret;
     std::unique_ptr<Key> m_lastSelected;
+    std::unordered_map<const void*, Key> m_byData;
 };

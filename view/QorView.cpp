@@ -431,6 +431,22 @@ void CQorView::OnNotify(int id, int code) {
         if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
             ShowSelectedPerson();
         return;
+    case IDC_GROUPS:
+        if (code == LBN_SELCHANGE)
+            OnSelchangeGroups();
+        return;
+    case IDC_CREATEGROUP:
+        if (code == BN_CLICKED)
+            OnCreateGroup();
+        return;
+    case IDC_DELETEGROUP:
+        if (code == BN_CLICKED)
+            OnDeleteGroup();
+        return;
+    case IDC_SEARCH:
+        if (code == BN_CLICKED)
+            OnSearch();
+        return;
     case IDC_MEMBEROF:
         if (code == LBN_SELCHANGE)
             OnFieldChanged();

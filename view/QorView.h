@@ -32,6 +32,20 @@ public:
     void OnDeletePerson();
     void OnClearFields();
 
+    // Groups and search.
+    void OnCreateGroup();
+    void OnDeleteGroup();
+    void OnSelchangeGroups();
+    void OnSearch();
+
+    // Output: the formatted report and printing.
+    void OnFormattedReport();
+    static CString LineBreaksToSpaces(CString text);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    bool OnPreparePrinting(class CPrintInfo* pInfo);
+    void OnPrint(class CDC* pDC, class CPrintInfo* pInfo);
+
     // Controls.
     CButton m_btnSearch;
     CButton m_btnClearFields;

@@ -1,105 +1,19 @@
 // The form: documents shown, the lists and counters, editing through the
 // real widgets (keys, clicks, focus), the unsaved-changes question.
-#include "PromptService.h"
-#include "QorView.h"
-#include "Resource.h"
-#include "StringTable.h"
-#include "Text.h"
+#include "FormFixture.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QtTest>
-
-namespace {
-
-CPerson* Add(CQorDoc& doc, const char* name, const char* city = "", CStringList groups = {}) {
-    auto* p = new CPerson;
-    p->m_strName = name;
-    p->m_strCity = city;
-    p->m_groups = std::move(groups);
-    doc.m_personList.AddTail(p);
-    return p;
-}
-
-} // namespace
-
-class FormTest : public QObject {
+class FormTest : public FormFixture {
     Q_OBJECT
 
-    CQorDoc* m_doc = nullptr;
-    CQorView* m_view = nullptr;
-    QMainWindow* m_frame = nullptr;
-    CScriptedPrompts* m_prompts = nullptr;
-
-    template <typename T = QWidget> T* Item(int id) { return qobject_cast<T*>(m_view->GetDlgItem(id)); }
-    QString Label(int id) { return Item<QLabel>(id)->text(); }
-    QString Text(int id) {
-        if (auto* e = Item<QLineEdit>(id))
-            return e->text();
-        if (auto* c = Item<QComboBox>(id))
-            return c->currentText();
-        return Item<QPlainTextEdit>(id)->toPlainText();
-    }
-    QStringList People() {
-        QStringList names;
-        for (int i = 0; i < m_view->m_lbPeople.GetCount(); ++i)
-            names << ToQString(m_view->m_lbPeople.GetText(i));
-        return names;
-    }
-    void Show() {
-        m_view->OnInitialUpdate();
-        m_frame->show();
-        m_frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_frame));
-    }
-    void ClickPerson(int row) {
-        auto* list = m_view->m_lbPeople.List();
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-    void ClickButton(CButton& button) {
-        QTest::mouseClick(button.Widget(), Qt::LeftButton);
-    }
-    void TypeInto(int id, const QString& text) {
-        QWidget* w = Item(id);
-        w->setFocus();
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            w = c->lineEdit();
-        QTest::keyClicks(w, text);
-    }
-    void ClearInto(int id) {
-        QWidget* w = Item(id);
-        w->setFocus();
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            w = c->lineEdit();
-        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w, Qt::Key_Delete);
-    }
-
 private slots:
-    void init() {
-        m_prompts = new CScriptedPrompts;
-        CPromptService::Install(std::unique_ptr<CPromptService>(m_prompts));
-        m_doc = new CQorDoc;
-        m_frame = new QMainWindow;
-        m_view = new CQorView(m_doc, m_frame);
-        m_frame->setCentralWidget(m_view);
-    }
-    void cleanup() {
-        delete m_frame;
-        delete m_doc;
-        CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
-    }
+    void init() { SetUpForm(); }
+    void cleanup() { TearDownForm(); }
 
     void opening_lists_people_sorted_and_shows_the_first() {
-        Add(*m_doc, "bob", "Dayton");
-        Add(*m_doc, "  Alice", "dayton");
-        Add(*m_doc, " \t ");
-        Add(*m_doc, "Carol", "Akron")->m_strZip = "45402";
+        Add("bob", "Dayton");
+        Add("  Alice", "dayton");
+        Add(" \t ");
+        Add("Carol", "Akron")->m_strZip = "45402";
         Show();
         QCOMPARE(People(), QStringList({"Alice", "bob", "Carol"}));
         QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
@@ -148,7 +62,7 @@ private slots:
 
     void groups_counter_follows_the_caret() {
         m_doc->m_groupList = {"Work", "Home", "Club"};
-        Add(*m_doc, "Ann", "", {"Work"});
+        Add("Ann", "", {"Work"});
         Show();
         QCOMPARE(Label(IDC_GROUPSSELECTED) + " of " + Label(IDC_GROUPSTOTAL), QString("3 of 3"));
         m_view->m_lbGroups.SetCaretIndex(1);
@@ -164,7 +78,7 @@ private slots:
     }
 
     void a_field_shown_and_read_back_keeps_its_bytes() {
-        CPerson* p = Add(*m_doc, "Ann");
+        CPerson* p = Add("Ann");
         p->m_strAddress = "lone LF\nand CR\r then CRLF\r\nend\x81\x9D";
         p->m_strCity = "Caf\xE9";
         Show();
@@ -213,8 +127,8 @@ private slots:
     void a_new_selection_asks_about_pending_edits() {
         QFETCH(int, answer);
         QFETCH(QString, storedPhone);
-        CPerson* ann = Add(*m_doc, "Ann");
-        Add(*m_doc, "Bob");
+        CPerson* ann = Add("Ann");
+        Add("Bob");
         Show();
         TypeInto(IDC_PHONE, "555");
         QVERIFY(m_view->m_bChanged);
@@ -232,8 +146,8 @@ private slots:
     }
 
     void update_moves_the_entry_and_keeps_the_person() {
-        Add(*m_doc, "Ann");
-        CPerson* zed = Add(*m_doc, "Zed");
+        Add("Ann");
+        CPerson* zed = Add("Zed");
         Show();
         ClickPerson(1);
         ClearInto(IDC_NAME);
@@ -259,9 +173,9 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QString, shown);
         QFETCH(int, focus);
-        Add(*m_doc, "A");
-        Add(*m_doc, "B");
-        Add(*m_doc, "C");
+        Add("A");
+        Add("B");
+        Add("C");
         Show();
         ClickPerson(row);
         Item(IDC_NAME)->setFocus(); // enables Add, where the focus then goes
@@ -275,7 +189,7 @@ private slots:
     }
 
     void deleting_the_only_entry_empties_the_form() {
-        Add(*m_doc, "Solo");
+        Add("Solo");
         Show();
         ClickPerson(0);
         m_prompts->setNextAnswer(IDYES);

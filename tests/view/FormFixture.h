@@ -1,0 +1,96 @@
+#pragma once
+// A fresh document and form in a window for every test, scripted message
+// boxes, and helpers that act through the real widgets.
+#include "PromptService.h"
+#include "QorView.h"
+#include "Resource.h"
+#include "Text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class FormFixture : public QObject {
+    Q_OBJECT
+protected:
+    CQorDoc* m_doc = nullptr;
+    CQorView* m_view = nullptr;
+    QMainWindow* m_frame = nullptr;
+    CScriptedPrompts* m_prompts = nullptr;
+
+    void SetUpForm() {
+        m_prompts = new CScriptedPrompts;
+        CPromptService::Install(std::unique_ptr<CPromptService>(m_prompts));
+        m_doc = new CQorDoc;
+        m_frame = new QMainWindow;
+        m_view = new CQorView(m_doc, m_frame);
+        m_frame->setCentralWidget(m_view);
+    }
+    void TearDownForm() {
+        delete m_frame;
+        delete m_doc;
+        CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
+    }
+
+    CPerson* Add(const char* name, const char* city = "", CStringList groups = {}) {
+        auto* p = new CPerson;
+        p->m_strName = name;
+        p->m_strCity = city;
+        p->m_groups = std::move(groups);
+        m_doc->m_personList.AddTail(p);
+        return p;
+    }
+    template <typename T = QWidget> T* Item(int id) {
+        return qobject_cast<T*>(m_view->GetDlgItem(id));
+    }
+    QString Label(int id) { return Item<QLabel>(id)->text(); }
+    QString Text(int id) {
+        if (auto* e = Item<QLineEdit>(id))
+            return e->text();
+        if (auto* c = Item<QComboBox>(id))
+            return c->currentText();
+        return Item<QPlainTextEdit>(id)->toPlainText();
+    }
+    static QStringList Entries(CListBox& list) {
+        QStringList names;
+        for (int i = 0; i < list.GetCount(); ++i)
+            names << ToQString(list.GetText(i));
+        return names;
+    }
+    QStringList People() { return Entries(m_view->m_lbPeople); }
+    void Show() {
+        m_view->OnInitialUpdate();
+        m_frame->show();
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame));
+    }
+    void ClickRow(CListBox& list, int row, Qt::KeyboardModifiers modifiers = {}) {
+        auto* widget = list.List();
+        const QRect rect = widget->visualRect(widget->model()->index(row, 0));
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+    void ClickPerson(int row) { ClickRow(m_view->m_lbPeople, row); }
+    void ClickGroup(const char* name) {
+        ClickRow(m_view->m_lbGroups, m_view->m_lbGroups.FindStringExact(-1, name));
+    }
+    void ClickButton(CButton& button) { QTest::mouseClick(button.Widget(), Qt::LeftButton); }
+    void TypeInto(int id, const QString& text) {
+        QWidget* w = Item(id);
+        w->setFocus();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            w = c->lineEdit();
+        QTest::keyClicks(w, text);
+    }
+    void ClearInto(int id) {
+        QWidget* w = Item(id);
+        w->setFocus();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            w = c->lineEdit();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+    }
+};

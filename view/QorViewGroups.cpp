@@ -1,0 +1,149 @@
+// The view's group commands and the filter of the people list by group.
+#include "AddGroupDlg.h"
+#include "PromptService.h"
+#include "QorView.h"
+#include "Resource.h"
+#include "StringTable.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool HasAnyOf(const CStringList& groups, const std::unordered_set<CString>& names) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [&](const CString& g) { return names.count(g) != 0; });
+}
+
+void RemoveFirst(CStringList& list, const CString& name) {
+    const auto it = std::find(list.begin(), list.end(), name);
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+void CQorView::OnCreateGroup() {
+    // Text typed since the controls were last read is kept.
+    UpdateData(true);
+    CAddGroupDlg dialog(window());
+    if (dialog.DoModal() != IDOK)
+        return;
+    CString name = dialog.m_strGroupName;
+    name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), IsBlank));
+    if (name.empty())
+        return;
+    if (m_lbGroups.FindStringExact(-1, name) != -1) {
+        AfxMessageBox(res::LoadString(IDS_GROUP_EXISTS), MB_OK);
+        return;
+    }
+    const int index = m_lbGroups.AddString(name);
+    m_lbMemberOf.AddString(name);
+    m_lbGroups.SetCaretIndex(index, true);
+    m_lbGroups.SetSel(index, true);
+    m_lbGroups.SetSel(0, false);
+    m_lbGroups.SetSel(1, false);
+    m_btnDeleteGroup.EnableWindow(true);
+    m_pDocument->m_groupList.push_back(name);
+    m_pDocument->SetModifiedFlag(true);
+    m_strGroupsTotal = std::to_string(m_lbGroups.GetCount() - 2);
+    m_strGroupsSelected = std::to_string(m_lbGroups.GetSelCount());
+    UpdateData(false);
+}
+
+void CQorView::OnDeleteGroup() {
+    if (AfxMessageBox(res::LoadString(IDS_CONFIRM_DELETEGROUP), MB_YESNO) != IDYES)
+        return;
+    const int caret = m_lbGroups.GetCaretIndex();
+    // The two special entries are no groups and are never removed.
+    if (caret < 2)
+        return;
+    UpdateData(true);
+    const CString name = m_lbGroups.GetText(caret);
+    RemoveFirst(m_pDocument->m_groupList, name);
+    for (CPerson* person : m_pDocument->m_personList)
+        RemoveFirst(person->m_groups, name);
+    if (m_lbGroups.GetSelCount() == 1)
+        m_btnDeleteGroup.EnableWindow(false);
+    m_lbGroups.DeleteString(caret);
+    const int member = m_lbMemberOf.FindStringExact(-1, name);
+    if (member != -1)
+        m_lbMemberOf.DeleteString(member);
+    m_pDocument->SetModifiedFlag(true);
+    m_strGroupsTotal = std::to_string(m_lbGroups.GetCount() - 2);
+    m_strGroupsSelected = std::to_string(m_lbGroups.GetSelCount());
+    UpdateData(false);
+}
+
+void CQorView::OnSelchangeGroups() {
+    const int caret = m_lbGroups.GetCaretIndex();
+    const CString caretText = m_lbGroups.GetText(caret);
+    const bool all = caretText == kAllGroups;
+    const bool uncategorized = caretText == kNotCategorized;
+
+    if (all || uncategorized) {
+        m_lbGroups.SetSel(-1, false);
+        m_lbGroups.SetSel(caret, true);
+        m_lbPeople.ResetContent();
+        m_btnDeleteGroup.EnableWindow(false);
+        for (CPerson* person : m_pDocument->m_personList)
+            if (all || person->m_groups.empty())
+                AddPersonToList(person);
+    } else {
+        const bool caretSelected = m_lbGroups.GetSel(caret) != 0;
+        m_btnDeleteGroup.EnableWindow(true);
+        std::unordered_set<CString> selected;
+        const auto items = m_lbGroups.GetSelItems();
+        for (int index : items)
+            selected.insert(m_lbGroups.GetText(index));
+        const std::size_t k = items.size();
+        if (caretSelected) {
+            if (k == 2)
+                m_lbPeople.ResetContent();
+            m_lbGroups.SetSel(0, false);
+            m_lbGroups.SetSel(1, false);
+            // A person is skipped only when that same person is listed.
+            for (CPerson* person : m_pDocument->m_personList)
+                if (m_lbPeople.FindItemDataPtr(person) == -1 &&
+                    HasAnyOf(person->m_groups, selected))
+                    AddPersonToList(person);
+        } else {
+            if (k == 0)
+                m_lbPeople.ResetContent();
+            for (int i = 0; i < m_lbPeople.GetCount();) {
+                const auto* person = static_cast<CPerson*>(m_lbPeople.GetItemDataPtr(i));
+                const auto& groups = person->m_groups;
+                const bool onlyTheCaret =
+                    groups.size() <= 1 &&
+                    std::find(groups.begin(), groups.end(), caretText) != groups.end();
+                if (onlyTheCaret || !HasAnyOf(groups, selected))
+                    m_lbPeople.DeleteString(i);
+                else
+                    ++i;
+            }
+        }
+    }
+
+    if (m_lbPeople.GetCount() == 0) {
+        ClearFields();
+        m_btnDelete.EnableWindow(false);
+        m_btnUpdate.EnableWindow(false);
+    } else {
+        m_bChanged = false;
+        m_bUpdatePrevious = false;
+        m_lbPeople.SetCurSel(0);
+        ShowSelectedPerson();
+        m_btnDelete.EnableWindow(true);
+        m_btnUpdate.EnableWindow(true);
+        m_strLastCity = m_strCity;
+        m_strLastState = m_strState;
+        m_strLastZip = m_strZip;
+        m_strLastCountry = m_strCountry;
+    }
+    UpdateCounts();
+    UpdateData(false);
+}
