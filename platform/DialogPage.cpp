@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -20,6 +21,15 @@ namespace {
 using res::ControlKind;
 
 bool Has(const res::ControlTemplate& c, unsigned style) { return (c.style & style) != 0; }
+
+// Shift+F10 (plain or with Alt, as a system key) and the context-menu key.
+bool IsContextMenuKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    return (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier)) ||
+           key->key() == Qt::Key_Menu;
+}
 
 // The template's 8-point face; fontconfig substitutes a metric-compatible one.
 QFont TemplateFont(const res::DialogTemplate& t) {
@@ -186,6 +196,17 @@ void CDialogPage::Connect(const res::ControlTemplate& c, QWidget* widget) {
         widget->installEventFilter(this);
 }
 
+void CDialogPage::contextMenuEvent(QContextMenuEvent* event) {
+    if (!m_contextMenu) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        m_contextMenu(std::nullopt);
+    else
+        m_contextMenu(event->globalPos());
+}
+
 void CDialogPage::Notify(int id, int code) {
     if (m_nBlocked == 0 && m_handler)
         m_handler(id, code);
@@ -211,6 +232,21 @@ bool CDialogPage::eventFilter(QObject* watched, QEvent* event) {
             Notify(c.id, in ? CBN_SETFOCUS : CBN_KILLFOCUS);
         else if (c.kind == ControlKind::Edit || c.kind == ControlKind::MultiLineEdit)
             Notify(c.id, in ? EN_SETFOCUS : EN_KILLFOCUS);
+        return false;
+    }
+    if (m_contextMenu && IsContextMenuKey(event)) {
+        m_contextMenu(std::nullopt);
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu && m_contextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() == QContextMenuEvent::Keyboard)
+            return true;
+        // Text fields keep their own menu.
+        if (c.kind == ControlKind::ListBox || c.kind == ControlKind::PushButton) {
+            m_contextMenu(menu->globalPos());
+            return true;
+        }
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 // Notification codes, as the controls send them.
 enum NotifyCode {
@@ -46,6 +47,10 @@ public:
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
     // Where notifications go; nothing is delivered while blocked.
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    // Where requests for the context menu go: the mouse's screen position, or
+    // none for the keyboard (Shift+F10, the menu key), which then goes no further.
+    using ContextMenuHandler = std::function<void(std::optional<QPoint> screenPos)>;
+    void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
     void BlockNotifications(bool block) { m_nBlocked += block ? 1 : -1; }
     bool NotificationsBlocked() const { return m_nBlocked > 0; }
     void Notify(int id, int code);
@@ -54,6 +59,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Build();
@@ -66,6 +72,7 @@ private:
     QSize m_baseUnits;
     QSize m_size;
     Handler m_handler;
+    ContextMenuHandler m_contextMenu;
     int m_nBlocked = 0;
 };
 

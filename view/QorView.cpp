@@ -32,6 +32,9 @@ CString LoadText(int id) {
 CQorView::CQorView(CQorDoc* pDocument, QWidget* parent)
     : CFormView(IDD_QOR_FORM, parent), m_pDocument(pDocument) {
     FillFixedLists();
+    Page().SetContextMenuHandler([this](std::optional<QPoint> screenPos) {
+        OnContextMenu(screenPos ? *screenPos : KeyboardMenuPoint());
+    });
 }
 
 // The State and Country lists receive their fixed entries when the form is created.

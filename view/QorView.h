@@ -38,6 +38,14 @@ public:
     void OnSelchangeGroups();
     void OnSearch();
 
+    // The context menu; the point is in screen coordinates.
+    void OnContextMenu(QPoint screenPos);
+    bool IsContextCommandEnabled(unsigned id) const;
+    void OnContextCommand(unsigned id);
+    QPoint KeyboardMenuPoint() const;
+    // The menu while it is open, for tests.
+    class QMenu* m_pContextMenu = nullptr;
+
     // Output: the formatted report and printing.
     void OnFormattedReport();
     static CString LineBreaksToSpaces(CString text);
