@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace {
 
@@ -174,6 +175,20 @@ void CDialogPage::Connect(const res::ControlTemplate& c, QWidget* widget) {
     const int id = c.id;
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         connect(button, &QPushButton::clicked, this, [this, id] { Notify(id, BN_CLICKED); });
+        // The mnemonic (Alt and the underlined letter) as a window shortcut of
+        // the page, which also reaches the button from a focused text field.
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        if (!mnemonic.isEmpty()) {
+            button->setShortcut(QKeySequence());
+            auto* shortcut = new QShortcut(mnemonic, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, button, [button] {
+                if (button->isEnabled() && button->isVisible()) {
+                    button->setFocus(Qt::ShortcutFocusReason);
+                    button->click();
+                }
+            });
+        }
     } else if (auto* list = qobject_cast<CListBoxWidget*>(widget)) {
         connect(list, &CListBoxWidget::selChange, this, [this, id] { Notify(id, LBN_SELCHANGE); });
         connect(list, &CListBoxWidget::dblClk, this, [this, id] { Notify(id, LBN_DBLCLK); });

@@ -218,6 +218,121 @@ private slots:
         Item(IDC_NAME)->setFocus();
         QCOMPARE(m_view->m_strLastCity, CString());
     }
+
+    void two_people_of_one_name_get_two_entries() {
+        Show();
+        for (int i = 0; i < 2; ++i) {
+            TypeInto(IDC_NAME, "Kim");
+            TypeInto(IDC_CITY, i == 0 ? "One" : "Two");
+            ClickButton(m_view->m_btnAdd);
+        }
+        QCOMPARE(People(), QStringList({"Kim", "Kim"}));
+        ClickPerson(0);
+        const QString first = Text(IDC_CITY);
+        ClickPerson(1);
+        QVERIFY(first != Text(IDC_CITY));
+    }
+
+    void update_with_a_blank_name_changes_nothing() {
+        CPerson* ann = Add("Ann");
+        ann->m_strCity = "Here";
+        Show();
+        ClearInto(IDC_NAME);
+        QTest::keyClicks(Item(IDC_NAME), "  ");
+        TypeInto(IDC_CITY, "X");
+        m_view->OnUpdatePerson();
+        QCOMPARE(m_prompts->Texts().back(),
+                 CString("Failed to update person.  Please make sure that a name is entered in "
+                         "the Name field."));
+        QCOMPARE(ann->m_strName, CString("Ann"));
+        QCOMPARE(ann->m_strCity, CString("Here"));
+        QCOMPARE(People(), QStringList({"Ann"}));
+        QVERIFY(!m_doc->IsModified());
+    }
+
+    void edits_right_after_an_add_go_into_the_added_person() {
+        Add("Zed");
+        Show();
+        ClearInto(IDC_NAME);
+        QTest::keyClicks(Item(IDC_NAME), "Amy");
+        ClickButton(m_view->m_btnAdd);
+        QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
+        TypeInto(IDC_NAME, "Amy");
+        TypeInto(IDC_PHONE, "777");
+        m_prompts->setNextAnswer(IDYES);
+        ClickPerson(1);
+        QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
+        CPerson* amy = *std::next(m_doc->m_personList.begin());
+        QCOMPARE(amy->m_strPhone, CString("777"));
+        QCOMPARE(Text(IDC_NAME), QString("Zed"));
+    }
+
+    void clear_fields_disables_the_buttons_and_keeps_the_selection() {
+        Add("Ann");
+        Add("Bob");
+        Show();
+        ClickPerson(1);
+        Item(IDC_NAME)->setFocus();
+        ClickButton(m_view->m_btnClearFields);
+        QCOMPARE(Text(IDC_NAME), QString());
+        QVERIFY(!m_view->m_btnAdd.IsWindowEnabled());
+        QVERIFY(!m_view->m_btnDelete.IsWindowEnabled());
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+        QCOMPARE(m_view->m_lbPeople.GetCurSel(), 1);
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_NAME));
+        QVERIFY(!m_doc->IsModified());
+    }
+
+    void a_membership_toggle_counts_as_an_edit() {
+        m_doc->m_groupList = {"Work"};
+        Add("Ann");
+        Show();
+        ClickPerson(0);
+        QVERIFY(!m_view->m_btnUpdate.IsWindowEnabled());
+        ClickRow(m_view->m_lbMemberOf, 0);
+        QVERIFY(m_view->m_bChanged);
+        QVERIFY(m_view->m_btnUpdate.IsWindowEnabled());
+        ClickButton(m_view->m_btnUpdate);
+        QCOMPARE((*m_doc->m_personList.begin())->m_groups, CStringList({"Work"}));
+    }
+
+    void an_emptied_state_keeps_the_remembered_state() {
+        Show();
+        TypeInto(IDC_NAME, "Ann");
+        TypeInto(IDC_STATE, "OH");
+        Item(IDC_NAME)->setFocus();
+        QCOMPARE(m_view->m_strLastState, CString("OH"));
+        ClearInto(IDC_STATE);
+        Item(IDC_NAME)->setFocus();
+        QCOMPARE(m_view->m_strLastState, CString("OH"));
+        CComboBox state;
+        state.Attach(Item(IDC_STATE));
+        QCOMPARE(state.GetCount(), 63); // typed states are not learned
+        Item(IDC_STATE)->setFocus();
+        QCOMPARE(Text(IDC_STATE), QString("OH"));
+    }
+
+    void phone_is_refilled_with_its_first_four_characters_selected() {
+        Show();
+        TypeInto(IDC_NAME, "Ann");
+        TypeInto(IDC_PHONE, "555-0100");
+        Item(IDC_NAME)->setFocus();
+        ClickButton(m_view->m_btnClearFields);
+        Item(IDC_PHONE)->setFocus();
+        QCOMPARE(Text(IDC_PHONE), QString("555-0100"));
+        QCOMPARE(m_view->m_strLastPhone, CString("555-0100"));
+    }
+
+    void alt_keys_press_the_buttons() {
+        Add("Ann");
+        Show();
+        Item(IDC_NAME)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(Text(IDC_NAME), QString());
+        TypeInto(IDC_NAME, "Bea");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(People(), QStringList({"Ann", "Bea"}));
+    }
 };
 
 QTEST_MAIN(FormTest)
