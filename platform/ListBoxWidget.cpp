@@ -1,58 +1,109 @@
 #include "ListBoxWidget.h"
 
+#include "Text.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
-
-namespace {
-
-// Paints the model's own selection flags and the caret's focus rectangle.
-class CListBoxDelegate : public QStyledItemDelegate {
-public:
-    CListBoxDelegate(CListBoxWidget* list) : QStyledItemDelegate(list), m_list(list) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        if (m_list->Model().GetSel(index.row()))
-            opt.state |= QStyle::State_Selected;
-        QStyledItemDelegate::paint(painter, opt, index);
-        if (m_list->hasFocus() && index.data(CSortedListModel::CaretRole).toBool()) {
-            painter->save();
-            QPen pen(opt.palette.color(QPalette::Text));
-            pen.setStyle(Qt::DotLine);
-            painter->setPen(pen);
-            painter->drawRect(opt.rect.adjusted(0, 0, -1, -1));
-            painter->restore();
-        }
-    }
-
-private:
-    CListBoxWidget* m_list;
-};
-
-} // namespace
+#include <QScrollBar>
+#include <algorithm>
 
 CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
-    : QListView(parent), m_model(sorted), m_kind(kind) {
-    setModel(&m_model);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true);
-    setItemDelegate(new CListBoxDelegate(this));
+    : QAbstractScrollArea(parent), m_model(sorted), m_kind(kind) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setFrameShape(QFrame::StyledPanel);
+    setBackgroundRole(QPalette::Base);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    const auto changed = [this] {
+        UpdateScrollRange();
+        viewport()->update();
+    };
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, changed);
     connect(&m_model, &QAbstractItemModel::dataChanged, viewport(),
             qOverload<>(&QWidget::update));
 }
 
+int CListBoxWidget::RowHeight() const { return fontMetrics().height() + 1; }
+
+int CListBoxWidget::VisibleRows() const {
+    return std::max(1, viewport()->height() / RowHeight());
+}
+
+void CListBoxWidget::UpdateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, m_model.GetCount() - VisibleRows()));
+    bar->setPageStep(VisibleRows());
+    bar->setSingleStep(1);
+}
+
+void CListBoxWidget::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRange();
+}
+
+void CListBoxWidget::scrollContentsBy(int, int) { viewport()->update(); }
+
+QRect CListBoxWidget::RowRect(int row) const {
+    const int top = (row - verticalScrollBar()->value()) * RowHeight();
+    return QRect(0, top, viewport()->width(), RowHeight());
+}
+
+int CListBoxWidget::RowAt(QPoint point) const {
+    if (point.y() < 0)
+        return -1;
+    const int row = verticalScrollBar()->value() + point.y() / RowHeight();
+    return m_model.IsValid(row) ? row : -1;
+}
+
 void CListBoxWidget::EnsureVisible(int index) {
-    if (m_model.IsValid(index))
-        scrollTo(m_model.index(index));
+    if (!m_model.IsValid(index))
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (index < bar->value())
+        bar->setValue(index);
+    else if (index >= bar->value() + VisibleRows())
+        bar->setValue(index - VisibleRows() + 1);
+}
+
+void CListBoxWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QPalette& pal = palette();
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(m_model.GetCount(), first + VisibleRows() + 1);
+    const int caret = hasFocus() ? m_model.GetCaretIndex() : -1;
+    const bool active = isEnabled();
+    for (int row = first; row < last; ++row) {
+        const QRect rect = RowRect(row);
+        const bool selected = m_model.GetSel(row);
+        if (selected)
+            painter.fillRect(rect, pal.brush(active ? QPalette::Active : QPalette::Disabled,
+                                             QPalette::Highlight));
+        painter.setPen(pal.color(active ? QPalette::Active : QPalette::Disabled,
+                                 selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         ToQString(m_model.GetText(row)));
+        if (row == caret) {
+            QPen pen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            pen.setStyle(Qt::DotLine);
+            painter.setPen(pen);
+            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CListBoxWidget::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CListBoxWidget::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CListBoxWidget::SelectRange(int from, int to) {
@@ -91,29 +142,22 @@ void CListBoxWidget::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
-    const QModelIndex at = indexAt(event->position().toPoint());
-    if (!at.isValid())
+    const int row = RowAt(event->position().toPoint());
+    if (row < 0)
         return;
-    ClickAt(at.row(), event->modifiers());
+    ClickAt(row, event->modifiers());
     emit selChange();
-}
-
-void CListBoxWidget::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-
-void CListBoxWidget::mouseReleaseEvent(QMouseEvent* event) {
-    // The right button's release asks for the context menu, as on the form.
-    QWidget::mouseReleaseEvent(event);
 }
 
 void CListBoxWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const QModelIndex at = indexAt(event->position().toPoint());
-    if (!at.isValid())
+    const int row = RowAt(event->position().toPoint());
+    if (row < 0)
         return;
-    // The second press of a double-click still counts as a click.
+    // The second press of a double-click toggles again in a multiple list.
     if (m_kind == Multiple) {
-        ClickAt(at.row(), event->modifiers());
+        ClickAt(row, event->modifiers());
         emit selChange();
     }
     emit dblClk();
@@ -149,7 +193,7 @@ void CListBoxWidget::MoveCaret(int row, Qt::KeyboardModifiers modifiers) {
 
 void CListBoxWidget::keyPressEvent(QKeyEvent* event) {
     const int caret = m_model.GetCaretIndex();
-    const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)) - 1);
+    const int page = std::max(1, VisibleRows() - 1);
     switch (event->key()) {
     case Qt::Key_Up: MoveCaret(caret - 1, event->modifiers()); return;
     case Qt::Key_Down: MoveCaret(caret + 1, event->modifiers()); return;

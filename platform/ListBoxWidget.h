@@ -1,12 +1,13 @@
 #pragma once
-// A list box: a QListView over a CSortedListModel that keeps the selection
-// and caret itself, with the list box's mouse and keyboard rules. A user action
-// raises exactly one selChange; programmatic changes raise none.
+// A list box: rows of a CSortedListModel drawn directly, so a change costs the
+// same with 65,535 entries as with ten. It keeps the list box's mouse and
+// keyboard rules; a user action raises exactly one selChange, programmatic
+// changes raise none.
 #include "SortedListModel.h"
 
-#include <QListView>
+#include <QAbstractScrollArea>
 
-class CListBoxWidget : public QListView {
+class CListBoxWidget : public QAbstractScrollArea {
     Q_OBJECT
 public:
     enum SelectionKind { Single, Multiple, Extended };
@@ -17,19 +18,28 @@ public:
     SelectionKind Kind() const { return m_kind; }
     // Scrolls the entry into view.
     void EnsureVisible(int index);
+    // The row's rectangle in the viewport, and the row at a viewport point (-1: none).
+    QRect RowRect(int row) const;
+    int RowAt(QPoint point) const;
+    int RowHeight() const;
 
 signals:
     void selChange();
     void dblClk();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void UpdateScrollRange();
+    int VisibleRows() const;
     void ClickAt(int row, Qt::KeyboardModifiers modifiers);
     void MoveCaret(int row, Qt::KeyboardModifiers modifiers);
     void SelectRange(int from, int to);

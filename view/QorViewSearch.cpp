@@ -50,8 +50,8 @@ void CQorView::OnSearch() {
     // "Already listed" means that same person, so a namesake never hides it.
     if (dialog.m_bListChosen == 0) {
         CPerson* chosen = dialog.m_pChosenPerson;
-        int index = m_lbPeople.FindItemDataPtr(chosen);
-        if (index == -1)
+        int index = chosen ? m_lbPeople.FindItemDataPtr(chosen) : -1;
+        if (index == -1 && chosen)
             index = AddPersonToList(chosen);
         if (index != -1) {
             m_lbPeople.SetCaretIndex(index, true);

@@ -70,7 +70,8 @@ protected:
     }
     void ClickRow(CListBox& list, int row, Qt::KeyboardModifiers modifiers = {}) {
         auto* widget = list.List();
-        const QRect rect = widget->visualRect(widget->model()->index(row, 0));
+        widget->EnsureVisible(row);
+        const QRect rect = widget->RowRect(row);
         QTest::mouseClick(widget->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
     void ClickPerson(int row) { ClickRow(m_view->m_lbPeople, row); }
