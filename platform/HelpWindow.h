@@ -1,0 +1,35 @@
+#pragma once
+// The help window: the help pages compiled into the program, shown in a
+// browser. One window serves the whole program and is reused; it opens at
+// the index, at "Using Help" or at the topic of a help context number.
+#include <QUrl>
+#include <QWidget>
+
+class QTextBrowser;
+
+class CHelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Help Index, the default help and F1.
+    static void ShowIndex();
+    static void ShowUsingHelp();
+    // The topic of a context number: 21 (the authors), 23 (search results) or
+    // a form control's 0x8065xxxx; any other number opens the index.
+    static void ShowContext(unsigned context);
+
+    // The page and anchor of a context number, the index for an unknown one.
+    static QUrl TopicUrl(unsigned context);
+    // The window, once one of the Show calls has opened it; null before.
+    static CHelpWindow* Instance();
+
+    QTextBrowser* Browser() const { return m_browser; }
+    // The page shown, with the anchor it was opened at.
+    QUrl Source() const;
+
+private:
+    CHelpWindow();
+    static void Show(const QUrl& url);
+    void UpdateTitle();
+
+    QTextBrowser* m_browser;
+};
