@@ -1,0 +1,327 @@
+#include "MainFrame.h"
+
+#include "Images.h"
+#include "LockKeyState.h"
+#include "Menus.h"
+#include "QorDoc.h"
+#include "QorView.h"
+#include "RecentFileList.h"
+#include "Resource.h"
+#include "SingleDocTemplate.h"
+#include "StringTable.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <array>
+
+namespace {
+
+constexpr std::array kToolbarButtons{ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE,
+                                     ID_SEPARATOR, ID_FILE_PRINT, ID_APP_ABOUT};
+constexpr std::array kIndicators{ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
+constexpr std::size_t kRecentFiles = 4;
+constexpr int kRecentFileDisplayLength = 30;
+
+// The text before and after the "\n" of a command's prompt string.
+QString PromptPart(unsigned id, int part) {
+    const char* prompt = res::LoadString(id);
+    return prompt ? ToQString(prompt).section('\n', part, part) : QString();
+}
+
+QString MenuText(const char* text) {
+    return text ? ToQString(text) : QString();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CSingleDocTemplate& docTemplate) : m_docTemplate(docTemplate) {
+    OnCreate();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnCreate() {
+    setWindowIcon(QIcon(res::kIconImage));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    LoadMenu();
+    LoadAccelTable();
+    CreateToolBar();
+    CreateStatusBar();
+    RegisterCommand(ID_APP_EXIT, [this] { close(); });
+    RegisterCommand(ID_VIEW_TOOLBAR,
+                    [this] { m_toolBar->setVisible(Action(ID_VIEW_TOOLBAR)->isChecked()); });
+    RegisterCommand(ID_VIEW_STATUS_BAR,
+                    [this] { m_statusBar->setVisible(Action(ID_VIEW_STATUS_BAR)->isChecked()); });
+    qApp->installEventFilter(this);
+}
+
+QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setStatusTip(PromptPart(id, 0));
+    const QString tip = PromptPart(id, 1);
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
+    action->setIconVisibleInMenu(false);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+void CMainFrame::LoadMenu() {
+    for (const res::MenuItemTemplate& popup : res::LoadMenu(IDR_MAINFRAME)) {
+        QMenu* menu = menuBar()->addMenu(MenuText(popup.text));
+        for (const res::MenuItemTemplate& item : popup.items) {
+            if (item.id == ID_SEPARATOR) {
+                menu->addSeparator();
+                continue;
+            }
+            menu->addAction(CreateAction(item.id, MenuText(item.text)));
+            if (item.id == ID_FILE_MRU_FILE1) {
+                m_strRecentFilePlaceholder = MenuText(item.text);
+                for (unsigned next = ID_FILE_MRU_FILE2; next <= ID_FILE_MRU_FILE4; ++next) {
+                    QAction* entry = CreateAction(next, QString());
+                    entry->setVisible(false);
+                    menu->addAction(entry);
+                }
+            }
+        }
+    }
+    Action(ID_VIEW_TOOLBAR)->setCheckable(true);
+    Action(ID_VIEW_TOOLBAR)->setChecked(true);
+    Action(ID_VIEW_STATUS_BAR)->setCheckable(true);
+    Action(ID_VIEW_STATUS_BAR)->setChecked(true);
+}
+
+void CMainFrame::LoadAccelTable() {
+    for (const res::AcceleratorTemplate& accel : res::LoadAccelTable(IDR_MAINFRAME)) {
+        m_accelerators[QKeySequence(QString::fromLatin1(accel.keys))[0].toCombined()] =
+            accel.command;
+        if (!Action(accel.command))
+            CreateAction(accel.command, QString());
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName("toolBar");
+    m_toolBar->setIconSize(QSize(kButtonWidth, kButtonHeight));
+    QPixmap bitmap(res::kToolbarBitmap);
+    bitmap.setMask(bitmap.createMaskFromColor(QColor(0xC0, 0xC0, 0xC0)));
+    int image = 0;
+    for (const int id : kToolbarButtons) {
+        if (id == ID_SEPARATOR) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        action->setIcon(QIcon(bitmap.copy(image++ * kButtonWidth, 0, kButtonWidth, kButtonHeight)));
+        m_toolBar->addAction(action);
+    }
+    connect(m_toolBar, &QToolBar::visibilityChanged, Action(ID_VIEW_TOOLBAR), &QAction::setChecked);
+}
+
+void CMainFrame::CreateStatusBar() {
+    m_statusBar = statusBar();
+    const QString idle = ToQString(res::LoadString(AFX_IDS_IDLEMESSAGE));
+    // The message pane falls back to the idle text whenever a prompt ends.
+    connect(m_statusBar, &QStatusBar::messageChanged, this, [this, idle](const QString& text) {
+        if (text.isEmpty())
+            m_statusBar->showMessage(idle);
+    });
+    m_statusBar->showMessage(idle);
+    for (const int id : kIndicators) {
+        const QString text = ToQString(res::LoadString(id));
+        auto* pane = new QLabel(text, m_statusBar);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+        m_statusBar->addPermanentWidget(pane);
+        m_indicators[id] = pane;
+    }
+    UpdateIndicators();
+}
+
+void CMainFrame::UpdateIndicators() {
+    const CLockKeyState state = CLockKeyState::Read();
+    const std::array keys{state.m_bCapsLock, state.m_bNumLock, state.m_bScrollLock};
+    for (std::size_t i = 0; i < kIndicators.size(); ++i) {
+        QLabel* pane = m_indicators[kIndicators[i]];
+        // A key whose state is unknown shows its text greyed.
+        pane->setEnabled(keys[i].has_value());
+        pane->setText(keys[i].value_or(true) ? ToQString(res::LoadString(kIndicators[i]))
+                                             : QString());
+    }
+}
+
+QLabel* CMainFrame::Indicator(unsigned id) const {
+    const auto it = m_indicators.find(id);
+    return it == m_indicators.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::Action(unsigned id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::RegisterCommand(unsigned id, std::function<void()> handler) {
+    m_commandHandlers[id] = std::move(handler);
+    if (QAction* action = Action(id))
+        action->setEnabled(true);
+}
+
+void CMainFrame::OnCommand(unsigned id) {
+    const auto it = m_commandHandlers.find(id);
+    if (it != m_commandHandlers.end())
+        it->second();
+}
+
+void CMainFrame::SetView(CQorView* pView) {
+    setCentralWidget(pView);
+}
+
+CQorView* CMainFrame::GetActiveView() const {
+    return qobject_cast<CQorView*>(centralWidget());
+}
+
+void CMainFrame::OnUpdateFrameTitle() {
+    setWindowTitle(ToQStringPath(m_docTemplate.GetDisplayTitle()) + " - " +
+                   QString::fromStdString(CQorDoc::GetDocString(CQorDoc::windowTitle)));
+}
+
+void CMainFrame::UpdateRecentFileMenu(const CRecentFileList& recentFiles) {
+    for (std::size_t i = 0; i < kRecentFiles; ++i) {
+        QAction* action = Action(static_cast<unsigned>(ID_FILE_MRU_FILE1 + i));
+        if (i < recentFiles.GetSize()) {
+            const QString name = CRecentFileList::AbbreviateName(ToQStringPath(recentFiles[i]),
+                                                                 kRecentFileDisplayLength);
+            action->setText(
+                QStringLiteral("&%1 %2").arg(i + 1).arg(QString(name).replace("&", "&&")));
+            action->setEnabled(true);
+            action->setVisible(true);
+        } else if (i == 0) {
+            action->setText(m_strRecentFilePlaceholder);
+            action->setEnabled(false);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void CMainFrame::ResizeParentToFit() {
+    const CQorView* view = GetActiveView();
+    if (!view || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    // Lay the window out at its present size, then grow or shrink it by what
+    // the client area lacks or has too much.
+    layout()->invalidate();
+    layout()->activate();
+    resize(size() + view->FormSize() - centralWidget()->size());
+}
+
+void CMainFrame::ActivateFrame() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::DragAcceptFiles(bool bAccept) {
+    m_bAcceptFiles = bAccept;
+    setAcceptDrops(bAccept);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_docTemplate.SaveModified())
+        event->accept();
+    else
+        event->ignore();
+}
+
+unsigned CMainFrame::FindAccelerator(const QKeyEvent* event) const {
+    const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    const auto it = m_accelerators.find(keys.toCombined());
+    return it == m_accelerators.end() ? 0 : it->second;
+}
+
+QString CMainFrame::LocalFileDropped(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
+void CMainFrame::OnDropFiles(const QString& path) {
+    ActivateFrame();
+    m_docTemplate.OpenDocumentFile(FromQStringPath(path));
+}
+
+// Sees every event of the program before its receiver, as the framework's
+// pre-translation does: accelerators are taken before a field sees the key,
+// and a file dropped anywhere on the window opens.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Accepted, the key arrives as a key press, below.
+        if (FindAccelerator(static_cast<QKeyEvent*>(event)) != 0) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock ||
+            key->key() == Qt::Key_ScrollLock)
+            UpdateIndicators();
+        if (const unsigned command = FindAccelerator(key)) {
+            if (event->type() == QEvent::KeyPress)
+                Action(command)->trigger();
+            return true;
+        }
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (widget == this)
+            UpdateIndicators();
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (m_bAcceptFiles) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!LocalFileDropped(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        }
+        break;
+    case QEvent::Drop:
+        if (m_bAcceptFiles) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = LocalFileDropped(drop->mimeData());
+            if (!path.isEmpty()) {
+                drop->acceptProposedAction();
+                OnDropFiles(path);
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,102 @@
+#include "QorApp.h"
+
+#include "CommandLineInfo.h"
+#include "Images.h"
+#include "MainFrame.h"
+#include "QorDoc.h"
+#include "RecentFileList.h"
+#include "Resource.h"
+#include "ShellOpenServer.h"
+#include "ShellRegistration.h"
+#include "SingleDocTemplate.h"
+#include "StringTable.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+constexpr std::size_t kMaxRecentFiles = 4;
+}
+
+CQorApp::CQorApp() = default;
+
+CQorApp::~CQorApp() = default;
+
+CMainFrame* CQorApp::GetMainWnd() const {
+    return m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr;
+}
+
+bool CQorApp::HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+QString CQorApp::ProfilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zandrel.ini";
+}
+
+int CQorApp::Main(int argc, char* argv[]) {
+    const std::vector<CString> arguments(argv + 1, argv + argc);
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return 1;
+    }
+    // The whole command line is the document's path: Qt gets none of it.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    CQorApp app;
+    if (!app.InitInstance(arguments))
+        return 0;
+    return QApplication::exec();
+}
+
+bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
+    const CCommandLineInfo cmdInfo(arguments);
+    m_bShowSplash = cmdInfo.m_bShowSplash;
+    // Relative to this start's folder, also when a running instance opens it.
+    const CString path =
+        cmdInfo.m_strFileName.empty()
+            ? CString()
+            : FromQStringPath(QFileInfo(ToQStringPath(cmdInfo.m_strFileName)).absoluteFilePath());
+    if (!path.empty() && CShellOpenServer::HandOver(path))
+        return false;
+
+    QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
+    res::InitImages();
+    QApplication::setWindowIcon(QIcon(res::kIconImage));
+
+    LoadStdProfileSettings(kMaxRecentFiles);
+    m_pDocTemplate = std::make_unique<CSingleDocTemplate>(*m_pRecentFileList);
+    EnableShellOpen();
+    const QString dataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataFolder.isEmpty())
+        CShellRegistration::RegisterShellFileTypes(dataFolder,
+                                                   QCoreApplication::applicationFilePath());
+
+    // A start-up file that fails to open was reported; a new document follows.
+    if (path.empty() || !m_pDocTemplate->OpenDocumentFile(path))
+        m_pDocTemplate->OnFileNew();
+
+    GetMainWnd()->DragAcceptFiles();
+    GetMainWnd()->show();
+    return true;
+}
+
+void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
+    m_pRecentFileList = std::make_unique<CRecentFileList>(ProfilePath(), nMaxMRU);
+    m_pRecentFileList->ReadList();
+}
+
+void CQorApp::EnableShellOpen() {
+    m_pShellOpenServer = std::make_unique<CShellOpenServer>();
+    QObject::connect(m_pShellOpenServer.get(), &CShellOpenServer::openRequested,
+                     m_pShellOpenServer.get(),
+                     [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
+    m_pShellOpenServer->Listen();
+}

@@ -1,0 +1,157 @@
+#include "SingleDocTemplate.h"
+
+#include "FileDialogService.h"
+#include "MainFrame.h"
+#include "PromptService.h"
+#include "QorDoc.h"
+#include "QorView.h"
+#include "RecentFileList.h"
+#include "Resource.h"
+#include "Text.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char* kUntitled = "Untitled";
+
+// File names are in the system's encoding; message texts in the code page.
+CString MessageText(const CString& text) {
+    return FromQString(ToQStringPath(text));
+}
+
+CString FullPath(const CString& path) {
+    return FromQStringPath(QFileInfo(ToQStringPath(path)).absoluteFilePath());
+}
+
+CFileDialogRequest FileRequest(bool bOpen, const char* title) {
+    CFileDialogRequest request;
+    request.bOpen = bOpen;
+    request.strTitle = title;
+    request.strFilterName = CQorDoc::GetDocString(CQorDoc::filterName);
+    request.strDefaultExt = CQorDoc::GetDocString(CQorDoc::filterExt);
+    request.strFilterPattern =
+        "*" + QString::fromStdString(request.strDefaultExt).toLower().toStdString();
+    return request;
+}
+
+} // namespace
+
+CSingleDocTemplate::CSingleDocTemplate(CRecentFileList& recentFiles)
+    : m_pDocument(std::make_unique<CQorDoc>()), m_pFrame(std::make_unique<CMainFrame>(*this)),
+      m_pView(new CQorView(m_pDocument.get(), m_pFrame.get())), m_recentFiles(recentFiles) {
+    m_pFrame->SetView(m_pView);
+    m_pFrame->RegisterCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    m_pFrame->RegisterCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    m_pFrame->RegisterCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    m_pFrame->RegisterCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    for (unsigned id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
+        m_pFrame->RegisterCommand(id, [this, id] { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    m_pFrame->UpdateRecentFileMenu(m_recentFiles);
+    m_pFrame->OnUpdateFrameTitle();
+}
+
+CSingleDocTemplate::~CSingleDocTemplate() = default;
+
+CString CSingleDocTemplate::GetDisplayTitle() const {
+    return m_pDocument->GetTitle().empty() ? kUntitled : m_pDocument->GetTitle();
+}
+
+void CSingleDocTemplate::OnFileNew() {
+    if (!SaveModified() || !m_pDocument->NewDocument())
+        return;
+    InitialUpdateFrame();
+}
+
+void CSingleDocTemplate::OnFileOpen() {
+    const auto path = CFileDialogService::Instance().Run(FileRequest(true, "Open"));
+    if (path)
+        OpenDocumentFile(*path);
+}
+
+bool CSingleDocTemplate::OnFileSave() {
+    const CString path = m_pDocument->GetPathName();
+    return path.empty() ? OnFileSaveAs() : DoSave(path);
+}
+
+bool CSingleDocTemplate::OnFileSaveAs() {
+    CFileDialogRequest request = FileRequest(false, "Save As");
+    request.strInitialName = m_pDocument->GetPathName().empty()
+                                 ? GetDisplayTitle() + request.strDefaultExt
+                                 : m_pDocument->GetPathName();
+    const auto chosen = CFileDialogService::Instance().Run(request);
+    if (!chosen)
+        return false;
+    const CString path =
+        FullPath(CFileDialogService::WithDefaultExtension(*chosen, request.strDefaultExt));
+    if (!m_pDocument->SaveDocumentAs(path)) {
+        AfxMessageBox(MessageText(m_pDocument->LastError()));
+        return false;
+    }
+    AddToRecentFileList(path);
+    m_pFrame->OnUpdateFrameTitle();
+    return true;
+}
+
+void CSingleDocTemplate::OnOpenRecentFile(std::size_t nIndex) {
+    if (nIndex >= m_recentFiles.GetSize() || !SaveModified())
+        return;
+    if (!OpenFile(m_recentFiles[nIndex])) {
+        m_recentFiles.Remove(nIndex);
+        m_recentFiles.WriteList();
+        m_pFrame->UpdateRecentFileMenu(m_recentFiles);
+    }
+}
+
+void CSingleDocTemplate::OnShellOpen(const CString& path) {
+    m_pFrame->ActivateFrame();
+    OpenDocumentFile(path);
+}
+
+bool CSingleDocTemplate::OpenDocumentFile(const CString& path) {
+    return SaveModified() && OpenFile(path);
+}
+
+bool CSingleDocTemplate::OpenFile(const CString& path) {
+    const CString fullPath = FullPath(path);
+    if (!m_pDocument->OpenDocumentFile(fullPath)) {
+        AfxMessageBox(MessageText(m_pDocument->LastError()));
+        return false;
+    }
+    AddToRecentFileList(fullPath);
+    InitialUpdateFrame();
+    return true;
+}
+
+bool CSingleDocTemplate::SaveModified() {
+    if (!m_pDocument->IsModified())
+        return true;
+    switch (
+        AfxMessageBox(MessageText("Save changes to " + GetDisplayTitle() + "?"), MB_YESNOCANCEL)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        return OnFileSave();
+    default:
+        return true;
+    }
+}
+
+bool CSingleDocTemplate::DoSave(const CString& path) {
+    if (m_pDocument->OnSaveDocument(path))
+        return true;
+    AfxMessageBox(MessageText(m_pDocument->LastError()));
+    return false;
+}
+
+void CSingleDocTemplate::AddToRecentFileList(const CString& path) {
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+    m_pFrame->UpdateRecentFileMenu(m_recentFiles);
+}
+
+void CSingleDocTemplate::InitialUpdateFrame() {
+    m_pView->OnInitialUpdate();
+    m_pFrame->ResizeParentToFit();
+    m_pFrame->OnUpdateFrameTitle();
+}

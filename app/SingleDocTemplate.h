@@ -1,0 +1,54 @@
+#pragma once
+// The one document, its main frame and its form view, and the document
+// commands that replace or store the document: New, Open, Save, Save As,
+// the recent files, a dropped file and a path handed over by a later start.
+// A modified document is offered for saving before it is replaced.
+#include "Strings.h"
+
+#include <cstddef>
+#include <memory>
+
+class CMainFrame;
+class CQorDoc;
+class CQorView;
+class CRecentFileList;
+
+class CSingleDocTemplate {
+public:
+    explicit CSingleDocTemplate(CRecentFileList& recentFiles);
+    ~CSingleDocTemplate();
+    CSingleDocTemplate(const CSingleDocTemplate&) = delete;
+    CSingleDocTemplate& operator=(const CSingleDocTemplate&) = delete;
+
+    CQorDoc* GetDocument() const { return m_pDocument.get(); }
+    CMainFrame* GetFrame() const { return m_pFrame.get(); }
+    CQorView* GetView() const { return m_pView; }
+
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnOpenRecentFile(std::size_t nIndex);
+    void OnShellOpen(const CString& path);
+
+    // Opens path in place of the document after the save prompt; false when
+    // the prompt was cancelled or the open failed (and was reported).
+    bool OpenDocumentFile(const CString& path);
+    // The save prompt for a modified document: false when the user cancels
+    // or the save fails.
+    bool SaveModified();
+    // The document's title, "Untitled" for a document without a file.
+    CString GetDisplayTitle() const;
+
+private:
+    // Opens path without the prompt; reports a failure.
+    bool OpenFile(const CString& path);
+    bool DoSave(const CString& path);
+    void AddToRecentFileList(const CString& path);
+    void InitialUpdateFrame();
+
+    std::unique_ptr<CQorDoc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    CQorView* m_pView;
+    CRecentFileList& m_recentFiles;
+};

@@ -1,0 +1,5 @@
+#include "QorApp.h"
+
+int main(int argc, char* argv[]) {
+    return CQorApp::Main(argc, argv);
+}

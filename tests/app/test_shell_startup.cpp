@@ -1,0 +1,245 @@
+// Start-up: the command line as one path, the first document, a start where
+// no display can be reached, the file-type registration at every start, and
+// a later start handing its path to the running program.
+#include "CommandLineInfo.h"
+#include "MainFrame.h"
+#include "ShellRegistration.h"
+#include "ShellTestEnv.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QtTest>
+
+#include <unistd.h>
+
+using Arguments = std::vector<CString>;
+Q_DECLARE_METATYPE(Arguments)
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestEnv> m_env;
+    std::unique_ptr<CQorApp> m_app;
+
+    CQorDoc& Doc() const { return *m_app->GetDocTemplate()->GetDocument(); }
+    void Start(const Arguments& arguments) {
+        m_app = std::make_unique<CQorApp>();
+        QVERIFY(m_app->InitInstance(arguments));
+    }
+    static QString ReadText(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // A fake update tool that writes the folder it was given beside itself.
+    void InstallTool(const QString& name) {
+        const QString path = m_env->Path("bin/" + name);
+        QFile tool(path);
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
+        tool.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { m_env = std::make_unique<ShellTestEnv>(); }
+    void cleanup() {
+        m_app.reset();
+        m_env.reset();
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<Arguments>("arguments");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("showSplash");
+        QTest::newRow("nothing: a new document") << Arguments{} << "" << true;
+        QTest::newRow("one path") << Arguments{"/a/b.pnx"} << "/a/b.pnx" << true;
+        QTest::newRow("blanks join the arguments")
+            << Arguments{"/a/My", "Address", "File.pnx"} << "/a/My Address File.pnx" << true;
+        QTest::newRow("quotes around the whole go")
+            << Arguments{"\"/a/My", "File.pnx\""} << "/a/My File.pnx" << true;
+        QTest::newRow("quotes inside stay") << Arguments{"/a/\"b\".pnx"} << "/a/\"b\".pnx" << true;
+        QTest::newRow("a lone quote stays") << Arguments{"\""} << "\"" << true;
+        QTest::newRow("/nologo stays in the path")
+            << Arguments{"/nologo", "x.pnx"} << "/nologo x.pnx" << false;
+        QTest::newRow("-NOLOGO in any case") << Arguments{"-NOLOGO"} << "-NOLOGO" << false;
+        QTest::newRow("/Embedding") << Arguments{"/Embedding"} << "/Embedding" << false;
+        QTest::newRow("-automation") << Arguments{"-automation"} << "-automation" << false;
+        QTest::newRow("a longer word is no switch") << Arguments{"-nologos"} << "-nologos" << true;
+        QTest::newRow("nologo without a sign") << Arguments{"nologo"} << "nologo" << true;
+    }
+    void commandLine() {
+        QFETCH(Arguments, arguments);
+        QFETCH(QString, fileName);
+        QFETCH(bool, showSplash);
+        const CCommandLineInfo info(arguments);
+        QCOMPARE(QString::fromStdString(info.m_strFileName), fileName);
+        QCOMPARE(info.m_bShowSplash, showSplash);
+    }
+
+    void startsWithAnUntitledDocument() {
+        Start({});
+        QCOMPARE(m_app->GetMainWnd()->windowTitle(), QString("Untitled - Zandrel"));
+        QVERIFY(m_app->GetMainWnd()->isVisible());
+        QVERIFY(Doc().m_personList.IsEmpty());
+        QVERIFY(!Doc().IsModified());
+        QVERIFY(m_env->Prompts().Texts().empty());
+        QVERIFY(m_app->m_bShowSplash);
+    }
+
+    void opensTheCommandLinePath_data() {
+        QTest::addColumn<Arguments>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("one argument") << Arguments{"@/files/Friends.pnx"} << "Friends.pnx";
+        QTest::newRow("two arguments with a blank")
+            << Arguments{"@/files/My", "Friends.pnx"} << "My Friends.pnx";
+        QTest::newRow("quoted whole")
+            << Arguments{"\"@/files/My", "Friends.pnx\""} << "My Friends.pnx";
+        QTest::newRow("relative to the folder of the start")
+            << Arguments{"My", "Friends.pnx"} << "My Friends.pnx";
+    }
+    void opensTheCommandLinePath() {
+        QFETCH(Arguments, arguments);
+        QFETCH(QString, file);
+        const CString path = m_env->File(file);
+        ShellTestEnv::WriteDocument(path, {"Ann", "Bob"});
+        const QString folder = QDir::currentPath();
+        QDir::setCurrent(m_env->Path("files"));
+        Start(m_env->Arguments(arguments));
+        QDir::setCurrent(folder);
+        QCOMPARE(QString::fromStdString(Doc().GetPathName()), ToQStringPath(path));
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList({"Ann", "Bob"}));
+        QCOMPARE(m_app->GetMainWnd()->windowTitle(), file + " - Zandrel");
+        QVERIFY(m_env->Prompts().Texts().empty());
+    }
+
+    void aStartUpPathThatFailsIsReported_data() {
+        QTest::addColumn<Arguments>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no such file") << Arguments{"@/files/none.pnx"} << "@/files/none.pnx";
+        QTest::newRow("a file cut short") << Arguments{"@/files/short.pnx"} << "@/files/short.pnx";
+        QTest::newRow("a slash switch and a file name")
+            << Arguments{"/nologo", "@/files/short.pnx"} << "/nologo @/files/short.pnx";
+    }
+    void aStartUpPathThatFailsIsReported() {
+        QFETCH(Arguments, arguments);
+        QFETCH(QString, path);
+        QFile shortFile(m_env->Path("files/short.pnx"));
+        QVERIFY(shortFile.open(QIODevice::WriteOnly));
+        shortFile.write(QByteArray::fromHex("0100045761"));
+        shortFile.close();
+        path.replace("@", m_env->Root());
+        const QString expected =
+            ShellTestEnv::OpenError(FromQStringPath(QFileInfo(path).absoluteFilePath()));
+        Start(m_env->Arguments(arguments));
+        QCOMPARE(m_env->PromptTexts(), QStringList{expected});
+        QVERIFY(expected.startsWith("Cannot open"));
+        QCOMPARE(m_app->GetMainWnd()->windowTitle(), QString("Untitled - Zandrel"));
+        QVERIFY(Doc().m_personList.IsEmpty());
+        QVERIFY(Doc().GetPathName().empty());
+    }
+
+    void withoutADisplayItSaysSoAndEnds() {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(ZANDREL_PROGRAM, {"x.pnx"});
+        QVERIFY(program.waitForFinished());
+        QVERIFY(program.exitCode() != 0);
+        QCOMPARE(program.readAllStandardError(), QByteArray(CQorApp::kNoDisplayMessage) + "\n");
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    }
+
+    void registersTheFileTypeAtEveryStart() {
+        InstallTool("update-mime-database");
+        InstallTool("update-desktop-database");
+        const QString data = m_env->Path("data");
+        const QString package = data + "/mime/packages/zandrel-pnx.xml";
+        const QString entry = data + "/applications/zandrel.desktop";
+        QDir().mkpath(data + "/mime/packages");
+        QFile stale(package);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left by an older start");
+        stale.close();
+
+        Start({});
+        const QString mime = ReadText(package);
+        QVERIFY(mime.contains("<mime-type type=\"application/x-pnx-document\">"));
+        QVERIFY(mime.contains("<comment>Address Document</comment>"));
+        QVERIFY(mime.contains("<glob pattern=\"*.pnx\"/>"));
+        QVERIFY(mime.contains("<glob pattern=\"*.PNX\"/>"));
+        QVERIFY(mime.contains("Pnx.Document"));
+        QVERIFY(!mime.contains("older start"));
+
+        const QStringList lines = ReadText(entry).split('\n');
+        QCOMPARE(lines.front(), QString("[Desktop Entry]"));
+        for (const QString& line : {QString("Type=Application"), QString("Name=Zandrel"),
+                                    "Exec=" + QCoreApplication::applicationFilePath() + " %f",
+                                    QString("MimeType=application/x-pnx-document;")})
+            QVERIFY2(lines.contains(line), qPrintable(line));
+
+        QTRY_COMPARE(ReadText(m_env->Path("bin/update-mime-database.ran")), data + "/mime\n");
+        QTRY_COMPARE(ReadText(m_env->Path("bin/update-desktop-database.ran")),
+                     data + "/applications\n");
+    }
+
+    void registrationFailuresAreSilent() {
+        // The data folder is a file: nothing can be written below it.
+        QFile blocker(m_env->Path("data-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_DATA_HOME", m_env->Path("data-file").toUtf8());
+        Start({});
+        QVERIFY(m_env->Prompts().Texts().empty());
+        QCOMPARE(m_app->GetMainWnd()->windowTitle(), QString("Untitled - Zandrel"));
+    }
+
+    void execLine_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/zandrel"
+                               << "/usr/bin/zandrel %f";
+        QTest::newRow("a blank is quoted") << "/opt/My Apps/zandrel"
+                                           << "\"/opt/My Apps/zandrel\" %f";
+        QTest::newRow("quote, dollar and backquote escaped")
+            << "/opt/a\"b$c`d/zandrel"
+            << "\"/opt/a\\\\\"b\\\\$c\\\\`d/zandrel\" %f";
+        QTest::newRow("a backslash takes four") << "/opt/a\\b/zandrel"
+                                                << "\"/opt/a\\\\\\\\b/zandrel\" %f";
+        QTest::newRow("a percent sign doubled") << "/opt/100%/zandrel"
+                                                << "/opt/100%%/zandrel %f";
+    }
+    void execLine() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(CShellRegistration::ExecLine(program), exec);
+    }
+
+    void aLaterStartHandsItsPathToTheRunningProgram() {
+        // A socket left behind by a program that ended is no obstacle.
+        QFile stale(QDir::tempPath() + QStringLiteral("/zandrel-%1").arg(getuid()));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        Start({});
+        Doc().m_personList.AddTail(new CPerson);
+        Doc().SetModifiedFlag();
+        const CString path = m_env->File("Handed Over.pnx");
+        ShellTestEnv::WriteDocument(path, {"Cy"});
+
+        QProcess second;
+        second.setWorkingDirectory(m_env->Path("files"));
+        second.start(ZANDREL_PROGRAM, {"Handed", "Over.pnx"});
+        QTRY_COMPARE(QString::fromStdString(Doc().GetPathName()), ToQStringPath(path));
+        QTRY_COMPARE(second.state(), QProcess::NotRunning);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Save changes to Untitled?"});
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Cy"});
+        QCOMPARE(m_app->GetMainWnd()->windowTitle(), QString("Handed Over.pnx - Zandrel"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_shell_startup.moc"
