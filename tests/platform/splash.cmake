@@ -1,5 +1,5 @@
-# The splash screen, built from its own sources so that
-# it is tested without the rest of the application.
+# The splash screen and the About box, built from their own sources so that
+# they are tested without the rest of the application.
 function(zandrel_app_class_test name class)
     add_executable(test_${name} ${CMAKE_CURRENT_LIST_DIR}/test_${name}.cpp
                    ${PROJECT_SOURCE_DIR}/app/${class}.cpp ${PROJECT_SOURCE_DIR}/app/${class}.h)
@@ -10,3 +10,4 @@ function(zandrel_app_class_test name class)
 endfunction()
 
 zandrel_app_class_test(splash SplashWnd)
+zandrel_app_class_test(about AboutDlg)
