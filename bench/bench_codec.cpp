@@ -22,10 +22,12 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The best of several runs; what f returns is destroyed outside the timing.
+// The best of several runs. What f returns is destroyed, and the heap tidied,
+// outside the timing, so no run pays for the one before it.
 template <typename F> double Best(int runs, F f) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
+        malloc_trim(0);
         const auto start = Clock::now();
         [[maybe_unused]] auto result = f();
         best = std::min(best, Seconds(start));
@@ -114,6 +116,19 @@ int main() {
         return close(fd);
     });
 
+    // The archive's own work: the bytes composed and handed to a sink that drops them.
+    struct DroppingSink : COutputSink {
+        std::size_t bytes = 0;
+        void Write(const char*, std::size_t size) override { bytes += size; }
+    };
+    const double serialize = Best(5, [&] {
+        DroppingSink sink;
+        CArchive ar(sink);
+        doc.Serialize(ar);
+        ar.Flush();
+        return sink.bytes;
+    });
+
     const auto spans = FieldSpans(bytes);
     const double load = Best(5, [&] {
         auto loaded = std::make_unique<CQorDoc>();
@@ -136,6 +151,9 @@ int main() {
 
     std::printf("save: %.1f ms, baseline (one write + fsync) %.1f ms, ratio %.2f (goal 1.5)\n",
                 save * 1e3, saveBase * 1e3, save / saveBase);
+    std::printf("      of which composing the bytes %.1f ms; the rest is writing the temporary\n"
+                "      file, its sync, the rename and the folder's sync\n",
+                serialize * 1e3);
     std::printf("load: %.1f ms, baseline (read + copy fields) %.1f ms, ratio %.2f (goal 1.5)\n",
                 load * 1e3, loadBase * 1e3, load / loadBase);
     std::printf("loaded document: %.1f MB of heap (goal under 100 MB)\n",

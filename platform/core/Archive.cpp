@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr std::size_t kBufferSize = 1 << 16;
-}
-
 CArchive::CArchive(std::span<const unsigned char> bytes)
     : m_begin(bytes.data()), m_pos(bytes.data()), m_end(bytes.data() + bytes.size()) {}
 
@@ -14,29 +10,30 @@ CArchive::CArchive(std::string_view bytes)
     : CArchive(std::span<const unsigned char>(
           reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {}
 
-CArchive::CArchive(COutputSink& sink) : m_sink(&sink) { m_buffer.reserve(kBufferSize); }
+CArchive::CArchive(COutputSink& sink)
+    : m_sink(&sink), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
 
 std::size_t CArchive::GetPosition() const {
-    return IsStoring() ? m_flushed + m_buffer.size() : static_cast<std::size_t>(m_pos - m_begin);
+    return IsStoring() ? m_flushed + m_used : static_cast<std::size_t>(m_pos - m_begin);
 }
 
-void CArchive::Put(const char* data, std::size_t size) {
-    if (m_buffer.size() + size > kBufferSize)
-        Flush();
+void CArchive::PutSlow(const char* data, std::size_t size) {
+    Flush();
     if (size >= kBufferSize) {
         m_sink->Write(data, size);
         m_flushed += size;
         return;
     }
-    m_buffer.append(data, size);
+    std::memcpy(m_buffer.get(), data, size);
+    m_used = size;
 }
 
 void CArchive::Flush() {
-    if (!m_sink || m_buffer.empty())
+    if (!m_sink || m_used == 0)
         return;
-    m_sink->Write(m_buffer.data(), m_buffer.size());
-    m_flushed += m_buffer.size();
-    m_buffer.clear();
+    m_sink->Write(m_buffer.get(), m_used);
+    m_flushed += m_used;
+    m_used = 0;
 }
 
 void CArchive::WriteByte(std::uint8_t value) {
@@ -61,10 +58,12 @@ void CArchive::WriteString(const CString& text) {
     if (length > 0xFFFFFFFFu)
         throw CArchiveException("a text is longer than the file format can hold");
     if (length < 0xFF) {
-        WriteByte(static_cast<std::uint8_t>(length));
+        const char prefix = static_cast<char>(length);
+        Put(&prefix, 1);
     } else if (length < 0xFFFE) {
-        WriteByte(0xFF);
-        WriteWord(static_cast<std::uint16_t>(length));
+        const char prefix[3] = {'\xFF', static_cast<char>(length & 0xFF),
+                                static_cast<char>(length >> 8)};
+        Put(prefix, 3);
     } else {
         WriteByte(0xFF);
         WriteWord(0xFFFF);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -64,14 +66,25 @@ public:
     std::size_t BytesLeft() const { return m_end - m_pos; }
 
 private:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
     void Need(std::size_t count) const;
-    void Put(const char* data, std::size_t size);
+    void Put(const char* data, std::size_t size) {
+        if (size <= kBufferSize - m_used) {
+            std::memcpy(m_buffer.get() + m_used, data, size);
+            m_used += size;
+        } else {
+            PutSlow(data, size);
+        }
+    }
+    void PutSlow(const char* data, std::size_t size);
 
     const unsigned char* m_begin = nullptr;
     const unsigned char* m_pos = nullptr;
     const unsigned char* m_end = nullptr;
 
     COutputSink* m_sink = nullptr;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
     std::size_t m_flushed = 0;
 };

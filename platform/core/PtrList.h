@@ -1,47 +1,54 @@
 #pragma once
 // An ordered list of pointers, like the framework's pointer list, that also
-// finds an entry by pointer in constant time. Each pointer is in it at most once.
+// finds an entry by pointer in constant time. Each pointer is in it at most
+// once. Nodes come from a pool of the list's own, as the framework's lists
+// allocate theirs in blocks.
 #include <cstddef>
 #include <list>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 
 template <typename T> class CPtrList {
+    struct Storage {
+        std::pmr::unsynchronized_pool_resource pool;
+        std::pmr::list<T*> items{&pool};
+        std::pmr::unordered_map<T*, typename std::pmr::list<T*>::iterator> index{&pool};
+    };
+
 public:
-    using Node = typename std::list<T*>::iterator;
-    using const_iterator = typename std::list<T*>::const_iterator;
+    using Node = typename std::pmr::list<T*>::iterator;
+    using const_iterator = typename std::pmr::list<T*>::const_iterator;
+
+    CPtrList() : m(std::make_unique<Storage>()) {}
+    CPtrList(const CPtrList&) = delete;
+    CPtrList& operator=(const CPtrList&) = delete;
 
     Node AddTail(T* item) {
-        auto pos = m_items.insert(m_items.end(), item);
-        m_index.emplace(item, pos);
+        auto pos = m->items.insert(m->items.end(), item);
+        m->index.emplace(item, pos);
         return pos;
     }
     // The position of an item, or End() when it is not in the list.
     Node Find(const T* item) {
-        auto it = m_index.find(const_cast<T*>(item));
-        return it == m_index.end() ? m_items.end() : it->second;
+        auto it = m->index.find(const_cast<T*>(item));
+        return it == m->index.end() ? m->items.end() : it->second;
     }
-    void Reserve(std::size_t count) { m_index.reserve(count); }
-    bool Contains(const T* item) const { return m_index.count(const_cast<T*>(item)) != 0; }
+    bool Contains(const T* item) const { return m->index.count(const_cast<T*>(item)) != 0; }
+    void Reserve(std::size_t count) { m->index.reserve(count); }
     void RemoveAt(Node pos) {
-        m_index.erase(*pos);
-        m_items.erase(pos);
+        m->index.erase(*pos);
+        m->items.erase(pos);
     }
-    void RemoveAll() {
-        m_items.clear();
-        m_index.clear();
-    }
-    void Swap(CPtrList& other) {
-        m_items.swap(other.m_items);
-        m_index.swap(other.m_index);
-    }
-    std::size_t GetCount() const { return m_items.size(); }
-    bool IsEmpty() const { return m_items.empty(); }
-    Node End() { return m_items.end(); }
+    void RemoveAll() { m = std::make_unique<Storage>(); }
+    void Swap(CPtrList& other) { m.swap(other.m); }
+    std::size_t GetCount() const { return m->items.size(); }
+    bool IsEmpty() const { return m->items.empty(); }
+    Node End() { return m->items.end(); }
 
-    const_iterator begin() const { return m_items.begin(); }
-    const_iterator end() const { return m_items.end(); }
+    const_iterator begin() const { return m->items.begin(); }
+    const_iterator end() const { return m->items.end(); }
 
 private:
-    std::list<T*> m_items;
-    std::unordered_map<T*, Node> m_index;
+    std::unique_ptr<Storage> m;
 };
