@@ -96,6 +96,18 @@ void CDialogPage::Build() {
         // A combo box's height includes its dropped list.
         if (c.kind == ControlKind::ComboBox)
             rect.setHeight(widget->sizeHint().height());
+        // This font may be wider than the template's: a caption that no longer
+        // fits grows away from its alignment edge instead of being cut.
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||
+            c.kind == ControlKind::RadioButton) {
+            const int needed = widget->sizeHint().width();
+            if (needed > rect.width()) {
+                if (Has(c, res::AlignRight))
+                    rect.setLeft(rect.right() - needed);
+                else
+                    rect.setWidth(needed);
+            }
+        }
         widget->setGeometry(rect);
         widget->setProperty("controlId", c.id);
         widget->setProperty("helpId", c.helpId);
