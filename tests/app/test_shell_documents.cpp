@@ -1,0 +1,374 @@
+// The document commands through the real main window: New, Open, Save, Save
+// As, the save prompt before a modified document is replaced or the program
+// ends, failures reported, the recent-file list and dropped files.
+#include "MainFrame.h"
+#include "QorView.h"
+#include "RecentFileList.h"
+#include "Resource.h"
+#include "ShellTestEnv.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSettings>
+#include <QtTest>
+
+class DocumentsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestEnv> m_env;
+    std::unique_ptr<CQorApp> m_app;
+
+    CSingleDocTemplate& Template() const { return *m_app->GetDocTemplate(); }
+    CQorDoc& Doc() const { return *Template().GetDocument(); }
+    CMainFrame& Frame() const { return *m_app->GetMainWnd(); }
+    QAction* Action(unsigned id) const { return Frame().Action(id); }
+    QString Title() const { return Frame().windowTitle(); }
+    QString DocPath() const { return ToQStringPath(Doc().GetPathName()); }
+
+    void Start() {
+        m_app = std::make_unique<CQorApp>();
+        QVERIFY(m_app->InitInstance({}));
+    }
+    void Restart() {
+        m_app.reset();
+        Start();
+    }
+    // A document opened from a file and then edited.
+    void EditedDocument(const CString& path) {
+        QVERIFY(Template().OpenDocumentFile(path));
+        auto* person = new CPerson;
+        person->m_strName = "Dee";
+        Doc().m_personList.AddTail(person);
+        Doc().SetModifiedFlag();
+    }
+    // The menu's recent files, the greyed placeholder aside.
+    QStringList RecentMenu() const {
+        QStringList texts;
+        for (unsigned id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
+            if (Action(id)->isVisible() && Action(id)->isEnabled())
+                texts << Action(id)->text();
+        return texts;
+    }
+    static QString MenuEntry(int n, const CString& path) {
+        return QStringLiteral("&%1 %2").arg(n).arg(
+            CRecentFileList::AbbreviateName(ToQStringPath(path), 30).replace("&", "&&"));
+    }
+    QStringList RecentIni() const {
+        QSettings settings(m_env->Path("config/Zandrel.ini"), QSettings::IniFormat);
+        settings.beginGroup("Recent File List");
+        QStringList files;
+        for (const char* key : {"File1", "File2", "File3", "File4"})
+            if (settings.contains(key))
+                files << settings.value(key).toString();
+        return files;
+    }
+    bool Drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = Frame().GetActiveView()->GetDlgItem(IDC_NAME);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return true;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() {
+        m_env = std::make_unique<ShellTestEnv>();
+        ShellTestEnv::WriteDocument(m_env->File("a.pnx"), {"Ann", "Bob"});
+        ShellTestEnv::WriteDocument(m_env->File("b.pnx"), {"Cy"});
+        Start();
+    }
+    void cleanup() {
+        m_app.reset();
+        m_env.reset();
+    }
+
+    void savePromptBeforeTheDocumentIsReplaced_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        const std::vector<std::pair<const char*, int>> answers = {
+            {"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+        for (const char* command : {"New", "Open", "recent file", "drop", "Exit"}) {
+            QTest::addRow("%s, unmodified", command) << command << false << 0;
+            for (const auto& [name, answer] : answers)
+                QTest::addRow("%s, modified, %s", command, name) << command << true << answer;
+        }
+    }
+    void savePromptBeforeTheDocumentIsReplaced() {
+        QFETCH(QString, command);
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        const CString a = m_env->File("a.pnx"), b = m_env->File("b.pnx");
+        QVERIFY(Template().OpenDocumentFile(b));
+        if (modified)
+            EditedDocument(a);
+        else
+            QVERIFY(Template().OpenDocumentFile(a));
+        const QStringList names = ShellTestEnv::Names(Doc());
+        m_env->Prompts().setNextAnswer(answer);
+
+        if (command == "New")
+            Action(ID_FILE_NEW)->trigger();
+        if (command == "Open") {
+            m_env->Dialogs().setNextFileName(b);
+            Action(ID_FILE_OPEN)->trigger();
+        }
+        if (command == "recent file")
+            Action(ID_FILE_MRU_FILE2)->trigger();
+        if (command == "drop")
+            QVERIFY(Drop({QUrl::fromLocalFile(ToQStringPath(b))}));
+        if (command == "Exit")
+            Action(ID_APP_EXIT)->trigger();
+
+        QCOMPARE(m_env->PromptTexts(),
+                 modified ? QStringList{"Save changes to a.pnx?"} : QStringList{});
+        if (answer == IDCANCEL) {
+            QCOMPARE(DocPath(), ToQStringPath(a));
+            QCOMPARE(ShellTestEnv::Names(Doc()), names);
+            QVERIFY(Doc().IsModified());
+            QCOMPARE(Title(), QString("a.pnx - Zandrel"));
+            QVERIFY(Frame().isVisible());
+            QCOMPARE(RecentMenu(), QStringList({MenuEntry(1, a), MenuEntry(2, b)}));
+        } else if (command == "Exit") {
+            QVERIFY(!Frame().isVisible());
+        } else if (command == "New") {
+            QVERIFY(Doc().m_personList.IsEmpty());
+            QCOMPARE(Title(), QString("Untitled - Zandrel"));
+        } else {
+            QCOMPARE(DocPath(), ToQStringPath(b));
+            QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Cy"});
+            QCOMPARE(Title(), QString("b.pnx - Zandrel"));
+        }
+        if (answer != IDCANCEL && command != "Exit")
+            QVERIFY(!Doc().IsModified());
+        QCOMPARE(ShellTestEnv::NamesInFile(a), answer == IDYES ? QStringList({"Ann", "Bob", "Dee"})
+                                                               : QStringList({"Ann", "Bob"}));
+    }
+
+    void yesOnAnUntitledDocumentAsksForAName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a name") << "Kept";
+        QTest::newRow("the dialog cancelled") << "";
+    }
+    void yesOnAnUntitledDocumentAsksForAName() {
+        QFETCH(QString, typed);
+        auto* person = new CPerson;
+        person->m_strName = "Eve";
+        Doc().m_personList.AddTail(person);
+        Doc().SetModifiedFlag();
+        m_env->Prompts().setNextAnswer(IDYES);
+        m_env->Dialogs().setNextFileName(typed.isEmpty() ? CString() : m_env->File(typed));
+        Action(ID_FILE_NEW)->trigger();
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Save changes to Untitled?"});
+        QCOMPARE(m_env->Dialogs().RunCount(), 1);
+        if (typed.isEmpty()) {
+            QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Eve"});
+            QVERIFY(Doc().IsModified());
+        } else {
+            QCOMPARE(ShellTestEnv::NamesInFile(m_env->File(typed + ".PNX")), QStringList{"Eve"});
+            QVERIFY(Doc().m_personList.IsEmpty());
+            QCOMPARE(Title(), QString("Untitled - Zandrel"));
+        }
+    }
+
+    void aFailedSaveIsReportedAndCancelsTheReplacement() {
+        QDir().mkpath(m_env->Path("files/gone"));
+        const CString path = m_env->File("gone/c.pnx");
+        ShellTestEnv::WriteDocument(path, {"Cy"});
+        EditedDocument(path);
+        QVERIFY(QDir(m_env->Path("files/gone")).removeRecursively());
+        m_env->Prompts().setNextAnswer(IDYES);
+        Action(ID_FILE_NEW)->trigger();
+        const QStringList texts = m_env->PromptTexts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0], QString("Save changes to c.pnx?"));
+        QVERIFY2(texts[1].startsWith("Cannot save \"" + ToQStringPath(path) + "\""),
+                 qPrintable(texts[1]));
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList({"Cy", "Dee"}));
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(Title(), QString("c.pnx - Zandrel"));
+    }
+
+    void aFailedOpenIsReportedAndKeepsTheDocument_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no such file") << "none.pnx";
+        QTest::newRow("a file cut short") << "short.pnx";
+    }
+    void aFailedOpenIsReportedAndKeepsTheDocument() {
+        QFETCH(QString, file);
+        QFile cut(m_env->Path("files/short.pnx"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(QByteArray::fromHex("00000100034161"));
+        cut.close();
+        const CString a = m_env->File("a.pnx"), path = m_env->File(file);
+        QVERIFY(Template().OpenDocumentFile(a));
+        m_env->Dialogs().setNextFileName(path);
+        Action(ID_FILE_OPEN)->trigger();
+        QCOMPARE(m_env->PromptTexts(), QStringList{ShellTestEnv::OpenError(path)});
+        QCOMPARE(DocPath(), ToQStringPath(a));
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList({"Ann", "Bob"}));
+        QCOMPARE(Title(), QString("a.pnx - Zandrel"));
+        QCOMPARE(RecentMenu(), QStringList{MenuEntry(1, a)});
+    }
+
+    void openOffersAddressFiles() {
+        Action(ID_FILE_OPEN)->trigger();
+        const CFileDialogRequest& request = m_env->Dialogs().LastRequest();
+        QVERIFY(request.bOpen);
+        QCOMPARE(QString::fromStdString(request.strFilterName), QString("Address Files (*.pnx)"));
+        QCOMPARE(QString::fromStdString(request.strFilterPattern), QString("*.pnx"));
+        // Cancelled: nothing changes.
+        QCOMPARE(Title(), QString("Untitled - Zandrel"));
+        QVERIFY(m_env->Prompts().Texts().empty());
+    }
+
+    void saveAsAddsTheExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "Friends"
+                                      << "Friends.PNX";
+        QTest::newRow(".pnx kept") << "Friends.pnx"
+                                   << "Friends.pnx";
+        QTest::newRow("another extension kept") << "Friends.txt"
+                                                << "Friends.txt";
+        QTest::newRow("a dot in a folder only") << "v1.2/Friends"
+                                                << "v1.2/Friends.PNX";
+    }
+    void saveAsAddsTheExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QDir().mkpath(m_env->Path("files/v1.2"));
+        EditedDocument(m_env->File("b.pnx"));
+        m_env->Dialogs().setNextFileName(m_env->File(typed));
+        Action(ID_FILE_SAVE_AS)->trigger();
+        const CFileDialogRequest& request = m_env->Dialogs().LastRequest();
+        QVERIFY(!request.bOpen);
+        QCOMPARE(QString::fromStdString(request.strFilterName), QString("Address Files (*.pnx)"));
+        QCOMPARE(QString::fromStdString(request.strDefaultExt), QString(".PNX"));
+        const CString path = m_env->File(saved);
+        QCOMPARE(ShellTestEnv::NamesInFile(path), QStringList({"Cy", "Dee"}));
+        QCOMPARE(DocPath(), ToQStringPath(path));
+        QVERIFY(!Doc().IsModified());
+        QCOMPARE(Title(), QFileInfo(saved).fileName() + " - Zandrel");
+        QCOMPARE(RecentMenu().front(), MenuEntry(1, path));
+        QCOMPARE(ShellTestEnv::NamesInFile(m_env->File("b.pnx")), QStringList{"Cy"});
+    }
+
+    void saveWritesTheDocumentsOwnFile() {
+        const CString b = m_env->File("b.pnx");
+        EditedDocument(b);
+        QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_env->Dialogs().RunCount(), 0);
+        QCOMPARE(ShellTestEnv::NamesInFile(b), QStringList({"Cy", "Dee"}));
+        QVERIFY(!Doc().IsModified());
+        QVERIFY(m_env->Prompts().Texts().empty());
+        // A document without a file asks for a name.
+        Action(ID_FILE_NEW)->trigger();
+        Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_env->Dialogs().RunCount(), 1);
+        QVERIFY(!m_env->Dialogs().LastRequest().bOpen);
+    }
+
+    void recentFilesAreFourMostRecentFirstAndSurviveARestart() {
+        QCOMPARE(Action(ID_FILE_MRU_FILE1)->text(), QString("Recent File"));
+        QVERIFY(!Action(ID_FILE_MRU_FILE1)->isEnabled());
+        QVERIFY(RecentMenu().isEmpty());
+        std::vector<CString> files;
+        for (int i = 1; i <= 5; ++i) {
+            files.push_back(m_env->File(QStringLiteral("f%1.pnx").arg(i)));
+            ShellTestEnv::WriteDocument(files.back(), {"Ann"});
+            QVERIFY(Template().OpenDocumentFile(files.back()));
+        }
+        QVERIFY(Template().OpenDocumentFile(files[2]));
+        const QStringList expected = {MenuEntry(1, files[2]), MenuEntry(2, files[4]),
+                                      MenuEntry(3, files[3]), MenuEntry(4, files[1])};
+        QCOMPARE(RecentMenu(), expected);
+        QCOMPARE(RecentIni(), QStringList({ToQStringPath(files[2]), ToQStringPath(files[4]),
+                                           ToQStringPath(files[3]), ToQStringPath(files[1])}));
+        Restart();
+        QCOMPARE(RecentMenu(), expected);
+        QCOMPARE(Action(ID_FILE_MRU_FILE1)->statusTip(), QString("Open this document"));
+        Action(ID_FILE_MRU_FILE3)->trigger();
+        QCOMPARE(DocPath(), ToQStringPath(files[3]));
+        QCOMPARE(RecentMenu().front(), MenuEntry(1, files[3]));
+    }
+
+    void aRecentFileThatNoLongerOpensIsReportedAndRemoved() {
+        const CString a = m_env->File("a.pnx"), b = m_env->File("b.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        QVERIFY(Template().OpenDocumentFile(b));
+        const QString error =
+            ShellTestEnv::OpenError(m_env->File("none.pnx")).replace("none.pnx", "a.pnx");
+        QVERIFY(QFile::remove(ToQStringPath(a)));
+        Action(ID_FILE_MRU_FILE2)->trigger();
+        QCOMPARE(m_env->PromptTexts(), QStringList{error});
+        QCOMPARE(DocPath(), ToQStringPath(b));
+        QCOMPARE(RecentMenu(), QStringList{MenuEntry(1, b)});
+        QVERIFY(!Action(ID_FILE_MRU_FILE2)->isVisible());
+        Restart();
+        QCOMPARE(RecentMenu(), QStringList{MenuEntry(1, b)});
+    }
+
+    void recentFileNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short, whole") << "/home/ann/a.pnx"
+                                      << "/home/ann/a.pnx";
+        QTest::newRow("thirty, whole") << "/home/ann/contacts/friends.pnx"
+                                       << "/home/ann/contacts/friends.pnx";
+        QTest::newRow("inner folders go") << "/home/ann/projects/contacts/2024/clients.pnx"
+                                          << "/home/.../2024/clients.pnx";
+        QTest::newRow("a long name alone") << "/home/ann/a-very-long-file-name-for-clients.pnx"
+                                           << "a-very-long-file-name-for-clients.pnx";
+    }
+    void recentFileNames() {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QCOMPARE(CRecentFileList::AbbreviateName(path, 30), shown);
+    }
+
+    void anAmpersandInARecentFileShowsAsItself() {
+        const CString path = m_env->File("R&D.pnx");
+        ShellTestEnv::WriteDocument(path, {"Ann"});
+        QVERIFY(Template().OpenDocumentFile(path));
+        QVERIFY(Action(ID_FILE_MRU_FILE1)->text().endsWith("/R&&D.pnx"));
+    }
+
+    void aDroppedFileOpensAsIfChosen_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("one file") << QStringList{"@b.pnx"} << true << "b.pnx";
+        QTest::newRow("the first of two") << QStringList{"@b.pnx", "@a.pnx"} << true << "b.pnx";
+        QTest::newRow("not a local file")
+            << QStringList{"https://example.org/b.pnx"} << false << "";
+        QTest::newRow("a missing file is reported") << QStringList{"@none.pnx"} << true << "";
+    }
+    void aDroppedFileOpensAsIfChosen() {
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, accepted);
+        QFETCH(QString, opened);
+        QList<QUrl> urls;
+        for (QString name : dropped)
+            urls << (name.startsWith('@') ? QUrl::fromLocalFile(m_env->Path("files/" + name.mid(1)))
+                                          : QUrl(name));
+        QCOMPARE(Drop(urls), accepted);
+        QCOMPARE(DocPath(), opened.isEmpty() ? QString() : m_env->Path("files/" + opened));
+        const bool missing = dropped.front() == "@none.pnx";
+        QCOMPARE(m_env->PromptTexts(),
+                 missing ? QStringList{ShellTestEnv::OpenError(m_env->File("none.pnx"))}
+                         : QStringList{});
+    }
+};
+
+QTEST_MAIN(DocumentsTest)
+#include "test_shell_documents.moc"
