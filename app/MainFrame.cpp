@@ -272,7 +272,14 @@ void CMainFrame::OnDropFiles(const QString& path) {
 // and a file dropped anywhere on the window opens.
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
+    if (!widget)
+        return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            UpdateIndicators();
+    }
+    if (widget->window() != this)
         return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -283,18 +290,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock ||
-            key->key() == Qt::Key_ScrollLock)
-            UpdateIndicators();
-        if (const unsigned command = FindAccelerator(key)) {
+    case QEvent::KeyRelease:
+        if (const unsigned command = FindAccelerator(static_cast<QKeyEvent*>(event))) {
             if (event->type() == QEvent::KeyPress)
                 Action(command)->trigger();
             return true;
         }
         break;
-    }
     case QEvent::WindowActivate:
         if (widget == this)
             UpdateIndicators();
