@@ -1,6 +1,7 @@
 #include "ShellOpenServer.h"
 
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
@@ -32,13 +33,17 @@ CShellOpenServer::CShellOpenServer(QObject* parent) : QObject(parent) {
     connect(&m_server, &QLocalServer::newConnection, this, &CShellOpenServer::OnNewConnection);
 }
 
+// In the user's own runtime folder where there is one, so that no other user
+// can take the name first.
 QString CShellOpenServer::ServerName() {
-    return QStringLiteral("zandrel-%1").arg(getuid());
+    const QString name = QStringLiteral("zandrel-%1").arg(getuid());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? name : folder + "/" + name;
 }
 
 bool CShellOpenServer::Listen() {
-    if (m_server.listen(ServerName()))
-        return true;
+    // An instance that answers keeps the name; a socket nobody answers on is
+    // left over and goes.
     QLocalSocket probe;
     probe.connectToServer(ServerName());
     if (probe.waitForConnected(kWaitMs))

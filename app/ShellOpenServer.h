@@ -16,7 +16,7 @@ public:
     explicit CShellOpenServer(QObject* parent = nullptr);
 
     // Listens unless another instance does; a socket left by a program that
-    // ended is removed first.
+    // ended is replaced.
     bool Listen();
     bool IsListening() const { return m_server.isListening(); }
 

@@ -20,11 +20,18 @@ class StartupTest : public QObject {
 
     std::unique_ptr<ShellTestEnv> m_env;
     std::unique_ptr<CQorApp> m_app;
+    std::unique_ptr<QProcess> m_second;
 
     CQorDoc& Doc() const { return *m_app->GetDocTemplate()->GetDocument(); }
     void Start(const Arguments& arguments) {
         m_app = std::make_unique<CQorApp>();
         QVERIFY(m_app->InitInstance(arguments));
+    }
+    // The program started once more, in the folder of the test's files.
+    void StartSecondProgram(const QStringList& arguments) {
+        m_second = std::make_unique<QProcess>();
+        m_second->setWorkingDirectory(m_env->Path("files"));
+        m_second->start(ZANDREL_PROGRAM, arguments);
     }
     static QString ReadText(const QString& path) {
         QFile file(path);
@@ -44,6 +51,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void init() { m_env = std::make_unique<ShellTestEnv>(); }
     void cleanup() {
+        m_second.reset();
         m_app.reset();
         m_env.reset();
     }
@@ -219,7 +227,7 @@ private slots:
 
     void aLaterStartHandsItsPathToTheRunningProgram() {
         // A socket left behind by a program that ended is no obstacle.
-        QFile stale(QDir::tempPath() + QStringLiteral("/zandrel-%1").arg(getuid()));
+        QFile stale(m_env->Path("run") + QStringLiteral("/zandrel-%1").arg(getuid()));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
         Start({});
@@ -228,16 +236,27 @@ private slots:
         const CString path = m_env->File("Handed Over.pnx");
         ShellTestEnv::WriteDocument(path, {"Cy"});
 
-        QProcess second;
-        second.setWorkingDirectory(m_env->Path("files"));
-        second.start(ZANDREL_PROGRAM, {"Handed", "Over.pnx"});
+        StartSecondProgram({"Handed", "Over.pnx"});
         QTRY_COMPARE(QString::fromStdString(Doc().GetPathName()), ToQStringPath(path));
-        QTRY_COMPARE(second.state(), QProcess::NotRunning);
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(m_second->state(), QProcess::NotRunning);
+        QCOMPARE(m_second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_second->exitCode(), 0);
         QCOMPARE(m_env->PromptTexts(), QStringList{"Save changes to Untitled?"});
         QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Cy"});
         QCOMPARE(m_app->GetMainWnd()->windowTitle(), QString("Handed Over.pnx - Zandrel"));
+    }
+
+    void aStartWithoutAPathLeavesTheHandOverToTheFirst() {
+        Start({});
+        CQorApp another;
+        QVERIFY(another.InitInstance({}));
+        const CString path = m_env->File("c.pnx");
+        ShellTestEnv::WriteDocument(path, {"Cy"});
+        StartSecondProgram({ToQStringPath(path)});
+        QTRY_COMPARE(QString::fromStdString(Doc().GetPathName()), ToQStringPath(path));
+        QVERIFY(another.GetDocTemplate()->GetDocument()->GetPathName().empty());
+        QTRY_COMPARE(m_second->state(), QProcess::NotRunning);
+        QCOMPARE(m_second->exitCode(), 0);
     }
 };
 
