@@ -3,9 +3,12 @@
 #include "Images.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 bool CSplashWnd::s_bSplashEnabled = false;
 CSplashWnd* CSplashWnd::s_pSplashWnd = nullptr;
@@ -38,12 +41,23 @@ void CSplashWnd::ShowSplash(QWidget* pParentWnd) {
         delete s_pSplashWnd;
         return;
     }
-    // Start-up goes on without the event loop: let the window system map and
-    // expose the window now, running no input and no timer, then paint it.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::X11ExcludeTimers);
-    if (s_pSplashWnd)
-        s_pSplashWnd->repaint();
+    s_pSplashWnd->PaintNow();
+}
+
+void CSplashWnd::PaintNow() {
+    // Start-up goes on without the event loop. A window manager maps the
+    // window on its own time: wait a little for that, running no input and no
+    // timer, so that the picture can be painted while start-up goes on.
+    QPointer<CSplashWnd> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (self && !(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::X11ExcludeTimers);
+        QThread::msleep(5);
+    }
+    if (self)
+        repaint();
 }
 
 bool CSplashWnd::Create() {

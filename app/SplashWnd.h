@@ -37,6 +37,7 @@ protected:
 private:
     explicit CSplashWnd(QWidget* pParentWnd);
     bool Create();
+    void PaintNow();
     void OnTimer();
 
     QPixmap m_splashBitmap;
