@@ -73,7 +73,7 @@ void TestAbout::showsTemplate100WithItsMenuBar() {
     QVERIFY(texts.contains(QStringLiteral("Copyright (C) 2026 The Zandrel developers")));
     bool icon = false;
     for (QLabel* label : dlg.findChildren<QLabel*>())
-        icon = icon || label->pixmap().size() == QSize(32, 32);
+        icon = icon || (label->pixmap().size() == QSize(32, 32) && label->size() == QSize(32, 32));
     QVERIFY(icon);
 
     auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK));
