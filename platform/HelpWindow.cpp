@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -81,6 +82,7 @@ CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
     buttons->addWidget(back);
     buttons->addWidget(forward);
     buttons->addStretch();
+    m_browser->document()->setDocumentMargin(10);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
@@ -91,7 +93,7 @@ CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QToolButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &CHelpWindow::UpdateTitle);
-    resize(560, 480);
+    resize(600, 600);
 }
 
 void CHelpWindow::ShowIndex() {

@@ -4,6 +4,7 @@
 #include "HelpWindow.h"
 #include "HelpWindowService.h"
 #include "Resource.h"
+#include "StringTable.h"
 
 #include <QDialog>
 #include <QDir>
@@ -68,6 +69,8 @@ private slots:
     void serviceAnswersTheProgramsRequests_data();
     void serviceAnswersTheProgramsRequests();
     void everyPageIsListedAndEveryLinkResolves();
+    void pagesQuoteTheProgramsMessagesExactly_data();
+    void pagesQuoteTheProgramsMessagesExactly();
     void windowStaysUsableWhileAModalDialogRuns();
 };
 
@@ -174,6 +177,32 @@ void TestHelp::everyPageIsListedAndEveryLinkResolves() {
     for (const QString& page : pages)
         if (page != QLatin1String("index.html"))
             QVERIFY2(listed.contains(page), qPrintable(page + " is not in the index"));
+}
+
+void TestHelp::pagesQuoteTheProgramsMessagesExactly_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* page, const char* text) {
+        QTest::newRow(page) << QString::fromLatin1(page) << QString::fromLatin1(text);
+    };
+    row("add.html", res::LoadString(IDS_ADD_FAILED));
+    row("update.html", res::LoadString(IDS_UPDATE_FAILED));
+    row("people.html", res::LoadString(IDS_UNSAVED_CHANGES));
+    row("delete.html", res::LoadString(IDS_CONFIRM_DELETE));
+    row("deletegroup.html", res::LoadString(IDS_CONFIRM_DELETEGROUP));
+    row("creategroup.html", res::LoadString(IDS_GROUP_EXISTS));
+    row("using.html", res::LoadString(AFX_IDS_HELPMODEMESSAGE));
+    row("search.html", res::kNoEntriesMatched);
+    row("clearfields.html", "Clear the Fields");
+}
+
+void TestHelp::pagesQuoteTheProgramsMessagesExactly() {
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+    CHelpWindow::ShowIndex(); // registers the pages
+    QTextDocument doc;
+    doc.setHtml(PageText(QStringLiteral(":/res/help/") + page));
+    QVERIFY2(doc.toPlainText().contains(QLatin1Char('"') + text), qPrintable(text));
 }
 
 void TestHelp::windowStaysUsableWhileAModalDialogRuns() {
