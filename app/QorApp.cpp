@@ -3,7 +3,6 @@
 #include "CommandLineInfo.h"
 #include "Images.h"
 #include "MainFrame.h"
-#include "QorDoc.h"
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "ShellOpenServer.h"
@@ -13,7 +12,6 @@
 #include "Text.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -59,10 +57,9 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     const CCommandLineInfo cmdInfo(arguments);
     m_bShowSplash = cmdInfo.m_bShowSplash;
     // Relative to this start's folder, also when a running instance opens it.
-    const CString path =
-        cmdInfo.m_strFileName.empty()
-            ? CString()
-            : FromQStringPath(QFileInfo(ToQStringPath(cmdInfo.m_strFileName)).absoluteFilePath());
+    const CString path = cmdInfo.m_strFileName.empty()
+                             ? CString()
+                             : CSingleDocTemplate::FullPath(cmdInfo.m_strFileName);
     if (!path.empty() && CShellOpenServer::HandOver(path))
         return false;
 

@@ -20,10 +20,6 @@ CString MessageText(const CString& text) {
     return FromQString(ToQStringPath(text));
 }
 
-CString FullPath(const CString& path) {
-    return FromQStringPath(QFileInfo(ToQStringPath(path)).absoluteFilePath());
-}
-
 CFileDialogRequest FileRequest(bool bOpen, const char* title) {
     CFileDialogRequest request;
     request.bOpen = bOpen;
@@ -52,6 +48,10 @@ CSingleDocTemplate::CSingleDocTemplate(CRecentFileList& recentFiles)
 }
 
 CSingleDocTemplate::~CSingleDocTemplate() = default;
+
+CString CSingleDocTemplate::FullPath(const CString& path) {
+    return FromQStringPath(QFileInfo(ToQStringPath(path)).absoluteFilePath());
+}
 
 CString CSingleDocTemplate::GetDisplayTitle() const {
     return m_pDocument->GetTitle().empty() ? kUntitled : m_pDocument->GetTitle();

@@ -39,6 +39,8 @@ public:
     bool SaveModified();
     // The document's title, "Untitled" for a document without a file.
     CString GetDisplayTitle() const;
+    // path made absolute against the current folder.
+    static CString FullPath(const CString& path);
 
 private:
     // Opens path without the prompt; reports a failure.
