@@ -102,9 +102,12 @@ void TestAbout::aboutTheAuthorsOpensTopic21AndStaysOpen() {
         static_cast<CAboutDlg&>(box).OnAboutAuthors();
         box.EndDialog(IDOK);
     });
-    CAboutDlg again;
-    again.DoModal();
+    {
+        CAboutDlg again;
+        again.DoModal();
+    }
     QVERIFY(CHelpWindow::Instance());
+    QVERIFY(CHelpWindow::Instance()->isVisible()); // it outlives the box
     QCOMPARE(CHelpWindow::Instance()->Source(),
              QUrl(QStringLiteral("qrc:/res/help/authors.html#context-21")));
 }
