@@ -1,0 +1,8 @@
+#include "SettingsFile.h"
+
+#include <QStandardPaths>
+
+QString SettingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Zandrel.ini");
+}
