@@ -48,7 +48,6 @@ public:
 
     // Output: the formatted report and printing.
     void OnFormattedReport();
-    static CString LineBreaksToSpaces(CString text);
     void OnFilePrint();
     void OnFilePrintPreview();
     bool OnPreparePrinting(class CPrintInfo* pInfo);
