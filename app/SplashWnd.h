@@ -1,14 +1,15 @@
 #pragma once
-// The splash screen: bitmap 106 in a frameless window centred on the screen,
-// from the end of the main frame's creation until its 750 ms timer runs out
-// or a key or mouse button is pressed in any window of the program.
+// The splash screen: bitmap 106 in a frameless window centred on the screen
+// (over its owner, if that is already shown), from the end of the main frame's creation until its
+// 750 ms timer runs out or a key or mouse button is pressed in any window of the program.
 //
 // The application enables it from its command line: EnableSplash(false) when
 // the arguments hold "/nologo", "-nologo", "/Embedding", "-Embedding",
 // "/Automation" or "-Automation", EnableSplash(true) otherwise. The main
 // frame's creation calls ShowSplash(frame) as its last step. While the
-// picture is up it watches every event of the application (FilterAppMessage)
-// and consumes none, so the press that closes it still takes effect.
+// picture is up it watches every event of the application (FilterAppMessage),
+// installing and removing that filter itself, and consumes none, so the press
+// that closes it still takes effect.
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -24,7 +25,6 @@ public:
     // Hides the splash window on a key press or a mouse-button press.
     static void FilterAppMessage(const QEvent* event);
 
-    static bool IsSplashEnabled() { return s_bSplashEnabled; }
     // The splash window on screen, or null.
     static CSplashWnd* SplashWnd() { return s_pSplashWnd; }
 
