@@ -1,7 +1,8 @@
 #pragma once
 // The splash screen: bitmap 106 in a frameless window centred on the screen
-// (over its owner, if that is already shown), from the end of the main frame's creation until its
-// 750 ms timer runs out or a key or mouse button is pressed in any window of the program.
+// (over its owner, if that is already shown), from the end of the main
+// frame's creation until its 750 ms timer runs out or a key or mouse button
+// is pressed in any window of the program.
 //
 // The application enables it from its command line: EnableSplash(false) when
 // the arguments hold "/nologo", "-nologo", "/Embedding", "-Embedding",
