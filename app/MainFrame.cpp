@@ -1,13 +1,18 @@
 #include "MainFrame.h"
 
+#include "AboutDlg.h"
+#include "ContextHelpMode.h"
+#include "HelpService.h"
 #include "Images.h"
 #include "LockKeyState.h"
 #include "Menus.h"
+#include "Printing.h"
 #include "QorDoc.h"
 #include "QorView.h"
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "SingleDocTemplate.h"
+#include "SplashWnd.h"
 #include "StringTable.h"
 #include "Text.h"
 
@@ -63,7 +68,25 @@ void CMainFrame::OnCreate() {
                     [this] { m_toolBar->setVisible(Action(ID_VIEW_TOOLBAR)->isChecked()); });
     RegisterCommand(ID_VIEW_STATUS_BAR,
                     [this] { m_statusBar->setVisible(Action(ID_VIEW_STATUS_BAR)->isChecked()); });
+    RegisterHelpCommands();
+    RegisterCommand(ID_APP_ABOUT, [this] { CAboutDlg::OnShowAbout(this); });
     qApp->installEventFilter(this);
+    CSplashWnd::ShowSplash(this);
+}
+
+void CMainFrame::RegisterHelpCommands() {
+    for (unsigned id : {ID_HELP_INDEX, ID_DEFAULT_HELP, ID_HELP})
+        RegisterCommand(id, [] { AfxWinHelp(0, HELP_INDEX); });
+    RegisterCommand(ID_HELP_USING, [] { AfxWinHelp(0, HELP_HELPONHELP); });
+    RegisterCommand(ID_CONTEXT_HELP, [this] { CContextHelpMode::Enter(this); });
+    // "Select an object on which to get Help" while the mode lasts.
+    connect(&CContextHelpMode::Instance(), &CContextHelpMode::statusTextChanged, this,
+            [this](const QString& text) {
+                if (text.isEmpty())
+                    m_statusBar->clearMessage();
+                else
+                    m_statusBar->showMessage(text);
+            });
 }
 
 QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
@@ -189,6 +212,11 @@ void CMainFrame::OnCommand(unsigned id) {
 
 void CMainFrame::SetView(CQorView* pView) {
     setCentralWidget(pView);
+    // The commands the view carries out.
+    RegisterCommand(ID_FILE_FORMATTEDREPORT, [pView] { pView->OnFormattedReport(); });
+    RegisterCommand(ID_FILE_PRINT, [pView] { pView->OnFilePrint(); });
+    RegisterCommand(ID_FILE_PRINT_PREVIEW, [pView] { pView->OnFilePrintPreview(); });
+    RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });
 }
 
 CQorView* CMainFrame::GetActiveView() const {

@@ -53,6 +53,7 @@ private:
     // Builds the frame's parts in the order of its creation; whatever is to
     // show over the finished frame comes at its end.
     void OnCreate();
+    void RegisterHelpCommands();
     void LoadMenu();
     void LoadAccelTable();
     void CreateToolBar();

@@ -1,6 +1,7 @@
 #include "QorApp.h"
 
 #include "CommandLineInfo.h"
+#include "HelpWindowService.h"
 #include "Images.h"
 #include "MainFrame.h"
 #include "RecentFileList.h"
@@ -8,6 +9,7 @@
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "SingleDocTemplate.h"
+#include "SplashWnd.h"
 #include "StringTable.h"
 #include "Text.h"
 
@@ -56,6 +58,7 @@ int CQorApp::Main(int argc, char* argv[]) {
 bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     const CCommandLineInfo cmdInfo(arguments);
     m_bShowSplash = cmdInfo.m_bShowSplash;
+    CSplashWnd::EnableSplash(m_bShowSplash);
     // Relative to this start's folder, also when a running instance opens it.
     const CString path = cmdInfo.m_strFileName.empty()
                              ? CString()
@@ -64,6 +67,7 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
         return false;
 
     QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
+    CHelpService::Install(std::make_unique<CHelpWindowService>());
     res::InitImages();
     QApplication::setWindowIcon(QIcon(res::kIconImage));
 

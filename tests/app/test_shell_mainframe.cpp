@@ -1,6 +1,7 @@
 // The main window: menu 128, the accelerators, the toolbar, the status bar,
 // the View toggles, the commands that later parts plug in, and the window
 // fitted to the form.
+#include "HelpService.h"
 #include "Images.h"
 #include "MainFrame.h"
 #include "QorView.h"
@@ -32,20 +33,20 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {"&Save\tCtrl+S", ID_FILE_SAVE, true},
       {"Save &As...", ID_FILE_SAVE_AS, true},
       {nullptr, 0, false},
-      {"&Print...\tCtrl+P", ID_FILE_PRINT, false},
-      {"Print Pre&view", ID_FILE_PRINT_PREVIEW, false},
-      {"P&rint Setup...", ID_FILE_PRINT_SETUP, false},
-      {"Print a &Formatted Report...", ID_FILE_FORMATTEDREPORT, false},
+      {"&Print...\tCtrl+P", ID_FILE_PRINT, true},
+      {"Print Pre&view", ID_FILE_PRINT_PREVIEW, true},
+      {"P&rint Setup...", ID_FILE_PRINT_SETUP, true},
+      {"Print a &Formatted Report...", ID_FILE_FORMATTEDREPORT, true},
       {nullptr, 0, false},
       {"Recent File", ID_FILE_MRU_FILE1, false},
       {nullptr, 0, false},
       {"E&xit", ID_APP_EXIT, true}}},
     {"&View", {{"&Toolbar", ID_VIEW_TOOLBAR, true}, {"&Status Bar", ID_VIEW_STATUS_BAR, true}}},
     {"&Help",
-     {{"&Index", ID_HELP_INDEX, false},
-      {"&Using Help", ID_HELP_USING, false},
+     {{"&Index", ID_HELP_INDEX, true},
+      {"&Using Help", ID_HELP_USING, true},
       {nullptr, 0, false},
-      {"&About Zandrel", ID_APP_ABOUT, false}}},
+      {"&About Zandrel", ID_APP_ABOUT, true}}},
 };
 
 } // namespace
@@ -227,29 +228,31 @@ private slots:
         QVERIFY(toggle->isChecked());
     }
 
-    void laterCommandsPlugIn_data() {
+    void helpCommandsAskForTheirTopics_data() {
         QTest::addColumn<unsigned>("id");
-        QTest::newRow("Print") << unsigned(ID_FILE_PRINT);
-        QTest::newRow("Print Preview") << unsigned(ID_FILE_PRINT_PREVIEW);
-        QTest::newRow("Print Setup") << unsigned(ID_FILE_PRINT_SETUP);
-        QTest::newRow("formatted report") << unsigned(ID_FILE_FORMATTEDREPORT);
-        QTest::newRow("About") << unsigned(ID_APP_ABOUT);
-        QTest::newRow("Help Index") << unsigned(ID_HELP_INDEX);
-        QTest::newRow("Using Help") << unsigned(ID_HELP_USING);
-        QTest::newRow("F1 help") << unsigned(ID_HELP);
-        QTest::newRow("context help") << unsigned(ID_CONTEXT_HELP);
+        QTest::addColumn<int>("command");
+        QTest::newRow("Help Index") << unsigned(ID_HELP_INDEX) << int(HELP_INDEX);
+        QTest::newRow("Using Help") << unsigned(ID_HELP_USING) << int(HELP_HELPONHELP);
+        QTest::newRow("F1 help") << unsigned(ID_HELP) << int(HELP_INDEX);
     }
-    void laterCommandsPlugIn() {
+    void helpCommandsAskForTheirTopics() {
         QFETCH(unsigned, id);
-        QAction* action = Action(id);
-        QVERIFY(action);
-        // Without a handler the command does nothing, greyed.
-        QVERIFY(!action->isEnabled());
-        int runs = 0;
-        m_frame->RegisterCommand(id, [&runs] { ++runs; });
-        QVERIFY(action->isEnabled());
-        action->trigger();
-        QCOMPARE(runs, 1);
+        QFETCH(int, command);
+        auto* help = new CRecordingHelp;
+        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(help));
+        QVERIFY(Action(id)->isEnabled());
+        Action(id)->trigger();
+        QCOMPARE(help->Requests().size(), std::size_t(1));
+        QCOMPARE(int(help->Requests()[0].command), command);
+        CHelpService::Install(std::move(previous));
+    }
+
+    void contextHelpShowsItsPromptInTheStatusBar() {
+        Action(ID_CONTEXT_HELP)->trigger();
+        QCOMPARE(m_frame->statusBar()->currentMessage(),
+                 QString("Select an object on which to get Help"));
+        QTest::keyClick(m_frame, Qt::Key_Escape);
+        QCOMPARE(m_frame->statusBar()->currentMessage(), QString("For Help, press F1"));
     }
 
     void acceleratorsGoToTheirCommandsBeforeAField_data() {
