@@ -1,9 +1,12 @@
 #pragma once
-// A fresh document and form in a window for every test, scripted message
-// boxes, and helpers that act through the real widgets.
+// A fresh document and form in the real main window for every test, scripted
+// message boxes, and helpers that act through the real widgets.
+#include "MainFrame.h"
 #include "PromptService.h"
 #include "QorView.h"
+#include "RecentFileList.h"
 #include "Resource.h"
+#include "SingleDocTemplate.h"
 #include "Text.h"
 
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class FormFixture : public QObject {
@@ -19,20 +23,28 @@ class FormFixture : public QObject {
 protected:
     CQorDoc* m_doc = nullptr;
     CQorView* m_view = nullptr;
-    QMainWindow* m_frame = nullptr;
+    CMainFrame* m_frame = nullptr;
     CScriptedPrompts* m_prompts = nullptr;
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<CRecentFileList> m_recentFiles;
+    std::unique_ptr<CSingleDocTemplate> m_template;
 
     void SetUpForm() {
         m_prompts = new CScriptedPrompts;
         CPromptService::Install(std::unique_ptr<CPromptService>(m_prompts));
-        m_doc = new CQorDoc;
-        m_frame = new QMainWindow;
-        m_view = new CQorView(m_doc, m_frame);
-        m_frame->setCentralWidget(m_view);
+        m_settingsDir = std::make_unique<QTemporaryDir>();
+        m_recentFiles =
+            std::make_unique<CRecentFileList>(m_settingsDir->filePath("Zandrel.ini"), 4);
+        m_template = std::make_unique<CSingleDocTemplate>(*m_recentFiles);
+        m_template->OnFileNew();
+        m_doc = m_template->GetDocument();
+        m_view = m_template->GetView();
+        m_frame = m_template->GetFrame();
     }
     void TearDownForm() {
-        delete m_frame;
-        delete m_doc;
+        m_template.reset();
+        m_recentFiles.reset();
+        m_settingsDir.reset();
         CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
     }
 
