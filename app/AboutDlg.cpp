@@ -17,10 +17,6 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : CDialog(IDD_ABOUTBOX, pParent) {
             connect(action, &QAction::triggered, this, &CAboutDlg::OnAboutAuthors);
     }
     layout()->setMenuBar(menuBar);
-    // An icon control takes the size of its icon; the template's is a hint.
-    for (QLabel* label : findChildren<QLabel*>())
-        if (!label->pixmap().isNull())
-            label->resize(label->pixmap().size());
 }
 
 void CAboutDlg::OnShowAbout(QWidget* pParent) {

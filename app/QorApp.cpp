@@ -7,6 +7,7 @@
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "ShellOpenServer.h"
+#include "SettingsFile.h"
 #include "ShellRegistration.h"
 #include "SingleDocTemplate.h"
 #include "SplashWnd.h"
@@ -34,10 +35,6 @@ bool CQorApp::HasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-QString CQorApp::ProfilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zandrel.ini";
 }
 
 int CQorApp::Main(int argc, char* argv[]) {
@@ -90,7 +87,7 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
 }
 
 void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
-    m_pRecentFileList = std::make_unique<CRecentFileList>(ProfilePath(), nMaxMRU);
+    m_pRecentFileList = std::make_unique<CRecentFileList>(SettingsFilePath(), nMaxMRU);
     m_pRecentFileList->ReadList();
 }
 

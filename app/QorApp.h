@@ -35,7 +35,6 @@ public:
         "from a desktop session, or with QT_QPA_PLATFORM=offscreen to run without one";
 
     // The settings file: Zandrel.ini in the user's configuration folder.
-    static QString ProfilePath();
 
     CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
     CMainFrame* GetMainWnd() const;

@@ -96,6 +96,9 @@ void CDialogPage::Build() {
         // A combo box's height includes its dropped list.
         if (c.kind == ControlKind::ComboBox)
             rect.setHeight(widget->sizeHint().height());
+        // An icon control takes its icon's size; the template's is a hint.
+        if (c.kind == ControlKind::Icon)
+            rect.setSize(rect.size().expandedTo(widget->sizeHint()));
         // This font may be wider than the template's: a caption that no longer
         // fits grows away from its alignment edge instead of being cut.
         if (c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||

@@ -16,6 +16,9 @@ CFormView::CFormView(int templateId, QWidget* parent)
     setWidget(m_page);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
+    // The focus belongs to the form's controls, never to the view itself.
+    setFocusPolicy(Qt::NoFocus);
+    m_page->setFocusPolicy(Qt::NoFocus);
     m_page->SetHandler([this](int id, int code) { OnNotify(id, code); });
 }
 

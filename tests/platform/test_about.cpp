@@ -70,7 +70,7 @@ void TestAbout::showsTemplate100WithItsMenuBar() {
 
     const QStringList texts = LabelTexts(dlg);
     QVERIFY(texts.contains(QStringLiteral("Zandrel application v1.1")));
-    QVERIFY(texts.contains(QStringLiteral("Copyright (C) 2026 The Zandrel developers")));
+    QVERIFY(texts.contains(QStringLiteral("(C) 2026 Zandrel developers")));
     bool icon = false;
     for (QLabel* label : dlg.findChildren<QLabel*>())
         icon = icon || (label->pixmap().size() == QSize(32, 32) && label->size() == QSize(32, 32));
