@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(seen.enabled, QStringList({"Update this Person"}) + always);
         QCOMPARE(seen.disabled,
                  QStringList({"Add this Person", "Delete this Person", "Delete this Group"}));
-        Item(IDC_NAME)->setFocus(); // enables Add and Delete
+        Item(IDC_ADDRESS)->setFocus();
+        Item(IDC_NAME)->setFocus(); // its set-focus handler enables Add and Delete
         seen = Open([this] { m_view->OnContextMenu(QPoint(10, 10)); });
         QVERIFY(seen.enabled.contains("Add this Person"));
         QVERIFY(seen.enabled.contains("Delete this Person"));
