@@ -15,11 +15,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-void TrimLeft(CString& text) {
-    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    text.erase(text.begin(), first);
-}
-
 bool IsBlankOnly(const CString& text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
 CString LoadText(int id) {
@@ -126,10 +121,7 @@ void CQorView::OnUpdate() {
         ShowSelectedPerson();
         m_btnDelete.EnableWindow(true);
         m_btnUpdate.EnableWindow(true);
-        m_strLastCity = m_strCity;
-        m_strLastState = m_strState;
-        m_strLastZip = m_strZip;
-        m_strLastCountry = m_strCountry;
+        RememberShownPlace();
         m_strLastPhone = m_strPhone;
     } else {
         ClearFields();
@@ -140,8 +132,19 @@ void CQorView::OnUpdate() {
     UpdateData(false);
 }
 
+void CQorView::TrimLeadingWhiteSpace(CString& text) {
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), IsBlank));
+}
+
+void CQorView::RememberShownPlace() {
+    m_strLastCity = m_strCity;
+    m_strLastState = m_strState;
+    m_strLastZip = m_strZip;
+    m_strLastCountry = m_strCountry;
+}
+
 int CQorView::AddPersonToList(CPerson* pPerson) {
-    TrimLeft(pPerson->m_strName);
+    TrimLeadingWhiteSpace(pPerson->m_strName);
     if (pPerson->m_strName.empty())
         return -1;
     const int index = m_lbPeople.AddString(pPerson->m_strName);

@@ -25,6 +25,8 @@ public:
     void UpdateCounts();
     void UpdateButtonStates();
     void ShowSelectedPerson();
+    // Removes blanks, tabs and line breaks from the front of text.
+    static void TrimLeadingWhiteSpace(CString& text);
 
     // Person editing.
     void OnAddPerson();
@@ -99,6 +101,8 @@ protected:
 
 private:
     void FillFixedLists();
+    // The shown City, State, ZIP and Country become the remembered values.
+    void RememberShownPlace();
     void OnFieldChanged();
     void OnChangeName();
     void OnSetFocusRemembered(CString& field, const CString& remembered, bool selectFour);

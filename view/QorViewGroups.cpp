@@ -10,10 +10,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool HasAnyOf(const CStringList& groups, const std::unordered_set<CString>& names) {
     return std::any_of(groups.begin(), groups.end(),
                        [&](const CString& g) { return names.count(g) != 0; });
@@ -34,7 +30,7 @@ void CQorView::OnCreateGroup() {
     if (dialog.DoModal() != IDOK)
         return;
     CString name = dialog.m_strGroupName;
-    name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), IsBlank));
+    TrimLeadingWhiteSpace(name);
     if (name.empty())
         return;
     if (m_lbGroups.FindStringExact(-1, name) != -1) {
@@ -139,10 +135,7 @@ void CQorView::OnSelchangeGroups() {
         ShowSelectedPerson();
         m_btnDelete.EnableWindow(true);
         m_btnUpdate.EnableWindow(true);
-        m_strLastCity = m_strCity;
-        m_strLastState = m_strState;
-        m_strLastZip = m_strZip;
-        m_strLastCountry = m_strCountry;
+        RememberShownPlace();
     }
     UpdateCounts();
     UpdateData(false);
