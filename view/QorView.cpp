@@ -117,6 +117,9 @@ void CQorView::OnUpdate() {
     m_lbGroups.SetCaretIndex(0, false);
 
     if (!m_pDocument->m_personList.IsEmpty()) {
+        // With nobody listed, the fields must not keep another document's person.
+        if (m_lbPeople.GetCount() == 0)
+            ClearFields();
         m_lbPeople.SetCurSel(0);
         ShowSelectedPerson();
         m_btnDelete.EnableWindow(true);

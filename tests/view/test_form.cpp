@@ -333,6 +333,18 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(People(), QStringList({"Ann", "Bea"}));
     }
+
+    void a_document_with_nobody_listed_shows_empty_fields() {
+        Add("Ann")->m_strCity = "Dayton";
+        Show();
+        m_doc->DeleteContents();
+        Add("   ");
+        m_view->OnInitialUpdate();
+        QCOMPARE(People(), QStringList());
+        QCOMPARE(Text(IDC_NAME), QString());
+        QCOMPARE(Text(IDC_CITY), QString());
+        QCOMPARE(Label(IDC_PEOPLESHOWN) + " of " + Label(IDC_PEOPLETOTAL), QString("0 of 1"));
+    }
 };
 
 QTEST_MAIN(FormTest)
