@@ -25,10 +25,18 @@ double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+// Until the window has caught up: pending events (layout, painting) count.
 template <typename F> double Time(F f) {
+    QApplication::processEvents();
     const auto start = Clock::now();
     f();
     QApplication::processEvents();
+    return Ms(start);
+}
+
+template <typename F> double TimePlain(F f) {
+    const auto start = Clock::now();
+    f();
     return Ms(start);
 }
 
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
 
     // Baseline: the same tests in a plain loop, building a vector of results.
     std::vector<CPerson*> out;
-    const double loopBase = Time([&] {
+    const double loopBase = TimePlain([&] {
         std::unordered_set<std::string> s = {"Group 17", "Group 42"};
         out.clear();
         for (CPerson* p : form.doc.m_personList)

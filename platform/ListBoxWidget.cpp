@@ -17,13 +17,9 @@ CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
     setBackgroundRole(QPalette::Base);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    const auto changed = [this] {
-        UpdateScrollRange();
-        viewport()->update();
-    };
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CListBoxWidget::RangeChanged);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CListBoxWidget::RangeChanged);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::dataChanged, viewport(),
             qOverload<>(&QWidget::update));
 }
@@ -34,7 +30,16 @@ int CListBoxWidget::VisibleRows() const {
     return std::max(1, viewport()->height() / RowHeight());
 }
 
+void CListBoxWidget::RangeChanged() {
+    viewport()->update();
+    if (m_bRangeDirty)
+        return;
+    m_bRangeDirty = true;
+    QMetaObject::invokeMethod(this, &CListBoxWidget::UpdateScrollRange, Qt::QueuedConnection);
+}
+
 void CListBoxWidget::UpdateScrollRange() {
+    m_bRangeDirty = false;
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, m_model.GetCount() - VisibleRows()));
     bar->setPageStep(VisibleRows());
@@ -63,6 +68,8 @@ int CListBoxWidget::RowAt(QPoint point) const {
 void CListBoxWidget::EnsureVisible(int index) {
     if (!m_model.IsValid(index))
         return;
+    if (m_bRangeDirty)
+        UpdateScrollRange();
     QScrollBar* bar = verticalScrollBar();
     if (index < bar->value())
         bar->setValue(index);

@@ -39,6 +39,7 @@ protected:
 
 private:
     void UpdateScrollRange();
+    void RangeChanged();
     int VisibleRows() const;
     void ClickAt(int row, Qt::KeyboardModifiers modifiers);
     void MoveCaret(int row, Qt::KeyboardModifiers modifiers);
@@ -47,4 +48,6 @@ private:
     CSortedListModel m_model;
     SelectionKind m_kind;
     int m_nAnchor = -1;
+    // The scroll range follows the entries once per batch of changes.
+    bool m_bRangeDirty = false;
 };

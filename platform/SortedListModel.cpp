@@ -107,7 +107,7 @@ int CSortedListModel::DeleteString(int index) {
     const Key key = KeyAt(index);
     if (EntryAt(index).selected)
         --m_nSelected;
-    if (EntryAt(index).data)
+    if (EntryAt(index).data && index >= static_cast<int>(m_pinned.size()))
         m_byData.erase(EntryAt(index).data);
     if (m_lastSelected && m_lastSelected->sequence == key.sequence)
         m_lastSelected.reset();
@@ -144,16 +144,20 @@ void CSortedListModel::SetItemData(int index, void* data) {
     if (!IsValid(index))
         return;
     Entry& entry = EntryAt(index);
-    if (entry.data)
+    const bool sorted = index >= static_cast<int>(m_pinned.size());
+    if (entry.data && sorted)
         m_byData.erase(entry.data);
     entry.data = data;
-    if (data)
-        m_byData.insert_or_assign(data, KeyAt(index));
+    if (data && sorted)
+        m_byData.insert_or_assign(data, &KeyAt(index));
 }
 
 int CSortedListModel::FindItemData(const void* data) const {
+    for (std::size_t i = 0; i < m_pinned.size(); ++i)
+        if (m_pinned[i].entry.data == data)
+            return static_cast<int>(i);
     const auto it = m_byData.find(data);
-    return it == m_byData.end() ? -1 : IndexOf(it->second);
+    return it == m_byData.end() ? -1 : IndexOf(*it->second);
 }
 
 int CSortedListModel::FindStringExact(const CString& text) const {

@@ -91,5 +91,6 @@ private:
     // The caret and the last entry selected, remembered by key as indexes shift.
     std::unique_ptr<Key> m_caret;
     std::unique_ptr<Key> m_lastSelected;
-    std::unordered_map<const void*, Key> m_byData;
+    // Item values of the sorted entries; tree nodes do not move.
+    std::unordered_map<const void*, const Key*> m_byData;
 };
