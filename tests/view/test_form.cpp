@@ -345,6 +345,17 @@ private slots:
         QCOMPARE(Text(IDC_CITY), QString());
         QCOMPARE(Label(IDC_PEOPLESHOWN) + " of " + Label(IDC_PEOPLETOTAL), QString("0 of 1"));
     }
+
+    void a_long_list_scrolls_to_the_entry_clicked() {
+        for (int i = 0; i < 40; ++i)
+            Add(QString("Person %1").arg(i, 2, 10, QChar('0')).toLatin1().constData());
+        Show();
+        ClickPerson(39);
+        QCOMPARE(Text(IDC_NAME), QString("Person 39"));
+        auto* list = m_view->m_lbPeople.List();
+        QVERIFY(list->RowRect(39).bottom() <= list->viewport()->height());
+        QVERIFY(list->RowRect(39).top() >= 0);
+    }
 };
 
 QTEST_MAIN(FormTest)
