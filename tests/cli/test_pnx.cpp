@@ -93,6 +93,42 @@ TEST_F(Pnx, CheckCountsOrNamesTheDamage) {
     EXPECT_NE(r.out.find("unexpected end of file at byte"), std::string::npos) << r.out;
 }
 
+TEST_F(Pnx, ReportListsPeopleAsTheFormDoes) {
+    CQorDoc doc;
+    auto* pat = new CPerson;
+    pat->m_strName = "Pat Example";
+    pat->m_strAddress = "12 Elm St\r\nApt 4";
+    pat->m_strCity = "Dayton";
+    pat->m_strState = "OH";
+    pat->m_strZip = "45402";
+    pat->m_strPhone = "555-0100";
+    pat->m_strNotes = "Likes tea\r\nCall after 6";
+    auto* blank = new CPerson; // an empty name is never listed
+    blank->m_strName = "  ";
+    auto* amy = new CPerson;
+    amy->m_strName = " amy";
+    doc.m_personList.AddTail(pat);
+    doc.m_personList.AddTail(blank);
+    doc.m_personList.AddTail(amy);
+    CMemorySink sink;
+    CArchive ar(sink);
+    doc.Serialize(ar);
+    ar.Flush();
+    Write("people.pnx", sink.Bytes());
+
+    const Result tabs = RunPnx("report --tabs " + File("people.pnx"));
+    ASSERT_EQ(tabs.code, 0) << Err();
+    EXPECT_EQ(tabs.out, "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\n"
+                        "amy\t\t\t\t\t\t\t \n"
+                        "Pat Example\t12 Elm St  Apt 4\tDayton\tOH\t45402\t\t555-0100\t"
+                        "Likes tea  Call after 6 \n");
+    ASSERT_EQ(RunPnx("report --only city,zip -o " + File("out.txt") + " " + File("people.pnx"))
+                  .code,
+              0);
+    EXPECT_EQ(ReadWholeFile(File("out.txt")), "amy\n \nPat Example\nDayton 45402\n \n");
+    EXPECT_EQ(RunPnx("report --only bogus " + File("people.pnx")).code, 2);
+}
+
 struct BadCase {
     const char* name;
     const char* json;
