@@ -1,8 +1,9 @@
 #include "ReportComposer.h"
 
+#include "WhiteSpace.h"
+
 namespace {
 
-constexpr const char* kWhiteSpace = " \t\r\n\v\f";
 constexpr const char* kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
@@ -79,16 +80,6 @@ CString LineBreaksToSpaces(CString text) {
     for (auto pos = text.find("\r\n"); pos != CString::npos; pos = text.find("\r\n", pos))
         text.replace(pos, 2, "  ");
     return text;
-}
-
-void TrimWhiteSpace(CString& text) {
-    const auto last = text.find_last_not_of(kWhiteSpace);
-    if (last == CString::npos) {
-        text.clear();
-        return;
-    }
-    text.erase(last + 1);
-    text.erase(0, text.find_first_not_of(kWhiteSpace));
 }
 
 CString PlaceLine(const CString& city, const CString& state, const CString& zip) {

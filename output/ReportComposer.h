@@ -24,9 +24,6 @@ struct CReportOptions {
 // Overwrites every CR LF pair with two spaces; the length never changes.
 CString LineBreaksToSpaces(CString text);
 
-// Removes space, tab, CR, LF, VT and FF from both ends.
-void TrimWhiteSpace(CString& text);
-
 // The place line of whichever of city, state and ZIP code is not empty:
 // "city, state ZIP ", "state ZIP ", "city ZIP ", "ZIP " and so on. Not trimmed.
 CString PlaceLine(const CString& city, const CString& state, const CString& zip);

@@ -4,18 +4,13 @@
 #include "PromptService.h"
 #include "Resource.h"
 #include "StringTable.h"
+#include "WhiteSpace.h"
 
 #include <QComboBox>
 #include <QMainWindow>
 #include <algorithm>
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool IsBlankOnly(const CString& text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
 CString LoadText(int id) {
     const char* text = res::LoadString(static_cast<unsigned>(id));
@@ -133,10 +128,6 @@ void CQorView::OnUpdate() {
     }
     UpdateCounts();
     UpdateData(false);
-}
-
-void CQorView::TrimLeadingWhiteSpace(CString& text) {
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), IsBlank));
 }
 
 void CQorView::RememberShownPlace() {
@@ -274,7 +265,7 @@ void CQorView::OnAddPerson() {
     if (m_strName.empty())
         return;
     // A name of white space only would leave an unlisted person behind.
-    if (IsBlankOnly(m_strName)) {
+    if (IsWhiteSpaceOnly(m_strName)) {
         AfxMessageBox(LoadText(IDS_ADD_FAILED), MB_OK);
         return;
     }
@@ -309,7 +300,7 @@ void CQorView::OnUpdatePerson() {
     }
     if (i < 0 || i >= m_lbPeople.GetCount())
         return;
-    if (IsBlankOnly(m_strName)) {
+    if (IsWhiteSpaceOnly(m_strName)) {
         AfxMessageBox(LoadText(IDS_UPDATE_FAILED), MB_OK);
         return;
     }

@@ -25,8 +25,6 @@ public:
     void UpdateCounts();
     void UpdateButtonStates();
     void ShowSelectedPerson();
-    // Removes blanks, tabs and line breaks from the front of text.
-    static void TrimLeadingWhiteSpace(CString& text);
 
     // Person editing.
     void OnAddPerson();

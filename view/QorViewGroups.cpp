@@ -4,6 +4,7 @@
 #include "QorView.h"
 #include "Resource.h"
 #include "StringTable.h"
+#include "WhiteSpace.h"
 
 #include <algorithm>
 #include <unordered_set>
