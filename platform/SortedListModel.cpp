@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <tuple>
 
+// collation::Less over the cached keys; entries otherwise equal keep the
+// order in which they were added.
 bool CSortedListModel::Key::operator<(const Key& o) const {
     return std::tie(sortKey, fold, text, sequence) <
            std::tie(o.sortKey, o.fold, o.text, o.sequence);

@@ -63,6 +63,9 @@ bool Less(std::string_view a, std::string_view b) {
     const std::string ka = SortKey(a), kb = SortKey(b);
     if (ka != kb)
         return ka < kb;
+    const std::string fa = FoldCase(a), fb = FoldCase(b);
+    if (fa != fb)
+        return fa < fb;
     return a < b;
 }
 

@@ -12,7 +12,8 @@ std::string SortKey(std::string_view text);
 // Whether two texts are equal without regard to case (the exact search of the
 // list controls): case folded, accents kept.
 std::string FoldCase(std::string_view text);
-// Orders by the sort key, ties by the bytes themselves.
+// The sorted lists' order: by the sort key, then the case-folded text (so
+// texts equal without regard to case stand together), then the bytes.
 bool Less(std::string_view a, std::string_view b);
 
 } // namespace collation

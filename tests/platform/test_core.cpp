@@ -38,6 +38,9 @@ TEST(Collation, CaseAndAccentsDoNotDecideTheOrder) {
     EXPECT_TRUE(collation::Less("Banana", "cherry"));
     EXPECT_TRUE(collation::Less("\xC9mile", "Fred")); // Émile sorts with E
     EXPECT_FALSE(collation::Less("b", "B") && collation::Less("B", "b"));
+    // Equal sort keys: the folded text decides before the bytes do.
+    EXPECT_TRUE(collation::Less("A\xE8", "A\xC9")); // Aè before AÉ
+    EXPECT_TRUE(collation::Less("Ann", "ann"));
     EXPECT_EQ(collation::FoldCase("ANN \xC9"), "ann \xE9");
     EXPECT_NE(collation::FoldCase("e"), collation::FoldCase("\xE9"));
 }
