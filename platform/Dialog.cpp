@@ -5,25 +5,17 @@
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace {
 CDialog::Driver& ModalDriver() {
     static CDialog::Driver driver;
     return driver;
 }
-
-const res::DialogTemplate& TemplateOrThrow(int id) {
-    const auto* t = res::FindDialogTemplate(id);
-    if (!t)
-        throw std::runtime_error("missing dialog template " + std::to_string(id));
-    return *t;
-}
 } // namespace
 
 CDialog::CDialog(int templateId, QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow()),
-      m_page(new CDialogPage(TemplateOrThrow(templateId), this)) {
+      m_page(new CDialogPage(CDialogPage::LoadTemplate(templateId), this)) {
     const auto& t = m_page->Template();
     setWindowTitle(QString::fromLatin1(t.caption ? t.caption : ""));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

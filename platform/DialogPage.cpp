@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <stdexcept>
 
 namespace {
 
@@ -64,6 +65,13 @@ CString LfToCrLf(const CString& text) {
 }
 
 } // namespace
+
+const res::DialogTemplate& CDialogPage::LoadTemplate(int id) {
+    const res::DialogTemplate* found = res::FindDialogTemplate(id);
+    if (!found)
+        throw std::runtime_error("missing dialog template " + std::to_string(id));
+    return *found;
+}
 
 CDialogPage::CDialogPage(const res::DialogTemplate& tmpl, QWidget* parent)
     : QWidget(parent), m_template(tmpl) {

@@ -40,6 +40,8 @@ public:
     using Handler = std::function<void(int id, int code)>;
 
     CDialogPage(const res::DialogTemplate& tmpl, QWidget* parent);
+    // The template with this id; a missing one is a build fault and throws.
+    static const res::DialogTemplate& LoadTemplate(int id);
     QWidget* Control(int id) const;
     // Dialog base units of the template's font, in pixels.
     QSize BaseUnits() const { return m_baseUnits; }

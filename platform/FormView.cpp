@@ -1,18 +1,7 @@
 #include "FormView.h"
 
-#include <stdexcept>
-
-namespace {
-const res::DialogTemplate& TemplateOrThrow(int id) {
-    const auto* t = res::FindDialogTemplate(id);
-    if (!t)
-        throw std::runtime_error("missing form template " + std::to_string(id));
-    return *t;
-}
-} // namespace
-
 CFormView::CFormView(int templateId, QWidget* parent)
-    : QScrollArea(parent), m_page(new CDialogPage(TemplateOrThrow(templateId), this)) {
+    : QScrollArea(parent), m_page(new CDialogPage(CDialogPage::LoadTemplate(templateId), this)) {
     setWidget(m_page);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);

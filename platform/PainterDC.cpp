@@ -1,6 +1,6 @@
 #include "PainterDC.h"
 
-#include "Cp1252.h"
+#include "Text.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -12,14 +12,6 @@
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
-
-QString FromCp1252(const CString& text) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text)
-        out.append(QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(c)))));
-    return out;
-}
 
 } // namespace
 
@@ -81,6 +73,6 @@ void CPainterDC::TextOut(int x, int y, const CString& text) {
     m_painter.save();
     m_painter.setWorldTransform(m_device);
     m_painter.setFont(font);
-    m_painter.drawText(QPointF(top.x(), top.y() + metrics.ascent()), FromCp1252(text));
+    m_painter.drawText(QPointF(top.x(), top.y() + metrics.ascent()), ToQString(text));
     m_painter.restore();
 }
