@@ -3,6 +3,7 @@
 // viewer a small script that records the arguments it was started with.
 #include "Dialog.h"
 #include "FileDialogService.h"
+#include "ExamplePerson.h"
 #include "FormFixture.h"
 #include "PrintInfoDlg.h"
 #include "SettingsFile.h"
@@ -69,12 +70,8 @@ class FormattedReportTest : public FormFixture {
     QString File(const QString& name) const { return m_dir->filePath(name); }
 
     CPerson* AddPat() {
-        CPerson* p = Add("Pat Example", "Dayton");
-        p->m_strAddress = "12 Elm St\r\nApt 4";
-        p->m_strState = "OH";
-        p->m_strZip = "45402";
-        p->m_strPhone = "555-0100";
-        p->m_strNotes = "Likes tea\r\nCall after 6";
+        CPerson* p = Add("");
+        *p = Pat();
         return p;
     }
 

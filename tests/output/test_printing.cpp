@@ -1,6 +1,7 @@
 // Printing the form: one page, the fields as typed, the Print dialog, the
 // preview and Print Setup over the program's one printer, and a real page
 // printed to PDF.
+#include "ExamplePerson.h"
 #include "FormFixture.h"
 #include "PrintInfo.h"
 #include "Printing.h"
@@ -47,12 +48,8 @@ class PrintingTest : public FormFixture {
     QTemporaryDir m_dir;
 
     CPerson* AddPat() {
-        CPerson* p = Add("Pat Example", "Dayton");
-        p->m_strAddress = "12 Elm St\r\nApt 4";
-        p->m_strState = "OH";
-        p->m_strZip = "45402";
-        p->m_strPhone = "555-0100";
-        p->m_strNotes = "Likes tea\r\nCall after 6";
+        CPerson* p = Add("");
+        *p = Pat();
         return p;
     }
 

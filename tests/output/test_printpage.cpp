@@ -1,5 +1,6 @@
 // The printed page: lines, positions and font on a recording device context,
 // and one real page printed to PDF through the painter device context.
+#include "ExamplePerson.h"
 #include "PainterDC.h"
 #include "PrintPage.h"
 #include "RecordingDC.h"
@@ -20,25 +21,6 @@ namespace {
 
 // Line number (1 for the first) and text of each line drawn.
 using PageLines = std::vector<std::pair<int, CString>>;
-
-CPerson MakePerson(const char* name, const char* address, const char* city, const char* state,
-                   const char* zip, const char* country, const char* phone, const char* notes) {
-    CPerson person;
-    person.m_strName = name;
-    person.m_strAddress = address;
-    person.m_strCity = city;
-    person.m_strState = state;
-    person.m_strZip = zip;
-    person.m_strCountry = country;
-    person.m_strPhone = phone;
-    person.m_strNotes = notes;
-    return person;
-}
-
-CPerson Pat() {
-    return MakePerson("Pat Example", "12 Elm St\r\nApt 4", "Dayton", "OH", "45402", "", "555-0100",
-                      "Likes tea\r\nCall after 6");
-}
 
 constexpr CDC::TextMetrics kMetrics{300, 20};
 constexpr int kLineHeight = 320;
