@@ -129,20 +129,24 @@ void CListBoxWidget::ClickAt(int row, Qt::KeyboardModifiers modifiers) {
         m_model.SetCaretIndex(row);
         break;
     case Extended:
-        if (modifiers & Qt::ShiftModifier) {
-            SelectRange(m_nAnchor < 0 ? row : m_nAnchor, row);
-        } else if (modifiers & Qt::ControlModifier) {
-            m_model.SetSel(row, !m_model.GetSel(row));
-            m_nAnchor = row;
-        } else {
-            m_model.SetSel(-1, false);
-            m_model.SetSel(row, true);
-            m_nAnchor = row;
-        }
-        m_model.SetCaretIndex(row);
+        ExtendedSelect(row, modifiers);
         break;
     }
     EnsureVisible(row);
+}
+
+void CListBoxWidget::ExtendedSelect(int row, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ShiftModifier) {
+        SelectRange(m_nAnchor < 0 ? row : m_nAnchor, row);
+    } else if (modifiers & Qt::ControlModifier) {
+        m_model.SetSel(row, !m_model.GetSel(row));
+        m_nAnchor = row;
+    } else {
+        m_model.SetSel(-1, false);
+        m_model.SetSel(row, true);
+        m_nAnchor = row;
+    }
+    m_model.SetCaretIndex(row);
 }
 
 void CListBoxWidget::mousePressEvent(QMouseEvent* event) {
@@ -184,14 +188,8 @@ void CListBoxWidget::MoveCaret(int row, Qt::KeyboardModifiers modifiers) {
         m_model.SetCaretIndex(row);
         break;
     case Extended:
-        if (modifiers & Qt::ShiftModifier) {
-            SelectRange(m_nAnchor < 0 ? row : m_nAnchor, row);
-        } else {
-            m_model.SetSel(-1, false);
-            m_model.SetSel(row, true);
-            m_nAnchor = row;
-        }
-        m_model.SetCaretIndex(row);
+        // Control toggles on a click only; with the keys the caret selects.
+        ExtendedSelect(row, modifiers & ~Qt::ControlModifier);
         break;
     }
     EnsureVisible(row);

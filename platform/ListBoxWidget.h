@@ -44,6 +44,8 @@ private:
     void ClickAt(int row, Qt::KeyboardModifiers modifiers);
     void MoveCaret(int row, Qt::KeyboardModifiers modifiers);
     void SelectRange(int from, int to);
+    // Shift extends from the anchor, Control toggles, neither selects row alone.
+    void ExtendedSelect(int row, Qt::KeyboardModifiers modifiers);
 
     CSortedListModel m_model;
     SelectionKind m_kind;
