@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char* kUntitled = "Untitled";
 
-// File names are in the system's encoding; message texts in the code page.
-CString MessageText(const CString& text) {
-    return FromQString(ToQStringPath(text));
-}
-
 CFileDialogRequest FileRequest(bool bOpen, const char* title) {
     CFileDialogRequest request;
     request.bOpen = bOpen;
@@ -85,7 +80,7 @@ bool CSingleDocTemplate::OnFileSaveAs() {
     const CString path =
         FullPath(CFileDialogService::WithDefaultExtension(*chosen, request.strDefaultExt));
     if (!m_pDocument->SaveDocumentAs(path)) {
-        AfxMessageBox(MessageText(m_pDocument->LastError()));
+        AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
     AddToRecentFileList(path);
@@ -115,7 +110,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const CString& path) {
 bool CSingleDocTemplate::OpenFile(const CString& path) {
     const CString fullPath = FullPath(path);
     if (!m_pDocument->OpenDocumentFile(fullPath)) {
-        AfxMessageBox(MessageText(m_pDocument->LastError()));
+        AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
     AddToRecentFileList(fullPath);
@@ -127,7 +122,7 @@ bool CSingleDocTemplate::SaveModified() {
     if (!m_pDocument->IsModified())
         return true;
     switch (
-        AfxMessageBox(MessageText("Save changes to " + GetDisplayTitle() + "?"), MB_YESNOCANCEL)) {
+        AfxMessageBox(FromSystemText("Save changes to " + GetDisplayTitle() + "?"), MB_YESNOCANCEL)) {
     case IDCANCEL:
         return false;
     case IDYES:
@@ -140,7 +135,7 @@ bool CSingleDocTemplate::SaveModified() {
 bool CSingleDocTemplate::DoSave(const CString& path) {
     if (m_pDocument->OnSaveDocument(path))
         return true;
-    AfxMessageBox(MessageText(m_pDocument->LastError()));
+    AfxMessageBox(FromSystemText(m_pDocument->LastError()));
     return false;
 }
 

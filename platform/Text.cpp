@@ -25,3 +25,5 @@ CString FromQString(const QString& text) {
 CString FromQStringPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString ToQStringPath(const CString& path) { return QFile::decodeName(path.c_str()); }
+
+CString FromSystemText(const CString& text) { return FromQString(ToQStringPath(text)); }

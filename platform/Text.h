@@ -12,3 +12,6 @@ CString FromQString(const QString& text);
 // File names stay in the system's encoding (UTF-8), not the code page.
 CString FromQStringPath(const QString& path);
 QString ToQStringPath(const CString& path);
+// Text in the system's encoding, such as a message naming a file, as
+// code-page text for a message box.
+CString FromSystemText(const CString& text);

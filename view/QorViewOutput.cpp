@@ -26,11 +26,6 @@ CFileDialogRequest ReportFileRequest() {
     return request;
 }
 
-// A file name as the message box shows it: the path's characters, not its bytes.
-CString ShownPath(const CString& path) {
-    return FromQString(ToQStringPath(path));
-}
-
 } // namespace
 
 void CQorView::OnFormattedReport() {
@@ -48,7 +43,7 @@ void CQorView::OnFormattedReport() {
     try {
         WriteFileSafely(*path, ComposeReport(persons, options.ReportOptions()));
     } catch (const CFileException& e) {
-        AfxMessageBox("Cannot write \"" + ShownPath(*path) + "\": " + e.what() + ".");
+        AfxMessageBox("Cannot write \"" + FromSystemText(*path) + "\": " + e.what() + ".");
         return;
     }
     if (options.m_bShowInViewer)
@@ -78,13 +73,6 @@ bool CQorView::OnPreparePrinting(CPrintInfo* pInfo) {
 void CQorView::OnPrint(CDC* pDC, CPrintInfo* /*pInfo*/) {
     UpdateData(true);
     CPerson fields;
-    fields.m_strName = m_strName;
-    fields.m_strAddress = m_strAddress;
-    fields.m_strCity = m_strCity;
-    fields.m_strState = m_strState;
-    fields.m_strZip = m_strZip;
-    fields.m_strCountry = m_strCountry;
-    fields.m_strPhone = m_strPhone;
-    fields.m_strNotes = m_strNotes;
+    FieldsToPerson(&fields);
     PrintPersonPage(*pDC, fields);
 }
