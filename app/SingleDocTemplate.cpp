@@ -121,8 +121,8 @@ bool CSingleDocTemplate::OpenFile(const CString& path) {
 bool CSingleDocTemplate::SaveModified() {
     if (!m_pDocument->IsModified())
         return true;
-    switch (
-        AfxMessageBox(FromSystemText("Save changes to " + GetDisplayTitle() + "?"), MB_YESNOCANCEL)) {
+    switch (AfxMessageBox(FromSystemText("Save changes to " + GetDisplayTitle() + "?"),
+                          MB_YESNOCANCEL)) {
     case IDCANCEL:
         return false;
     case IDYES:

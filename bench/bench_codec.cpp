@@ -56,10 +56,10 @@ void MakeDocument(CQorDoc& doc) {
         p->m_strState = Pick(random, {"OH", "IL", "CA", "", "NY"});
         p->m_strZip = std::to_string(10000 + number(random));
         p->m_strCountry = Pick(random, {"United States", "France", "Japan", "Sweden "});
-        p->m_strPhone = "555-" + std::to_string(number(random)) + "\r\n555-" +
-                        std::to_string(number(random));
-        p->m_strNotes = "Met at the " + Pick(random, {"conference", "club", "market"}) +
-                        " in " + std::to_string(1990 + number(random) % 35) +
+        p->m_strPhone =
+            "555-" + std::to_string(number(random)) + "\r\n555-" + std::to_string(number(random));
+        p->m_strNotes = "Met at the " + Pick(random, {"conference", "club", "market"}) + " in " +
+                        std::to_string(1990 + number(random) % 35) +
                         ". Prefers calls in the evening; birthday in spring.\r\nLikes tea.";
         p->m_groups = {doc.m_groupList[static_cast<std::size_t>(i % 6)],
                        doc.m_groupList[static_cast<std::size_t>((i / 6) % 6)]};

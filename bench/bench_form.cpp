@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
         listView.setModel(&listModel);
         listView.show();
     });
-    std::printf("open: form %.1f ms, baseline (sort + QStringListModel) %.1f ms, ratio %.2f (goal 1.5)\n",
-                open, openBase, open / openBase);
+    std::printf(
+        "open: form %.1f ms, baseline (sort + QStringListModel) %.1f ms, ratio %.2f (goal 1.5)\n",
+        open, openBase, open / openBase);
 
     Form small(1000);
     small.view->OnInitialUpdate();

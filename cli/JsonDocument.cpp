@@ -14,10 +14,10 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"name", &CPerson::m_strName},       {"address", &CPerson::m_strAddress},
-    {"city", &CPerson::m_strCity},       {"state", &CPerson::m_strState},
-    {"zip", &CPerson::m_strZip},         {"country", &CPerson::m_strCountry},
-    {"phone", &CPerson::m_strPhone},     {"notes", &CPerson::m_strNotes},
+    {"name", &CPerson::m_strName},   {"address", &CPerson::m_strAddress},
+    {"city", &CPerson::m_strCity},   {"state", &CPerson::m_strState},
+    {"zip", &CPerson::m_strZip},     {"country", &CPerson::m_strCountry},
+    {"phone", &CPerson::m_strPhone}, {"notes", &CPerson::m_strNotes},
 };
 
 nlohmann::json NamesToJson(const CStringList& names) {

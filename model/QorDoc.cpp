@@ -13,7 +13,9 @@ std::string CQorDoc::GetDocString(DocStringField field) {
     return std::string(rest.substr(0, rest.find('\n')));
 }
 
-CQorDoc::~CQorDoc() { DeleteContents(); }
+CQorDoc::~CQorDoc() {
+    DeleteContents();
+}
 
 void CQorDoc::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
@@ -56,9 +58,13 @@ bool CQorDoc::OnNewDocument() {
     return true;
 }
 
-bool CQorDoc::OnOpenDocument(const std::string& path) { return CDocument::OnOpenDocument(path); }
+bool CQorDoc::OnOpenDocument(const std::string& path) {
+    return CDocument::OnOpenDocument(path);
+}
 
-std::unique_ptr<CDocument> CQorDoc::CreateEmpty() const { return std::make_unique<CQorDoc>(); }
+std::unique_ptr<CDocument> CQorDoc::CreateEmpty() const {
+    return std::make_unique<CQorDoc>();
+}
 
 void CQorDoc::TakeContents(CDocument& from) {
     auto& other = static_cast<CQorDoc&>(from);

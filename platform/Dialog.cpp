@@ -34,7 +34,9 @@ CDialog::CDialog(int templateId, QWidget* parent)
     });
 }
 
-void CDialog::SetModalDriver(Driver driver) { ModalDriver() = std::move(driver); }
+void CDialog::SetModalDriver(Driver driver) {
+    ModalDriver() = std::move(driver);
+}
 
 int CDialog::DoModal() {
     setModal(true);
@@ -45,7 +47,9 @@ int CDialog::DoModal() {
     return exec() == IDOK ? IDOK : IDCANCEL;
 }
 
-bool CDialog::OnInitDialog() { return UpdateData(false); }
+bool CDialog::OnInitDialog() {
+    return UpdateData(false);
+}
 
 bool CDialog::UpdateData(bool bSaveAndValidate) {
     CDataExchange dx(bSaveAndValidate);
@@ -60,6 +64,10 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
-void CDialog::EndDialog(int result) { done(result); }
+void CDialog::EndDialog(int result) {
+    done(result);
+}

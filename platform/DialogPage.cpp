@@ -5,8 +5,8 @@
 #include "Text.h"
 
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -22,7 +22,9 @@ namespace {
 
 using res::ControlKind;
 
-bool Has(const res::ControlTemplate& c, unsigned style) { return (c.style & style) != 0; }
+bool Has(const res::ControlTemplate& c, unsigned style) {
+    return (c.style & style) != 0;
+}
 
 // Shift+F10 (plain or with Alt, as a system key) and the context-menu key.
 bool IsContextMenuKey(QEvent* event) {
@@ -155,8 +157,8 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        combo->setMaxVisibleItems(qMax(3, MapDialogRect(0, 0, 0, c.cy).height() /
-                                              qMax(1, combo->fontMetrics().height()) - 1));
+        combo->setMaxVisibleItems(qMax(
+            3, MapDialogRect(0, 0, 0, c.cy).height() / qMax(1, combo->fontMetrics().height()) - 1));
         return combo;
     }
     case ControlKind::PushButton: {

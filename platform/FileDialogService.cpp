@@ -12,7 +12,9 @@ std::unique_ptr<CFileDialogService>& Current() {
 }
 } // namespace
 
-CFileDialogService& CFileDialogService::Instance() { return *Current(); }
+CFileDialogService& CFileDialogService::Instance() {
+    return *Current();
+}
 
 std::unique_ptr<CFileDialogService>
 CFileDialogService::Install(std::unique_ptr<CFileDialogService> service) {

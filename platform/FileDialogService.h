@@ -10,10 +10,10 @@
 struct CFileDialogRequest {
     bool bOpen = true;
     CString strTitle;
-    CString strFilterName;  // "Address Files (*.pnx)"
+    CString strFilterName;    // "Address Files (*.pnx)"
     CString strFilterPattern; // "*.pnx"
-    CString strDefaultExt;  // added to a name typed without extension: ".PNX", "txt"
-    CString strInitialName; // "export.txt"
+    CString strDefaultExt;    // added to a name typed without extension: ".PNX", "txt"
+    CString strInitialName;   // "export.txt"
     bool bOverwritePrompt = true;
 };
 

@@ -19,4 +19,6 @@ bool CFormView::UpdateData(bool bSaveAndValidate) {
     return true;
 }
 
-QSize CFormView::FormSize() const { return m_page->TemplateSize(); }
+QSize CFormView::FormSize() const {
+    return m_page->TemplateSize();
+}

@@ -7,7 +7,9 @@ std::unique_ptr<CHelpService>& Current() {
 }
 } // namespace
 
-CHelpService& CHelpService::Instance() { return *Current(); }
+CHelpService& CHelpService::Instance() {
+    return *Current();
+}
 
 std::unique_ptr<CHelpService> CHelpService::Install(std::unique_ptr<CHelpService> service) {
     std::swap(Current(), service);

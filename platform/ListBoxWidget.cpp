@@ -20,11 +20,12 @@ CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CListBoxWidget::RangeChanged);
-    connect(&m_model, &QAbstractItemModel::dataChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(&m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
-int CListBoxWidget::RowHeight() const { return fontMetrics().height() + 1; }
+int CListBoxWidget::RowHeight() const {
+    return fontMetrics().height() + 1;
+}
 
 int CListBoxWidget::VisibleRows() const {
     return std::max(1, viewport()->height() / RowHeight());
@@ -51,7 +52,9 @@ void CListBoxWidget::resizeEvent(QResizeEvent* event) {
     UpdateScrollRange();
 }
 
-void CListBoxWidget::scrollContentsBy(int, int) { viewport()->update(); }
+void CListBoxWidget::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 QRect CListBoxWidget::RowRect(int row) const {
     const int top = (row - verticalScrollBar()->value()) * RowHeight();
@@ -200,12 +203,24 @@ void CListBoxWidget::keyPressEvent(QKeyEvent* event) {
     const int caret = m_model.GetCaretIndex();
     const int page = std::max(1, VisibleRows() - 1);
     switch (event->key()) {
-    case Qt::Key_Up: MoveCaret(caret - 1, event->modifiers()); return;
-    case Qt::Key_Down: MoveCaret(caret + 1, event->modifiers()); return;
-    case Qt::Key_PageUp: MoveCaret(caret - page, event->modifiers()); return;
-    case Qt::Key_PageDown: MoveCaret(caret + page, event->modifiers()); return;
-    case Qt::Key_Home: MoveCaret(0, event->modifiers()); return;
-    case Qt::Key_End: MoveCaret(m_model.GetCount() - 1, event->modifiers()); return;
+    case Qt::Key_Up:
+        MoveCaret(caret - 1, event->modifiers());
+        return;
+    case Qt::Key_Down:
+        MoveCaret(caret + 1, event->modifiers());
+        return;
+    case Qt::Key_PageUp:
+        MoveCaret(caret - page, event->modifiers());
+        return;
+    case Qt::Key_PageDown:
+        MoveCaret(caret + page, event->modifiers());
+        return;
+    case Qt::Key_Home:
+        MoveCaret(0, event->modifiers());
+        return;
+    case Qt::Key_End:
+        MoveCaret(m_model.GetCount() - 1, event->modifiers());
+        return;
     case Qt::Key_Space:
         if (m_kind != Single && m_model.IsValid(caret)) {
             ClickAt(caret, m_kind == Extended ? Qt::ControlModifier : Qt::NoModifier);

@@ -14,7 +14,9 @@ std::unique_ptr<CPromptService>& Current() {
 }
 } // namespace
 
-CPromptService& CPromptService::Instance() { return *Current(); }
+CPromptService& CPromptService::Instance() {
+    return *Current();
+}
 
 std::unique_ptr<CPromptService> CPromptService::Install(std::unique_ptr<CPromptService> service) {
     std::swap(Current(), service);
@@ -40,10 +42,14 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
         break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Cancel: return IDCANCEL;
-    default: return buttons == MB_OK ? IDOK : IDCANCEL;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    default:
+        return buttons == MB_OK ? IDOK : IDCANCEL;
     }
 }
 

@@ -37,7 +37,10 @@ public:
     int MessageBox(const CString& text, int buttons) override;
     void setNextAnswer(int answer) { m_answers.push_back(answer); }
     const std::vector<CString>& Texts() const { return m_texts; }
-    void Clear() { m_texts.clear(); m_answers.clear(); }
+    void Clear() {
+        m_texts.clear();
+        m_answers.clear();
+    }
 
 private:
     std::deque<int> m_answers;

@@ -136,7 +136,9 @@ void CSortedListModel::ResetContent() {
     endResetModel();
 }
 
-const CString& CSortedListModel::GetText(int index) const { return KeyAt(index).text; }
+const CString& CSortedListModel::GetText(int index) const {
+    return KeyAt(index).text;
+}
 
 void* CSortedListModel::GetItemData(int index) const {
     return IsValid(index) ? EntryAt(index).data : nullptr;
@@ -175,7 +177,9 @@ int CSortedListModel::FindStringExact(const CString& text) const {
     return static_cast<int>(m_pinned.size() + m_tree.order_of_key(it->first));
 }
 
-bool CSortedListModel::GetSel(int index) const { return IsValid(index) && EntryAt(index).selected; }
+bool CSortedListModel::GetSel(int index) const {
+    return IsValid(index) && EntryAt(index).selected;
+}
 
 void CSortedListModel::SetSel(int index, bool select) {
     if (index == -1) {

@@ -22,8 +22,14 @@ CString FromQString(const QString& text) {
     return bytes;
 }
 
-CString FromQStringPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+CString FromQStringPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
-QString ToQStringPath(const CString& path) { return QFile::decodeName(path.c_str()); }
+QString ToQStringPath(const CString& path) {
+    return QFile::decodeName(path.c_str());
+}
 
-CString FromSystemText(const CString& text) { return FromQString(ToQStringPath(text)); }
+CString FromSystemText(const CString& text) {
+    return FromQString(ToQStringPath(text));
+}

@@ -25,8 +25,8 @@ using K = ControlKind;
 constexpr std::array kAboutControls{
     ControlTemplate{IDC_STATIC, K::Icon, "128", 11, 17, 18, 20, 0, 0},
     ControlTemplate{IDC_STATIC, K::Label, "Zandrel application v1.1", 38, 10, 97, 8, GroupStart, 0},
-    ControlTemplate{IDC_STATIC, K::Label, "(C) 2026 Zandrel developers", 38, 25, 98,
-                    8, GroupStart, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "(C) 2026 Zandrel developers", 38, 25, 98, 8, GroupStart,
+                    0},
     ControlTemplate{IDOK, K::PushButton, "OK", 51, 57, 54, 14, DefaultButton | TabStop | GroupStart,
                     0},
 };

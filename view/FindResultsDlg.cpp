@@ -54,7 +54,9 @@ void CFindResultsDlg::OnOK() {
     CDialog::OnOK();
 }
 
-void CFindResultsDlg::OnResultsHelp() { AfxWinHelp(HID_SEARCH_RESULTS, HELP_CONTEXT); }
+void CFindResultsDlg::OnResultsHelp() {
+    AfxWinHelp(HID_SEARCH_RESULTS, HELP_CONTEXT);
+}
 
 void CFindResultsDlg::OnNotify(int id, int code) {
     if (id == IDC_RESULTS && code == LBN_SELCHANGE)

@@ -7,8 +7,8 @@ CArchive::CArchive(std::span<const unsigned char> bytes)
     : m_begin(bytes.data()), m_pos(bytes.data()), m_end(bytes.data() + bytes.size()) {}
 
 CArchive::CArchive(std::string_view bytes)
-    : CArchive(std::span<const unsigned char>(
-          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {}
+    : CArchive(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              bytes.size())) {}
 
 CArchive::CArchive(COutputSink& sink)
     : m_sink(&sink), m_buffer(std::make_unique<char[]>(kBufferSize)) {}

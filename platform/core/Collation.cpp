@@ -12,26 +12,41 @@ constexpr unsigned char Lower(unsigned char c) {
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
         return static_cast<unsigned char>(c + 32);
     switch (c) {
-    case 0x8A: return 0x9A; // S caron
-    case 0x8C: return 0x9C; // OE
-    case 0x8E: return 0x9E; // Z caron
-    case 0x9F: return 0xFF; // Y diaeresis
-    default: return c;
+    case 0x8A:
+        return 0x9A; // S caron
+    case 0x8C:
+        return 0x9C; // OE
+    case 0x8E:
+        return 0x9E; // Z caron
+    case 0x9F:
+        return 0xFF; // Y diaeresis
+    default:
+        return c;
     }
 }
 
 // The base letter of an accented lower-case letter, or the byte itself.
 constexpr unsigned char Base(unsigned char c) {
-    if (c >= 0xE0 && c <= 0xE5) return 'a';
-    if (c == 0xE7) return 'c';
-    if (c >= 0xE8 && c <= 0xEB) return 'e';
-    if (c >= 0xEC && c <= 0xEF) return 'i';
-    if (c == 0xF1) return 'n';
-    if ((c >= 0xF2 && c <= 0xF6) || c == 0xF8) return 'o';
-    if (c >= 0xF9 && c <= 0xFC) return 'u';
-    if (c == 0xFD || c == 0xFF) return 'y';
-    if (c == 0x9A) return 's';
-    if (c == 0x9E) return 'z';
+    if (c >= 0xE0 && c <= 0xE5)
+        return 'a';
+    if (c == 0xE7)
+        return 'c';
+    if (c >= 0xE8 && c <= 0xEB)
+        return 'e';
+    if (c >= 0xEC && c <= 0xEF)
+        return 'i';
+    if (c == 0xF1)
+        return 'n';
+    if ((c >= 0xF2 && c <= 0xF6) || c == 0xF8)
+        return 'o';
+    if (c >= 0xF9 && c <= 0xFC)
+        return 'u';
+    if (c == 0xFD || c == 0xFF)
+        return 'y';
+    if (c == 0x9A)
+        return 's';
+    if (c == 0x9E)
+        return 'z';
     return c;
 }
 
@@ -56,8 +71,12 @@ std::string Map(std::string_view text, const std::array<unsigned char, 256>& tab
 
 } // namespace
 
-std::string SortKey(std::string_view text) { return Map(text, kKey); }
-std::string FoldCase(std::string_view text) { return Map(text, kFold); }
+std::string SortKey(std::string_view text) {
+    return Map(text, kKey);
+}
+std::string FoldCase(std::string_view text) {
+    return Map(text, kFold);
+}
 
 bool Less(std::string_view a, std::string_view b) {
     const std::string ka = SortKey(a), kb = SortKey(b);

@@ -16,10 +16,10 @@ std::optional<unsigned char> FromUnicode(char32_t codePoint);
 std::string ToUtf8(std::string_view bytes);
 
 struct Utf8Result {
-    std::string bytes;       // the Windows-1252 text, when ok
+    std::string bytes; // the Windows-1252 text, when ok
     bool ok = true;
-    std::size_t badOffset = 0;  // byte offset in the UTF-8 input of the first failure
-    char32_t badCodePoint = 0;  // that character (0 for malformed UTF-8)
+    std::size_t badOffset = 0; // byte offset in the UTF-8 input of the first failure
+    char32_t badCodePoint = 0; // that character (0 for malformed UTF-8)
 };
 // Strict: fails on malformed UTF-8 and on characters the code page cannot hold.
 Utf8Result FromUtf8(std::string_view utf8);

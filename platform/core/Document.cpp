@@ -51,7 +51,9 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     return false;
 }
 
-bool CDocument::NewDocument() { return OnNewDocument(); }
+bool CDocument::NewDocument() {
+    return OnNewDocument();
+}
 
 bool CDocument::OpenDocumentFile(const std::string& path) {
     if (!OnOpenDocument(path))

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+    return std::strerror(error);
+}
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -87,7 +89,9 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) : m_target(ResolveLink
     fchmod(m_fd, mode);
 }
 
-CSafeFileWriter::~CSafeFileWriter() { Discard(); }
+CSafeFileWriter::~CSafeFileWriter() {
+    Discard();
+}
 
 void CSafeFileWriter::Discard() {
     if (m_fd >= 0) {

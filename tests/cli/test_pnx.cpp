@@ -29,7 +29,9 @@ Result RunPnx(const std::string& arguments) {
     return {WEXITSTATUS(status), out};
 }
 
-std::string Err() { return ReadWholeFile("/tmp/pnx-test.err"); }
+std::string Err() {
+    return ReadWholeFile("/tmp/pnx-test.err");
+}
 
 class Pnx : public ::testing::Test {
 protected:
@@ -76,9 +78,9 @@ TEST_F(Pnx, DumpThenBuildGivesTheSameBytes) {
     Write("doc.json", dump.out);
     ASSERT_EQ(RunPnx("build -o " + File("out.pnx") + " " + File("doc.json")).code, 0) << Err();
     EXPECT_EQ(ReadWholeFile(File("out.pnx")), original);
-    ASSERT_EQ(RunPnx("dump " + File("in.pnx") + " | " + PNX_PATH + " build -o " + File("piped.pnx"))
-                  .code,
-              0);
+    ASSERT_EQ(
+        RunPnx("dump " + File("in.pnx") + " | " + PNX_PATH + " build -o " + File("piped.pnx")).code,
+        0);
     EXPECT_EQ(ReadWholeFile(File("piped.pnx")), original);
 }
 
@@ -122,9 +124,8 @@ TEST_F(Pnx, ReportListsPeopleAsTheFormDoes) {
                         "amy\t\t\t\t\t\t\t \n"
                         "Pat Example\t12 Elm St  Apt 4\tDayton\tOH\t45402\t\t555-0100\t"
                         "Likes tea  Call after 6 \n");
-    ASSERT_EQ(RunPnx("report --only city,zip -o " + File("out.txt") + " " + File("people.pnx"))
-                  .code,
-              0);
+    ASSERT_EQ(
+        RunPnx("report --only city,zip -o " + File("out.txt") + " " + File("people.pnx")).code, 0);
     EXPECT_EQ(ReadWholeFile(File("out.txt")), "amy\n \nPat Example\nDayton 45402\n \n");
     EXPECT_EQ(RunPnx("report --only bogus " + File("people.pnx")).code, 2);
 }

@@ -65,8 +65,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 const std::string kWorkedExample =
-    Bytes({0x01, 0x00, 0x04, 'W', 'o', 'r', 'k', 0x01, 0x00, 0x03, 'A', 'n', 'n', 0, 0, 0, 0,
-           0, 0, 0, 0x01, 0x00, 0x04, 'W', 'o', 'r', 'k'});
+    Bytes({0x01, 0x00, 0x04, 'W', 'o', 'r', 'k',  0x01, 0x00, 0x03, 'A', 'n', 'n', 0,
+           0,    0,    0,    0,   0,   0,   0x01, 0x00, 0x04, 'W',  'o', 'r', 'k'});
 
 } // namespace
 

@@ -19,6 +19,6 @@ inline CPerson MakePerson(const char* name, const char* address, const char* cit
 
 // Pat Example: a two-line address and note, no country.
 inline CPerson Pat() {
-    return MakePerson("Pat Example", "12 Elm St\r\nApt 4", "Dayton", "OH", "45402", "",
-                      "555-0100", "Likes tea\r\nCall after 6");
+    return MakePerson("Pat Example", "12 Elm St\r\nApt 4", "Dayton", "OH", "45402", "", "555-0100",
+                      "Likes tea\r\nCall after 6");
 }

@@ -2,8 +2,8 @@
 // through its widgets, the Save dialog scripted, the file on disk, and the
 // viewer a small script that records the arguments it was started with.
 #include "Dialog.h"
-#include "FileDialogService.h"
 #include "ExamplePerson.h"
+#include "FileDialogService.h"
 #include "FormFixture.h"
 #include "PrintInfoDlg.h"
 #include "SettingsFile.h"

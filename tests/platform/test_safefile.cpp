@@ -186,8 +186,8 @@ TEST(SafeSave, SaveKilledAtAnyMomentLeavesOldOrNewWhole) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         const std::string now = ReadWholeFile(path);
-        ASSERT_TRUE(now == oldBytes || now == newBytes) << "round " << round << ": "
-                                                        << now.size() << " bytes";
+        ASSERT_TRUE(now == oldBytes || now == newBytes)
+            << "round " << round << ": " << now.size() << " bytes";
         (now == oldBytes ? sawOld : sawNew)++;
         // Leftover temporary files of a killed save are the only debris allowed.
         for (const auto& entry : fs::directory_iterator(dir.Path())) {

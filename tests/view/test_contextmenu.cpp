@@ -101,7 +101,8 @@ private slots:
         auto* list = m_view->m_lbPeople.List();
         const QPoint at(10, 5);
         const Seen seen = Open([&] {
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    list->viewport()->mapToGlobal(at));
             QApplication::sendEvent(list->viewport(), &event);
         });
         QVERIFY(!seen.enabled.isEmpty());

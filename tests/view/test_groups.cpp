@@ -44,11 +44,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("created");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("leading blanks dropped") << "  Friends" << "Friends" << false;
-        QTest::newRow("trailing blank is a second group") << "Work " << "Work " << false;
-        QTest::newRow("case only differs") << "work" << "" << true;
-        QTest::newRow("special entry in lower case") << "***all groups***" << "" << true;
-        QTest::newRow("blanks only") << "   " << "" << false;
+        QTest::newRow("leading blanks dropped") << "  Friends"
+                                                << "Friends" << false;
+        QTest::newRow("trailing blank is a second group") << "Work "
+                                                          << "Work " << false;
+        QTest::newRow("case only differs") << "work"
+                                           << "" << true;
+        QTest::newRow("special entry in lower case") << "***all groups***"
+                                                     << "" << true;
+        QTest::newRow("blanks only") << "   "
+                                     << "" << false;
     }
     void creating_groups() {
         QFETCH(QString, typed);
@@ -182,12 +187,22 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("groups");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("empty matches everybody") << "" << "" << QStringList() << QStringList{"Ann", "Bob", "Cid", "Dee"};
-        QTest::newRow("case-sensitive fragment") << "city" << "ayt" << QStringList() << QStringList{"Ann", "Cid"};
-        QTest::newRow("capitals differ") << "city" << "Day" << QStringList() << QStringList{"Ann"};
-        QTest::newRow("country ignored") << "country" << "Japan" << QStringList() << QStringList{"Ann", "Bob", "Cid", "Dee"};
-        QTest::newRow("either of two groups") << "" << "" << QStringList{"Home", "Club"} << QStringList{"Bob", "Cid"};
-        QTest::newRow("group and text") << "city" << "Akron" << QStringList{"Work"} << QStringList();
+        QTest::newRow("empty matches everybody")
+            << ""
+            << "" << QStringList() << QStringList{"Ann", "Bob", "Cid", "Dee"};
+        QTest::newRow("case-sensitive fragment")
+            << "city"
+            << "ayt" << QStringList() << QStringList{"Ann", "Cid"};
+        QTest::newRow("capitals differ") << "city"
+                                         << "Day" << QStringList() << QStringList{"Ann"};
+        QTest::newRow("country ignored")
+            << "country"
+            << "Japan" << QStringList() << QStringList{"Ann", "Bob", "Cid", "Dee"};
+        QTest::newRow("either of two groups")
+            << ""
+            << "" << QStringList{"Home", "Club"} << QStringList{"Bob", "Cid"};
+        QTest::newRow("group and text") << "city"
+                                        << "Akron" << QStringList{"Work"} << QStringList();
     }
     void search_criteria() {
         QFETCH(QString, field);
@@ -202,7 +217,8 @@ private slots:
         else if (field == "country")
             TypeInto(IDC_COUNTRY, value);
         for (const QString& g : groups)
-            ClickRow(m_view->m_lbMemberOf, m_view->m_lbMemberOf.FindStringExact(-1, FromQString(g)));
+            ClickRow(m_view->m_lbMemberOf,
+                     m_view->m_lbMemberOf.FindStringExact(-1, FromQString(g)));
         QStringList results;
         Search([&](CFindResultsDlg& dialog) {
             results = Entries(dialog.m_lbResults);
