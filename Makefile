@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean format format-check
 
 deps:
 	./scripts/install-deps
@@ -16,7 +16,7 @@ build: configure
 run: build
 	$(BUILD)/app/zandrel $(ARGS)
 
-test: build
+test: build format-check
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -24,3 +24,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Sources the style applies to: every C++ file git knows.
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+format: deps
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	clang-format --dry-run -Werror $(SOURCES)
