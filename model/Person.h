@@ -10,6 +10,8 @@ public:
 
     void Serialize(CArchive& ar);
 
+    bool operator==(const CPerson&) const = default;
+
     CString m_strName;
     CString m_strAddress;
     CString m_strCity;
