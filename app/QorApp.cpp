@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "RecentFileList.h"
 #include "Resource.h"
+#include "SafeFile.h"
 #include "SettingsFile.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
@@ -53,6 +54,7 @@ int CQorApp::Main(int argc, char* argv[]) {
 }
 
 bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
+    IgnoreFileSizeSignal();
     const CCommandLineInfo cmdInfo(arguments);
     m_bShowSplash = cmdInfo.m_bShowSplash;
     CSplashWnd::EnableSplash(m_bShowSplash);
