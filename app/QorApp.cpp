@@ -62,7 +62,9 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     const CString path = cmdInfo.m_strFileName.empty()
                              ? CString()
                              : CSingleDocTemplate::FullPath(cmdInfo.m_strFileName);
-    if (!path.empty() && CShellOpenServer::HandOver(path))
+    // Another instance is the server, or is becoming it: it opens the path.
+    m_pShellOpenServer = std::make_unique<CShellOpenServer>();
+    if (!m_pShellOpenServer->Listen() && !path.empty() && CShellOpenServer::HandOver(path))
         return false;
 
     QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
@@ -94,9 +96,7 @@ void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
 }
 
 void CQorApp::EnableShellOpen() {
-    m_pShellOpenServer = std::make_unique<CShellOpenServer>();
     QObject::connect(m_pShellOpenServer.get(), &CShellOpenServer::openRequested,
                      m_pShellOpenServer.get(),
                      [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
-    m_pShellOpenServer->Listen();
 }

@@ -26,6 +26,8 @@ std::unique_ptr<CPromptService> CPromptService::Install(std::unique_ptr<CPromptS
 int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(ToQString(res::LoadString(AFX_IDS_APP_TITLE)));
+    // File names and other outside text are never taken as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(text));
     switch (buttons) {
     case MB_YESNO:
