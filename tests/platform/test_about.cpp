@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "HelpWindow.h"
 #include "HelpWindowService.h"
+#include "Images.h"
 #include "Resource.h"
 
 #include <QLabel>
@@ -37,6 +38,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void initTestCase();
     void cleanup();
     void showsTemplate100WithItsMenuBar();
     void aboutTheAuthorsOpensTopic21AndStaysOpen();
@@ -48,6 +50,11 @@ private:
     CRecordingHelp* m_help = nullptr;
     std::unique_ptr<CHelpService> m_previous;
 };
+
+void TestAbout::initTestCase() {
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
+}
 
 void TestAbout::init() {
     m_help = new CRecordingHelp;
