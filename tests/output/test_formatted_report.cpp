@@ -65,6 +65,7 @@ class FormattedReportTest : public FormFixture {
 
     QTemporaryDir* m_dir = nullptr;
     CScriptedFileDialogs* m_files = nullptr;
+    std::optional<CScopedService<CFileDialogService, CScriptedFileDialogs>> m_scriptedFiles;
     QString m_record;
 
     QString File(const QString& name) const { return m_dir->filePath(name); }
@@ -141,14 +142,14 @@ private slots:
         QSettings(SettingsFilePath(), QSettings::IniFormat)
             .setValue("Settings/ReportViewer", script);
 
-        m_files = new CScriptedFileDialogs;
-        CFileDialogService::Install(std::unique_ptr<CFileDialogService>(m_files));
+        m_files = m_scriptedFiles.emplace().get();
         SetUpForm();
     }
     void cleanup() {
         CDialog::SetModalDriver({});
         TearDownForm();
-        CFileDialogService::Install(std::make_unique<CQtFileDialogs>());
+        m_scriptedFiles.reset();
+        m_files = nullptr;
         delete m_dir;
     }
 

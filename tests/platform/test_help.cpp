@@ -152,12 +152,11 @@ void TestHelp::serviceAnswersTheProgramsRequests() {
     QFETCH(unsigned, context);
     QFETCH(int, command);
     QFETCH(QUrl, topic);
-    auto previous = CHelpService::Install(std::make_unique<CHelpWindowService>());
+    const CScopedService<CHelpService, CHelpWindowService> help;
     CHelpWindow::ShowIndex();
     CHelpWindow::ShowContext(HID_ABOUT_AUTHORS);
     AfxWinHelp(context, static_cast<HelpCommand>(command));
     QCOMPARE(CHelpWindow::Instance()->Source(), topic);
-    CHelpService::Install(std::move(previous));
 }
 
 void TestHelp::everyPageIsListedAndEveryLinkResolves() {
