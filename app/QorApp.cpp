@@ -1,6 +1,8 @@
 #include "QorApp.h"
 
 #include "CommandLineInfo.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "HelpWindowService.h"
 #include "Images.h"
 #include "MainFrame.h"
@@ -8,6 +10,7 @@
 #include "Resource.h"
 #include "SafeFile.h"
 #include "SettingsFile.h"
+#include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "SingleDocTemplate.h"
@@ -68,6 +71,8 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
         return false;
 
     QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
     CHelpService::Install(std::make_unique<CHelpWindowService>());
     res::InitImages();
     QApplication::setWindowIcon(QIcon(res::kIconImage));
@@ -96,7 +101,8 @@ void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
 }
 
 void CQorApp::EnableShellOpen() {
+    m_pShellOpenQueue = std::make_unique<CShellOpenQueue>(
+        [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
     QObject::connect(m_pShellOpenServer.get(), &CShellOpenServer::openRequested,
-                     m_pShellOpenServer.get(),
-                     [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
+                     m_pShellOpenQueue.get(), &CShellOpenQueue::Add);
 }

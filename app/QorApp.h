@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class CRecentFileList;
+class CShellOpenQueue;
 class CShellOpenServer;
 class CSingleDocTemplate;
 
@@ -34,8 +35,6 @@ public:
         "zandrel: no display found (DISPLAY and WAYLAND_DISPLAY are not set); start it "
         "from a desktop session, or with QT_QPA_PLATFORM=offscreen to run without one";
 
-    // The settings file: Zandrel.ini in the user's configuration folder.
-
     CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
     CMainFrame* GetMainWnd() const;
 
@@ -49,4 +48,5 @@ private:
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CShellOpenServer> m_pShellOpenServer;
+    std::unique_ptr<CShellOpenQueue> m_pShellOpenQueue;
 };

@@ -26,7 +26,6 @@ public:
     // or the runtime folder is not the user's own; false then. A socket
     // left by a program that ended is replaced.
     bool Listen();
-    bool IsListening() const { return m_server.isListening(); }
 
     // Sends path to the running instance, waiting a moment for one that is
     // still starting; false when none took it.

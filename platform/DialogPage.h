@@ -44,7 +44,6 @@ public:
     static const res::DialogTemplate& LoadTemplate(int id);
     QWidget* Control(int id) const;
     // Dialog base units of the template's font, in pixels.
-    QSize BaseUnits() const { return m_baseUnits; }
     QSize TemplateSize() const { return m_size; }
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
     // Where notifications go; nothing is delivered while blocked.
@@ -53,7 +52,6 @@ public:
     // none for the keyboard (Shift+F10, the menu key), which then goes no further.
     using ContextMenuHandler = std::function<void(std::optional<QPoint> screenPos)>;
     void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
-    bool NotificationsBlocked() const { return m_nBlocked > 0; }
     void Notify(int id, int code);
     // Runs the data exchange with notifications blocked, also when it throws:
     // controls the program sets send none.

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -8,7 +9,7 @@
 
 QString SettingsFilePath() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/Zandrel.ini");
+                         u'/' + QCoreApplication::applicationName() + QStringLiteral(".ini");
     // Reading a FIFO would wait for a writer, a device would never end.
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))

@@ -433,7 +433,6 @@ private slots:
 
     // A file name that holds markup shows as the characters it has.
     void aMessageShowsMarkupAsPlainText() {
-        CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
         const QString path =
             m_env->Path("files/<h1>Big</h1><a href=\"x\">link</a><img src=\"/i.png\">.pnx");
         Qt::TextFormat format = Qt::RichText;
@@ -446,8 +445,11 @@ private slots:
             text = box->text();
             box->accept();
         });
-        const bool opened = Template().OpenDocumentFile(FromQStringPath(path));
-        CPromptService::Install(std::make_unique<CScriptedPrompts>());
+        bool opened = true;
+        {
+            const CScopedService<CPromptService, CMessageBoxPrompts> boxes;
+            opened = Template().OpenDocumentFile(FromQStringPath(path));
+        }
         QVERIFY(!opened);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(text, "Cannot open \"" + path + "\": No such file or directory.");

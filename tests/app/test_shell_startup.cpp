@@ -3,12 +3,15 @@
 // a later start handing its path to the running program.
 #include "CommandLineInfo.h"
 #include "MainFrame.h"
+#include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "ShellTestEnv.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QtTest>
@@ -310,7 +313,9 @@ private slots:
         QVERIFY(server.Listen());
         CShellOpenServer second;
         QVERIFY(!second.Listen());
-        QVERIFY(server.IsListening());
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        QVERIFY(probe.waitForConnected(1000));
     }
 
     // A process of another user that reaches the socket is dropped unheard.
@@ -371,6 +376,34 @@ private slots:
         QVERIFY(m_app->GetMainWnd()->isVisible());
         struct stat st {};
         QVERIFY(stat(QFile::encodeName(ini).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    // Handed-over paths wait while a modal window is open, then open one at
+    // a time in order, each after the questions of the one before.
+    void handedOverPathsWaitForModalWindowsAndGoOneAtATime() {
+        QStringList opened;
+        int depth = 0;
+        int deepest = 0;
+        CShellOpenQueue queue([&](const CString& path) {
+            opened << QString::fromStdString(path);
+            deepest = std::max(deepest, ++depth);
+            QEventLoop question; // what a save question does while it waits
+            QTimer::singleShot(150, &question, &QEventLoop::quit);
+            question.exec();
+            --depth;
+        });
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        for (const char* path : {"a.pnx", "b.pnx", "c.pnx"})
+            queue.Add(path);
+        QTest::qWait(300);
+        QCOMPARE(opened, QStringList());
+        dialog.close();
+        QTRY_COMPARE(opened, QStringList({"a.pnx", "b.pnx", "c.pnx"}));
+        QTRY_COMPARE(queue.Waiting(), std::size_t(0));
+        QCOMPARE(deepest, 1);
     }
 };
 
