@@ -3,6 +3,8 @@
 // a later start handing its path to the running program.
 #include "CommandLineInfo.h"
 #include "MainFrame.h"
+#include "PromptService.h"
+#include "Service.h"
 #include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
@@ -13,7 +15,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include <cstring>
@@ -404,6 +408,57 @@ private slots:
         QTRY_COMPARE(opened, QStringList({"a.pnx", "b.pnx", "c.pnx"}));
         QTRY_COMPARE(queue.Waiting(), std::size_t(0));
         QCOMPARE(deepest, 1);
+    }
+
+    // Starts that hand over paths while the save question is open add no
+    // questions of their own: their paths open after it, in order.
+    void handOversWhileTheSaveQuestionIsOpenWaitForIt() {
+        Start({});
+        Doc().m_personList.AddTail(new CPerson);
+        Doc().SetModifiedFlag();
+        QStringList paths;
+        for (const char* name : {"a.pnx", "b.pnx", "c.pnx"}) {
+            paths << ToQStringPath(m_env->File(name));
+            ShellTestEnv::WriteDocument(m_env->File(name), {name});
+        }
+        const CScopedService<CPromptService, CMessageBoxPrompts> boxes;
+        const auto openBoxes = [] {
+            int count = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+            return count;
+        };
+        std::vector<std::unique_ptr<QProcess>> starts;
+        const auto handOver = [&](const QString& path) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->start(ZANDREL_PROGRAM, {path});
+        };
+        int most = 0;
+        bool answered = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            most = std::max(most, openBoxes());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (starts.size() == 1) {
+                handOver(paths[1]);
+                handOver(paths[2]);
+            }
+            // The first is answered once the other starts have handed over
+            // and ended; any later one at once.
+            for (const auto& start : starts)
+                if (!answered && start->state() != QProcess::NotRunning)
+                    return;
+            answered = true;
+            box->button(QMessageBox::No)->click();
+        });
+        watch.start(50);
+        handOver(paths[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        QTRY_COMPARE(QString::fromStdString(Doc().GetPathName()), paths[2]);
+        QCOMPARE(most, 1);
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"c.pnx"});
     }
 };
 
