@@ -8,9 +8,10 @@
 
 namespace {
 
-constexpr int kLargestFont = 220;  // 11 points
-constexpr int kSmallestFont = 120; // 6 points
-constexpr int kFontStep = 10;      // half a point
+constexpr int kLargestFont = 220;     // 11 points
+constexpr int kLargestTallFont = 280; // 14 points, on labels from 1.5 inches tall
+constexpr int kSmallestFont = 120;    // 6 points
+constexpr int kFontStep = 10;         // half a point
 
 int Twips(double millimetres) {
     return static_cast<int>(std::lround(millimetres * 1440 / 25.4));
@@ -72,7 +73,7 @@ void CLabelPages::DrawPage(CDC& dc, int page) {
     const int perSheet = m_sheet.LabelsPerSheet();
     const long long first = static_cast<long long>(page - 1) * perSheet;
     // Most labels fit the largest font: it stays selected between them.
-    const CDC::FontHandle original = dc.SelectFont(LabelFont(kLargestFont));
+    const CDC::FontHandle original = dc.SelectFont(LabelFont(LargestFont()));
     for (int position = 0; position < perSheet; ++position) {
         const long long label = first + position - (m_nStart - 1);
         if (label < 0 || label >= static_cast<long long>(m_labels.size()))
@@ -84,6 +85,10 @@ void CLabelPages::DrawPage(CDC& dc, int page) {
                   Twips(m_sheet.topMargin + row * m_sheet.verticalPitch));
     }
     dc.RestoreFont(original);
+}
+
+int CLabelPages::LargestFont() const {
+    return m_sheet.labelHeight >= Inches(1.5) ? kLargestTallFont : kLargestFont;
 }
 
 // The text block is centred top to bottom, left-aligned inside a margin.
@@ -112,7 +117,7 @@ void CLabelPages::DrawLabel(CDC& dc, const std::vector<CString>& lines, int left
     // The largest font is selected on entry and again on return.
     std::optional<CDC::FontHandle> largest;
     int step = lineHeight();
-    for (int size = kLargestFont - kFontStep; !fits(step) && size >= kSmallestFont;
+    for (int size = LargestFont() - kFontStep; !fits(step) && size >= kSmallestFont;
          size -= kFontStep) {
         if (largest)
             dc.RestoreFont(*largest);

@@ -1,8 +1,8 @@
 #pragma once
 // Mailing labels on a sheet: per person the name, the address lines,
-// "City, State ZIP" and the country, in the largest font from 11 down to 6
-// points that fits the label; what does not fit even then is cut at the
-// label's edge. A person with neither address nor city gets no label.
+// "City, State ZIP" and the country, in the largest font from 11 points (14
+// on labels 1.5 inches tall or more) down to 6 that fits the label; what does not fit even then is
+// cut at the label's edge. A person with neither address nor city gets no label.
 #include "LabelSheet.h"
 #include "PageSet.h"
 #include "Person.h"
@@ -26,6 +26,7 @@ public:
     int LeftOutCount() const { return m_nLeftOut; }
 
 private:
+    int LargestFont() const; // in twips
     void DrawLabel(CDC& dc, const std::vector<CString>& lines, int left, int top);
 
     const CLabelSheet& m_sheet;
