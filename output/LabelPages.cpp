@@ -1,6 +1,6 @@
 #include "LabelPages.h"
 
-#include "ReportComposer.h"
+#include "ListPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +42,7 @@ std::vector<CString> LabelLines(const CPerson& person) {
     std::vector<CString> lines;
     AddLines(lines, person.m_strName);
     AddLines(lines, person.m_strAddress);
-    CString place = PlaceLine(person.m_strCity, person.m_strState, person.m_strZip);
-    while (!place.empty() && place.back() == ' ')
-        place.pop_back();
-    AddLines(lines, place);
+    AddLines(lines, ListCellText(person, ListColumn::place));
     AddLines(lines, person.m_strCountry);
     return lines;
 }

@@ -27,7 +27,8 @@ const CListColumnInfo* FindListColumn(std::string_view key);
 // Name, Phone and City/State/ZIP.
 std::vector<ListColumn> DefaultListColumns();
 
-// What a person's cell of a column holds; lines separated by CR LF.
+// What a person's cell of a column holds; lines separated by CR LF. The
+// place is "City, State ZIP" with blank parts left out.
 CString ListCellText(const CPerson& person, ListColumn column);
 
 class CListPages : public CPageSet {

@@ -62,7 +62,8 @@ bool DrawPagesOn(QPainter& painter, QPrinter& printer, CPrintInfo& info, const P
     }
     int first = info.m_nMinPage;
     int last = info.m_nMaxPage;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    // The preview shows every page, whatever range was printed last.
+    if (!info.m_bPreview && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(first, printer.fromPage());
         last = std::min(last, printer.toPage());
     }
