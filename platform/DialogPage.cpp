@@ -100,8 +100,15 @@ QWidget* CDialogPage::Control(int id) const {
 void CDialogPage::Build() {
     QWidget* previous = nullptr;
     std::vector<QWidget*> groupBoxes;
+    QLabel* mnemonicLabel = nullptr;
     for (const auto& c : m_template.controls) {
         QWidget* widget = Create(c);
+        if (mnemonicLabel)
+            mnemonicLabel->setBuddy(widget);
+        mnemonicLabel = nullptr;
+        if (c.kind == ControlKind::Label &&
+            !QKeySequence::mnemonic(QString::fromLatin1(c.caption)).isEmpty())
+            mnemonicLabel = qobject_cast<QLabel*>(widget);
         QRect rect = MapDialogRect(c.x, c.y, c.cx, c.cy);
         // A combo box's height includes its dropped list.
         if (c.kind == ControlKind::ComboBox)
@@ -153,7 +160,7 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         return new CMultiLineEdit(this);
     case ControlKind::ComboBox: {
         auto* combo = new QComboBox(this);
-        combo->setEditable(true);
+        combo->setEditable(!Has(c, res::DropDownList));
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
@@ -218,13 +225,14 @@ void CDialogPage::Connect(const res::ControlTemplate& c, QWidget* widget) {
         connect(list, &CListBoxWidget::selChange, this, [this, id] { Notify(id, LBN_SELCHANGE); });
         connect(list, &CListBoxWidget::dblClk, this, [this, id] { Notify(id, LBN_DBLCLK); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this, id] { Notify(id, CBN_EDITCHANGE); });
         connect(combo, qOverload<int>(&QComboBox::activated), this,
                 [this, id] { Notify(id, CBN_SELCHANGE); });
         combo->installEventFilter(this);
-        combo->lineEdit()->installEventFilter(this);
-        m_templates[combo->lineEdit()] = &c;
+        if (QLineEdit* edit = combo->lineEdit()) {
+            connect(edit, &QLineEdit::textEdited, this, [this, id] { Notify(id, CBN_EDITCHANGE); });
+            edit->installEventFilter(this);
+            m_templates[edit] = &c;
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textChanged, this, [this, id] { Notify(id, EN_CHANGE); });
         edit->installEventFilter(this);

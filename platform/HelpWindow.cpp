@@ -35,6 +35,8 @@ constexpr unsigned Control(int id) {
 constexpr Topic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
+    {HID_FIND_DUPLICATES, "findduplicates.html"},
+    {HID_DUPLICATES, "duplicates.html"},
     {Control(IDC_ADD), "add.html"},
     {Control(IDC_DELETE), "delete.html"},
     {Control(IDC_UPDATE), "update.html"},

@@ -127,6 +127,50 @@ constexpr std::array kPrintInfoControls{
                     0},
 };
 
+constexpr unsigned kDupList = Notify | VScroll | Border | NoIntegralHeight | TabStop;
+constexpr unsigned kDupChoice = DropDownList | VScroll | TabStop;
+
+constexpr ControlTemplate DupField(int index, const char* label) {
+    return {IDC_STATIC, K::Label, label, 11, 147 + 15 * index, 36, 8, AlignRight, 0};
+}
+constexpr ControlTemplate DupChoice(int index) {
+    return {
+        IDC_DUP_FIELD_FIRST + index, K::ComboBox, "", 50, 145 + 15 * index, 218, 80, kDupChoice, 0};
+}
+
+constexpr std::array kDuplicatesControls{
+    ControlTemplate{IDC_STATIC, K::Label, "&Clusters of persons that seem the same:", 5, 5, 200, 8,
+                    GroupStart, 0},
+    ControlTemplate{IDC_DUP_CLUSTERS, K::ListBox, "", 5, 15, 270, 56, kDupList, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Persons of this cluster:", 5, 76, 200, 8, 0, 0},
+    ControlTemplate{IDC_DUP_PERSONS, K::ListBox, "", 5, 86, 270, 44, kDupList, 0},
+    DupField(0, "N&ame"),
+    DupChoice(0),
+    DupField(1, "A&ddress"),
+    DupChoice(1),
+    DupField(2, "C&ity"),
+    DupChoice(2),
+    DupField(3, "&State"),
+    DupChoice(3),
+    DupField(4, "&ZIP"),
+    DupChoice(4),
+    DupField(5, "Co&untry"),
+    DupChoice(5),
+    DupField(6, "Ph&one"),
+    DupChoice(6),
+    DupField(7, "No&tes"),
+    DupChoice(7),
+    ControlTemplate{IDC_STATIC, K::Label, "Groups", 11, 267, 36, 8, AlignRight, 0},
+    ControlTemplate{IDC_DUP_GROUPS, K::Label, "", 50, 267, 218, 8, 0, 0},
+    ControlTemplate{IDC_DUP_MERGE, K::PushButton, "&Merge", 282, 15, 50, 14,
+                    DefaultButton | TabStop | GroupStart, 0},
+    ControlTemplate{IDC_DUP_NOTSAME, K::PushButton, "&Not the Same", 282, 32, 50, 14, TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Close", 282, 49, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_DUP_HELP, K::PushButton, "&Help", 282, 66, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_STATIC, K::GroupBox, "Values the merged person keeps", 5, 134, 270, 147, 0,
+                    0},
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{IDD_ABOUTBOX, "About Zandrel", 34, 22, 157, 76, kFont, kFontPoints,
                    IDR_ABOUTMENU, true, true, kAboutControls},
@@ -138,6 +182,8 @@ constexpr std::array kDialogs{
                    false, kFindResultsControls},
     DialogTemplate{IDD_PRINTINFO, "Printing a Formatted Report", 0, 0, 194, 121, kFont, kFontPoints,
                    0, true, false, kPrintInfoControls},
+    DialogTemplate{IDD_DUPLICATES, "Duplicates", 0, 0, 337, 286, kFont, kFontPoints, 0, true, true,
+                   kDuplicatesControls},
 };
 
 } // namespace

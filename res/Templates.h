@@ -1,6 +1,7 @@
 #pragma once
 // Dialog templates as data: the dialog's frame and its controls in template
 // order, which is also the tab order. Positions and sizes are dialog units.
+// A label's mnemonic moves the focus to the control that follows it.
 #include <span>
 
 namespace res {
@@ -34,7 +35,8 @@ enum ControlStyle : unsigned {
     Border = 1u << 12,
     NoIntegralHeight = 1u << 13,
     DropDown = 1u << 14,
-    ModalFrame = 1u << 15
+    ModalFrame = 1u << 15,
+    DropDownList = 1u << 16 // a combo box whose edit shows the chosen item only
 };
 
 // id is IDC_STATIC (-1) for controls without one; an icon's caption names its
