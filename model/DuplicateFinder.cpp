@@ -68,14 +68,13 @@ std::string ZipKey(std::string_view text) {
     return key;
 }
 
-// The last 7 digits of each phone line that has that many, each once.
-std::vector<std::uint32_t> PhoneKeys(std::string_view phone) {
-    std::vector<std::uint32_t> keys;
+// Calls visit with the last 7 digits of each phone line that has that many.
+template <typename Visit> void ForEachPhoneKey(std::string_view phone, Visit visit) {
     std::size_t digits = 0;
     std::uint32_t last = 0;
     const auto endLine = [&] {
-        if (digits >= kPhoneDigits && std::find(keys.begin(), keys.end(), last) == keys.end())
-            keys.push_back(last);
+        if (digits >= kPhoneDigits)
+            visit(last);
         digits = 0;
         last = 0;
     };
@@ -88,7 +87,6 @@ std::vector<std::uint32_t> PhoneKeys(std::string_view phone) {
         }
     }
     endLine();
-    return keys;
 }
 
 // Whether a and b, which differ, are one insertion, deletion or substitution apart.
@@ -149,56 +147,84 @@ private:
     std::vector<unsigned> m_reasons;
 };
 
-// Candidates for a typing error: names one edit apart keep their first or
-// their last half, at the lengths of the shorter one. Each key also holds the
-// city or the ZIP, so only persons of the same place meet.
-void AddTypoKeys(const std::string& name, std::uint64_t place, std::uint32_t person,
-                 std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) {
-    const std::string_view text(name);
-    const std::size_t n = text.size();
-    for (const std::size_t length : {n, n - 1}) {
-        const std::size_t head = length / 2, tail = length - head;
-        const std::uint64_t front = Mix(Hash(text.substr(0, head)) ^ Mix(place) ^ (length << 1));
-        const std::uint64_t back =
-            Mix(Hash(text.substr(n - tail)) ^ Mix(place + 1) ^ (length << 1 | 1));
-        keys.emplace_back(front, person);
-        keys.emplace_back(back, person);
+// Lists of persons by 64-bit key: open addressing, each slot the head of a
+// chain through the entries.
+class CKeyChains {
+public:
+    explicit CKeyChains(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_keys.assign(size, 0);
+        m_heads.assign(size, kNone);
+        m_entries.reserve(expected);
     }
-}
+    // Calls visit with every person added under key before, then adds person.
+    template <typename Visit> void Add(std::uint64_t key, std::uint32_t person, Visit visit) {
+        const std::size_t slot = Slot(key);
+        m_keys[slot] = key | 1;
+        VisitChain(slot, visit);
+        m_entries.push_back({person, m_heads[slot]});
+        m_heads[slot] = static_cast<std::uint32_t>(m_entries.size() - 1);
+        if (m_entries.size() * 2 > m_keys.size())
+            Grow();
+    }
 
-void JoinSimilarNames(const std::vector<std::string>& names,
-                      std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys,
-                      const std::vector<std::string>& cities, const std::vector<std::string>& zips,
-                      CUnionFind& clusters) {
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::uint32_t> run;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j].first == keys[i].first)
-            ++j;
-        if (j - i > 1) {
-            // One person for each distinct name: equal names are joined already.
-            run.clear();
-            for (std::size_t k = i; k < j; ++k)
-                run.push_back(keys[k].second);
-            std::sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return names[a] != names[b] ? names[a] < names[b] : a < b;
-            });
-            run.erase(
-                std::unique(run.begin(), run.end(),
-                            [&](std::uint32_t a, std::uint32_t b) { return names[a] == names[b]; }),
-                run.end());
-            for (std::size_t a = 0; a < run.size(); ++a)
-                for (std::size_t b = a + 1; b < run.size(); ++b) {
-                    const std::uint32_t p = run[a], q = run[b];
-                    const bool samePlace = (!cities[p].empty() && cities[p] == cities[q]) ||
-                                           (!zips[p].empty() && zips[p] == zips[q]);
-                    if (samePlace && OneEditApart(names[p], names[q]))
-                        clusters.Join(p, q, DuplicateReason::SimilarName);
-                }
-        }
-        i = j;
+    // Calls visit with every person added under key.
+    template <typename Visit> void Find(std::uint64_t key, Visit visit) const {
+        VisitChain(Slot(key), visit);
     }
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Entry {
+        std::uint32_t person;
+        std::uint32_t next;
+    };
+    // The slot of key, or the free one where it goes; 0 marks a free slot.
+    std::size_t Slot(std::uint64_t key) const {
+        key |= 1;
+        std::size_t slot = key & (m_keys.size() - 1);
+        while (m_keys[slot] != 0 && m_keys[slot] != key)
+            slot = (slot + 1) & (m_keys.size() - 1);
+        return slot;
+    }
+    template <typename Visit> void VisitChain(std::size_t slot, Visit visit) const {
+        for (std::uint32_t e = m_heads[slot]; e != kNone; e = m_entries[e].next)
+            visit(m_entries[e].person);
+    }
+    void Grow() {
+        std::vector<std::uint64_t> keys(m_keys.size() * 2, 0);
+        std::vector<std::uint32_t> heads(keys.size(), kNone);
+        for (std::size_t old = 0; old < m_keys.size(); ++old) {
+            if (m_keys[old] == 0)
+                continue;
+            std::size_t slot = m_keys[old] & (keys.size() - 1);
+            while (keys[slot] != 0)
+                slot = (slot + 1) & (keys.size() - 1);
+            keys[slot] = m_keys[old];
+            heads[slot] = m_heads[old];
+        }
+        m_keys.swap(keys);
+        m_heads.swap(heads);
+    }
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint32_t> m_heads;
+    std::vector<Entry> m_entries;
+};
+
+// Candidates for a typing error. Cut into thirds at the length of the shorter
+// of the two, names one edit apart keep two thirds of three unchanged: the
+// first two, the last two, or the first and the last (counted from the end).
+// Each key also holds the place, so only persons of the same city or ZIP meet.
+template <typename Visit>
+void ForEachTypoKey(std::string_view name, std::size_t length, std::uint64_t place, Visit visit) {
+    const std::size_t n = name.size();
+    const std::size_t first = length / 3, two = 2 * length / 3;
+    const std::uint64_t tag = Mix(place ^ (length << 2));
+    visit(Mix(Hash(name.substr(0, two)) ^ tag));
+    visit(Mix(Hash(name.substr(n - (length - first))) ^ tag ^ 1));
+    visit(Mix(Hash(name.substr(0, first)) ^ Mix(Hash(name.substr(n - (length - two))))) ^ tag ^ 2);
 }
 
 } // namespace
@@ -256,17 +282,31 @@ std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& 
     std::unordered_map<std::uint32_t, std::uint32_t> byPhone;
     byName.reserve(count);
     byPhone.reserve(count);
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> typoKeys;
-    typoKeys.reserve(count * 4);
+    // For each person, whether it takes part in the typing errors of its city
+    // (bit 0) and of its ZIP (bit 1); a namesake of the same place stands for it.
+    std::vector<unsigned char> typoPlaces(count, 0);
+    CKeyChains typos(count * 6);
+    const std::vector<std::string>* const places[] = {&cities, &zips};
+    const auto placeHash = [&](std::uint32_t i, std::size_t kind) {
+        return Mix(Hash((*places[kind])[i]) ^ kind);
+    };
+    const auto joinIfSimilar = [&](std::uint32_t i, std::size_t kind) {
+        return [&, i, kind](std::uint32_t other) {
+            const std::vector<std::string>& place = *places[kind];
+            if (place[other] == place[i] && names[other] != names[i] &&
+                OneEditApart(names[other], names[i]))
+                clusters.Join(other, i, DuplicateReason::SimilarName);
+        };
+    };
 
     for (std::uint32_t i = 0; i < count; ++i) {
         const CPerson& person = *persons[i];
-        names[i] = DuplicateNameKey(person.m_strName);
-        for (const std::uint32_t phone : PhoneKeys(person.m_strPhone)) {
+        ForEachPhoneKey(person.m_strPhone, [&](std::uint32_t phone) {
             const auto [found, added] = byPhone.try_emplace(phone, i);
-            if (!added)
+            if (!added && found->second != i)
                 clusters.Join(found->second, i, DuplicateReason::Phone);
-        }
+        });
+        names[i] = DuplicateNameKey(person.m_strName);
         if (names[i].empty())
             continue;
         const auto [found, added] = byName.try_emplace(names[i], i);
@@ -274,12 +314,22 @@ std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& 
             clusters.Join(found->second, i, DuplicateReason::Name);
         cities[i] = PlaceKey(person.m_strCity);
         zips[i] = ZipKey(person.m_strZip);
-        if (!cities[i].empty())
-            AddTypoKeys(names[i], Hash(cities[i]) << 1, i, typoKeys);
-        if (!zips[i].empty())
-            AddTypoKeys(names[i], Hash(zips[i]) << 1 | 1, i, typoKeys);
+        // Names of one length meet as they are added.
+        for (std::size_t kind = 0; kind < 2; ++kind) {
+            const std::vector<std::string>& place = *places[kind];
+            if (place[i].empty() || (!added && place[found->second] == place[i]))
+                continue;
+            typoPlaces[i] |= static_cast<unsigned char>(1u << kind);
+            ForEachTypoKey(names[i], names[i].size(), placeHash(i, kind),
+                           [&](std::uint64_t key) { typos.Add(key, i, joinIfSimilar(i, kind)); });
+        }
     }
-    JoinSimilarNames(names, typoKeys, cities, zips, clusters);
+    // Each name looks for those one letter shorter.
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (std::size_t kind = 0; kind < 2; ++kind)
+            if (typoPlaces[i] & (1u << kind))
+                ForEachTypoKey(names[i], names[i].size() - 1, placeHash(i, kind),
+                               [&](std::uint64_t key) { typos.Find(key, joinIfSimilar(i, kind)); });
 
     std::unordered_map<std::uint32_t, std::size_t> clusterOf;
     std::vector<DuplicateCluster> result;
