@@ -163,7 +163,8 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         combo->setEditable(!Has(c, res::DropDownList));
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setCompleter(nullptr);
+        if (combo->isEditable())
+            combo->setCompleter(nullptr);
         combo->setMaxVisibleItems(qMax(
             3, MapDialogRect(0, 0, 0, c.cy).height() / qMax(1, combo->fontMetrics().height()) - 1));
         return combo;
