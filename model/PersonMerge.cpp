@@ -2,7 +2,6 @@
 
 #include "PersonFields.h"
 
-#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -82,10 +81,9 @@ CPerson* MergePersons(CQorDoc& doc, const std::vector<CPerson*>& cluster, const 
     CPerson* kept = cluster.front();
     *kept = merged;
     for (std::size_t i = 1; i < cluster.size(); ++i) {
-        const auto node = doc.m_personList.Find(cluster[i]);
-        if (node == doc.m_personList.End() || cluster[i] == kept)
+        if (cluster[i] == kept || !doc.m_personList.Contains(cluster[i]))
             continue;
-        doc.m_personList.RemoveAt(node);
+        doc.m_personList.RemoveAt(doc.m_personList.Find(cluster[i]));
         delete cluster[i];
     }
     doc.SetModifiedFlag(true);

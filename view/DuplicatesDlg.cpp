@@ -92,7 +92,7 @@ bool CDuplicatesDlg::OnInitDialog() {
     for (const Cluster& cluster : m_clusters)
         m_lbClusters.AddString(ClusterText(cluster.persons, cluster.reasons));
     ShowCluster(m_clusters.empty() ? -1 : 0);
-    m_lbClusters.SetFocus();
+    GetDlgItem(IDC_DUP_CLUSTERS)->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

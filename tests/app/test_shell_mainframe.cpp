@@ -42,6 +42,7 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {nullptr, 0, false},
       {"E&xit", ID_APP_EXIT, true}}},
     {"&View", {{"&Toolbar", ID_VIEW_TOOLBAR, true}, {"&Status Bar", ID_VIEW_STATUS_BAR, true}}},
+    {"&Tools", {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true}}},
     {"&Help",
      {{"&Index", ID_HELP_INDEX, true},
       {"&Using Help", ID_HELP_USING, true},
@@ -238,13 +239,11 @@ private slots:
     void helpCommandsAskForTheirTopics() {
         QFETCH(unsigned, id);
         QFETCH(int, command);
-        auto* help = new CRecordingHelp;
-        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(help));
+        const CScopedService<CHelpService, CRecordingHelp> help;
         QVERIFY(Action(id)->isEnabled());
         Action(id)->trigger();
         QCOMPARE(help->Requests().size(), std::size_t(1));
         QCOMPARE(int(help->Requests()[0].command), command);
-        CHelpService::Install(std::move(previous));
     }
 
     void contextHelpShowsItsPromptInTheStatusBar() {

@@ -159,8 +159,8 @@ private slots:
     void tab_order_and_help() {
         Twice();
         Show();
-        auto* recorder = new CRecordingHelp;
-        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(recorder));
+        CScopedService<CHelpService, CRecordingHelp> help;
+        CRecordingHelp* recorder = help.get();
         FindDuplicates([this, recorder](CDuplicatesDlg& dialog) {
             QCOMPARE(QApplication::focusWidget(), dialog.m_lbClusters.Widget());
             std::vector<QWidget*> expected{dialog.m_lbPersons.Widget()};
@@ -179,7 +179,6 @@ private slots:
             for (const auto& request : recorder->Requests())
                 QCOMPARE(request.context, HID_DUPLICATES);
         });
-        CHelpService::Install(std::move(previous));
     }
 };
 
