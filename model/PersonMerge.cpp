@@ -1,6 +1,7 @@
 #include "PersonMerge.h"
 
 #include "PersonFields.h"
+#include "WhiteSpace.h"
 
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +11,22 @@ namespace {
 void AddOnce(CStringList& list, std::unordered_set<std::string_view>& seen, std::string_view item) {
     if (!item.empty() && seen.insert(item).second)
         list.emplace_back(item);
+}
+
+// A text's length with each run of white space counted once and none at its ends,
+// so stray blanks make no value longer.
+std::size_t ContentLength(std::string_view text) {
+    std::size_t length = 0;
+    bool blank = false;
+    for (const char c : text) {
+        if (kWhiteSpace.find(c) != std::string_view::npos) {
+            blank = length > 0;
+        } else {
+            length += blank ? 2 : 1;
+            blank = false;
+        }
+    }
+    return length;
 }
 
 } // namespace
@@ -51,11 +68,16 @@ CString AllLines(const std::vector<const CPerson*>& persons, CString CPerson::*f
 CString DefaultFieldValue(const std::vector<const CPerson*>& persons, CString CPerson::*field) {
     if (field == &CPerson::m_strNotes)
         return AllLines(persons, field);
-    CString longest;
-    for (const CPerson* person : persons)
-        if ((person->*field).size() > longest.size())
-            longest = person->*field;
-    return longest;
+    const CString* longest = nullptr;
+    std::size_t longestLength = 0;
+    for (const CPerson* person : persons) {
+        const std::size_t length = ContentLength(person->*field);
+        if (length > longestLength) {
+            longest = &(person->*field);
+            longestLength = length;
+        }
+    }
+    return longest ? *longest : CString();
 }
 
 CStringList MergedGroups(const std::vector<const CPerson*>& persons) {

@@ -11,8 +11,8 @@ CStringList FieldValues(const std::vector<const CPerson*>& persons, CString CPer
 // Every distinct non-empty line of the field, in order, joined by CR LF.
 CString AllLines(const std::vector<const CPerson*>& persons, CString CPerson::*field);
 
-// The value kept by default: the longest non-empty one (the first of equal
-// length); for Notes, all their lines.
+// The value kept by default: the longest non-empty one, white space runs
+// counted once (the first of equal length); for Notes, all their lines.
 CString DefaultFieldValue(const std::vector<const CPerson*>& persons, CString CPerson::*field);
 
 // The groups of all of them, each once, in order.

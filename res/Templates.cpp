@@ -131,7 +131,7 @@ constexpr unsigned kDupList = Notify | VScroll | Border | NoIntegralHeight | Tab
 constexpr unsigned kDupChoice = DropDownList | VScroll | TabStop;
 
 constexpr ControlTemplate DupField(int index, const char* label) {
-    return {IDC_STATIC, K::Label, label, 11, 147 + 15 * index, 36, 8, AlignRight, 0};
+    return {IDC_STATIC, K::Label, label, 11, 148 + 16 * index, 36, 8, AlignRight, 0};
 }
 constexpr ControlTemplate DupChoice(int index) {
     return {
@@ -160,14 +160,14 @@ constexpr std::array kDuplicatesControls{
     DupChoice(6),
     DupField(7, "No&tes"),
     DupChoice(7),
-    ControlTemplate{IDC_STATIC, K::Label, "Groups", 11, 267, 36, 8, AlignRight, 0},
-    ControlTemplate{IDC_DUP_GROUPS, K::Label, "", 50, 267, 218, 8, 0, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "Groups", 11, 275, 36, 8, AlignRight, 0},
+    ControlTemplate{IDC_DUP_GROUPS, K::Label, "", 52, 275, 216, 8, 0, 0},
     ControlTemplate{IDC_DUP_MERGE, K::PushButton, "&Merge", 282, 15, 50, 14,
                     DefaultButton | TabStop | GroupStart, 0},
     ControlTemplate{IDC_DUP_NOTSAME, K::PushButton, "&Not the Same", 282, 32, 50, 14, TabStop, 0},
     ControlTemplate{IDCANCEL, K::PushButton, "Close", 282, 49, 50, 14, TabStop, 0},
     ControlTemplate{IDC_DUP_HELP, K::PushButton, "&Help", 282, 66, 50, 14, TabStop, 0},
-    ControlTemplate{IDC_STATIC, K::GroupBox, "Values the merged person keeps", 5, 134, 270, 147, 0,
+    ControlTemplate{IDC_STATIC, K::GroupBox, "Values the merged person keeps", 5, 134, 270, 154, 0,
                     0},
 };
 
@@ -182,7 +182,7 @@ constexpr std::array kDialogs{
                    false, kFindResultsControls},
     DialogTemplate{IDD_PRINTINFO, "Printing a Formatted Report", 0, 0, 194, 121, kFont, kFontPoints,
                    0, true, false, kPrintInfoControls},
-    DialogTemplate{IDD_DUPLICATES, "Duplicates", 0, 0, 337, 286, kFont, kFontPoints, 0, true, true,
+    DialogTemplate{IDD_DUPLICATES, "Duplicates", 0, 0, 337, 293, kFont, kFontPoints, 0, true, true,
                    kDuplicatesControls},
 };
 

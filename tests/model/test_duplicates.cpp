@@ -205,6 +205,10 @@ TEST_F(Merge, DefaultsAreLongestValueAllNoteLinesAndAllGroups) {
     EXPECT_EQ(merged.m_strNotes, "met 2020\r\nlikes tea\r\ncall after 6");
     EXPECT_EQ(merged.m_groups, (CStringList{"Work", "Friends", "Chess"}));
     EXPECT_EQ(DefaultFieldValue({&a, &c}, &CPerson::m_strName), "Ann Smith");
+    c.m_strName = " ann   smith  ";
+    EXPECT_EQ(DefaultFieldValue({&c, &a}, &CPerson::m_strName), " ann   smith  ");
+    c.m_strName = " ann   smit  ";
+    EXPECT_EQ(DefaultFieldValue({&c, &a}, &CPerson::m_strName), "Ann Smith");
     EXPECT_EQ(FieldValues({&a, &b, &c}, &CPerson::m_strCity), CStringList{"Rome"});
 }
 

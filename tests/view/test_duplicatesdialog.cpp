@@ -137,10 +137,10 @@ private slots:
         QCOMPARE(merged->m_strAddress, CString("1 Via Roma"));
         QCOMPARE(merged->m_strNotes, CString("met 2020\r\nlikes tea\r\ncall after 6"));
         QCOMPARE(merged->m_groups, (CStringList{"Work", "Chess"}));
-        QCOMPARE(persons[1]->m_strName, CString("bob  jones")); // the longer name
+        QCOMPARE(persons[1]->m_strName, CString("Bob Jones")); // blanks make no name longer
         QCOMPARE(persons[1]->m_strCity, CString("Oslo"));
         QCOMPARE(persons[2]->m_strName, CString("Cy Young"));
-        QCOMPARE(People(), (QStringList{"bob  jones", "Cy Young", "Smith, Ann"}));
+        QCOMPARE(People(), (QStringList{"Bob Jones", "Cy Young", "Smith, Ann"}));
     }
 
     void not_the_same_hides_until_opened_again() {
