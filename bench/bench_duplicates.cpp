@@ -169,8 +169,8 @@ int main() {
     for (const CPerson& p : persons)
         pointers.push_back(&p);
 
-    const double find = Best(5, [&] { return FindDuplicates(pointers); });
-    const double base = Best(5, [&] { return Baseline(pointers); });
+    const double find = Best(9, [&] { return FindDuplicates(pointers); });
+    const double base = Best(9, [&] { return Baseline(pointers); });
 
     const auto clusters = FindDuplicates(pointers);
     std::vector<std::size_t> clusterOf(persons.size(), SIZE_MAX);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::size_t kPhoneDigits = 7;
+constexpr std::uint32_t kNobody = UINT32_MAX;
 
 // Letters and digits of Windows-1252, after the sort key's folding.
 bool IsWordByte(unsigned char c) {
@@ -147,69 +148,65 @@ private:
     std::vector<unsigned> m_reasons;
 };
 
-// Lists of persons by 64-bit key: open addressing, each slot the head of a
-// chain through the entries.
+// Lists of persons by 64-bit key (its lowest bit aside): open addressing, each
+// slot the head of a chain through the entries.
 class CKeyChains {
 public:
-    explicit CKeyChains(std::size_t expected) {
-        std::size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        m_keys.assign(size, 0);
-        m_heads.assign(size, kNone);
+    explicit CKeyChains(std::size_t expected) : m_slots(SizeFor(expected)) {
         m_entries.reserve(expected);
     }
     // Calls visit with every person added under key before, then adds person.
     template <typename Visit> void Add(std::uint64_t key, std::uint32_t person, Visit visit) {
-        const std::size_t slot = Slot(key);
-        m_keys[slot] = key | 1;
+        Slot& slot = m_slots[Find(key)];
+        slot.key = key | 1;
         VisitChain(slot, visit);
-        m_entries.push_back({person, m_heads[slot]});
-        m_heads[slot] = static_cast<std::uint32_t>(m_entries.size() - 1);
-        if (m_entries.size() * 2 > m_keys.size())
+        m_entries.push_back({person, slot.head});
+        slot.head = static_cast<std::uint32_t>(m_entries.size() - 1);
+        if (m_entries.size() * 2 > m_slots.size())
             Grow();
     }
-
     // Calls visit with every person added under key.
     template <typename Visit> void Find(std::uint64_t key, Visit visit) const {
-        VisitChain(Slot(key), visit);
+        VisitChain(m_slots[Find(key)], visit);
     }
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Slot {
+        std::uint64_t key = 0; // 0: free
+        std::uint32_t head = kNone;
+    };
     struct Entry {
         std::uint32_t person;
         std::uint32_t next;
     };
-    // The slot of key, or the free one where it goes; 0 marks a free slot.
-    std::size_t Slot(std::uint64_t key) const {
-        key |= 1;
-        std::size_t slot = key & (m_keys.size() - 1);
-        while (m_keys[slot] != 0 && m_keys[slot] != key)
-            slot = (slot + 1) & (m_keys.size() - 1);
-        return slot;
+    static std::size_t SizeFor(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < entries * 2)
+            size *= 2;
+        return size;
     }
-    template <typename Visit> void VisitChain(std::size_t slot, Visit visit) const {
-        for (std::uint32_t e = m_heads[slot]; e != kNone; e = m_entries[e].next)
+    // The slot of key, or the free one where it goes.
+    std::size_t Find(std::uint64_t key) const {
+        key |= 1;
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t index = Mix(key) & mask;
+        while (m_slots[index].key != 0 && m_slots[index].key != key)
+            index = (index + 1) & mask;
+        return index;
+    }
+    template <typename Visit> void VisitChain(const Slot& slot, Visit visit) const {
+        for (std::uint32_t e = slot.head; e != kNone; e = m_entries[e].next)
             visit(m_entries[e].person);
     }
     void Grow() {
-        std::vector<std::uint64_t> keys(m_keys.size() * 2, 0);
-        std::vector<std::uint32_t> heads(keys.size(), kNone);
-        for (std::size_t old = 0; old < m_keys.size(); ++old) {
-            if (m_keys[old] == 0)
-                continue;
-            std::size_t slot = m_keys[old] & (keys.size() - 1);
-            while (keys[slot] != 0)
-                slot = (slot + 1) & (keys.size() - 1);
-            keys[slot] = m_keys[old];
-            heads[slot] = m_heads[old];
-        }
-        m_keys.swap(keys);
-        m_heads.swap(heads);
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.key != 0)
+                m_slots[Find(slot.key)] = slot;
     }
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::uint32_t> m_heads;
+    std::vector<Slot> m_slots;
     std::vector<Entry> m_entries;
 };
 
@@ -278,10 +275,8 @@ std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& 
     const std::size_t count = persons.size();
     CUnionFind clusters(count);
     std::vector<std::string> names(count), cities(count), zips(count);
-    std::unordered_map<std::string_view, std::uint32_t> byName;
-    std::unordered_map<std::uint32_t, std::uint32_t> byPhone;
-    byName.reserve(count);
-    byPhone.reserve(count);
+    // The first person of each name and of each phone number.
+    CKeyChains byName(count), byPhone(count);
     // For each person, whether it takes part in the typing errors of its city
     // (bit 0) and of its ZIP (bit 1); a namesake of the same place stands for it.
     std::vector<unsigned char> typoPlaces(count, 0);
@@ -302,22 +297,33 @@ std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& 
     for (std::uint32_t i = 0; i < count; ++i) {
         const CPerson& person = *persons[i];
         ForEachPhoneKey(person.m_strPhone, [&](std::uint32_t phone) {
-            const auto [found, added] = byPhone.try_emplace(phone, i);
-            if (!added && found->second != i)
-                clusters.Join(found->second, i, DuplicateReason::Phone);
+            std::uint32_t first = kNobody;
+            byPhone.Find(std::uint64_t{phone} << 1, [&](std::uint32_t other) { first = other; });
+            if (first == kNobody)
+                byPhone.Add(std::uint64_t{phone} << 1, i, [](std::uint32_t) {});
+            else if (first != i)
+                clusters.Join(first, i, DuplicateReason::Phone);
         });
         names[i] = DuplicateNameKey(person.m_strName);
         if (names[i].empty())
             continue;
-        const auto [found, added] = byName.try_emplace(names[i], i);
-        if (!added)
-            clusters.Join(found->second, i, DuplicateReason::Name);
+        const std::uint64_t nameHash = Hash(names[i]);
+        std::uint32_t namesake = kNobody;
+        byName.Find(nameHash, [&](std::uint32_t other) {
+            if (names[other] == names[i])
+                namesake = other;
+        });
+        const bool added = namesake == kNobody;
+        if (added)
+            byName.Add(nameHash, i, [](std::uint32_t) {});
+        else
+            clusters.Join(namesake, i, DuplicateReason::Name);
         cities[i] = PlaceKey(person.m_strCity);
         zips[i] = ZipKey(person.m_strZip);
         // Names of one length meet as they are added.
         for (std::size_t kind = 0; kind < 2; ++kind) {
             const std::vector<std::string>& place = *places[kind];
-            if (place[i].empty() || (!added && place[found->second] == place[i]))
+            if (place[i].empty() || (!added && place[namesake] == place[i]))
                 continue;
             typoPlaces[i] |= static_cast<unsigned char>(1u << kind);
             ForEachTypoKey(names[i], names[i].size(), placeHash(i, kind),
