@@ -135,7 +135,7 @@ constexpr ControlTemplate DupField(int index, const char* label) {
 }
 constexpr ControlTemplate DupChoice(int index) {
     return {
-        IDC_DUP_FIELD_FIRST + index, K::ComboBox, "", 50, 145 + 15 * index, 218, 80, kDupChoice, 0};
+        IDC_DUP_FIELD_FIRST + index, K::ComboBox, "", 50, 145 + 16 * index, 218, 80, kDupChoice, 0};
 }
 
 constexpr std::array kDuplicatesControls{
