@@ -35,6 +35,15 @@ const char* const kUsage =
     "                         merge the clusters numbered N (all when none is named),\n"
     "                         keeping the longest value of each field, every line of\n"
     "                         the notes and all groups, and write the document to OUT\n"
+#ifdef PNX_PRINT
+    "  print FILE (--list [--columns COLUMNS] | --labels SHEET [--start N]) -o OUT\n"
+    "                         draw the persons the program lists as the program prints\n"
+    "                         them, to the PDF file OUT, without a display: the list,\n"
+    "                         with COLUMNS from phone,address,place,country,groups,notes\n"
+    "                         besides the name (default: phone,place); or mailing labels\n"
+    "                         on SHEET (5160, 5163, L7160 or L7163), the first at label\n"
+    "                         position N of the first sheet (default 1)\n"
+#endif
     "  --help                 show this text\n"
     "\n"
     "Texts are Windows-1252 in the file and UTF-8 in JSON. Exit codes: 0 success,\n"
@@ -48,6 +57,9 @@ struct Command {
 const Command kCommands[] = {
     {"dump", RunDump},     {"build", RunBuild},           {"check", RunCheck},
     {"report", RunReport}, {"duplicates", RunDuplicates}, {"merge", RunMerge},
+#ifdef PNX_PRINT
+    {"print", RunPrint},
+#endif
 };
 
 } // namespace

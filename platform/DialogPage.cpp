@@ -387,6 +387,16 @@ void CExchange::CBString(int id, CString& value) {
         combo->setEditText(shown);
 }
 
+void CExchange::CBIndex(int id, int& value) {
+    auto* combo = qobject_cast<QComboBox*>(m_page.Control(id));
+    if (!combo)
+        return;
+    if (m_dx.m_bSaveAndValidate)
+        value = combo->currentIndex();
+    else
+        combo->setCurrentIndex(value);
+}
+
 void CExchange::Check(int id, int& value) {
     auto* box = qobject_cast<QCheckBox*>(m_page.Control(id));
     if (!box)

@@ -28,6 +28,11 @@ constexpr std::array kStrings{
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,
                 "Find the persons that seem to be the same, and merge them\nFind Duplicates"},
+    StringEntry{
+        ID_FILE_PRINTLIST,
+        "Prints the people the list shows as a list with the columns you choose\nPrint List"},
+    StringEntry{ID_FILE_PRINTLABELS,
+                "Prints mailing labels for the people the list shows\nPrint Labels"},
     StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
     StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},
