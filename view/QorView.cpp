@@ -1,5 +1,6 @@
 #include "QorView.h"
 
+#include "Collation.h"
 #include "Lists.h"
 #include "PromptService.h"
 #include "Resource.h"
@@ -9,12 +10,26 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
 CString LoadText(int id) {
     const char* text = res::LoadString(static_cast<unsigned>(id));
     return text ? text : "";
+}
+
+// Adds every distinct non-empty value of the field once, spelled as first met
+// in document order: what searching the list before each add would give.
+void AddDistinctValues(CComboBox& combo, const CPersonList& persons, CString CPerson::*field) {
+    std::unordered_set<std::string> folded;
+    std::vector<CSortedListModel::Item> values;
+    for (const CPerson* person : persons) {
+        const CString& value = person->*field;
+        if (!value.empty() && folded.insert(collation::FoldCase(value)).second)
+            values.push_back({value, nullptr});
+    }
+    combo.Model().AddStrings(values);
 }
 
 } // namespace
@@ -92,13 +107,10 @@ void CQorView::OnUpdate() {
     m_lbPeople.ResetContent();
     city.ResetContent();
     zip.ResetContent();
-    for (CPerson* person : m_pDocument->m_personList) {
-        AddPersonToList(person);
-        if (!person->m_strCity.empty() && city.FindStringExact(-1, person->m_strCity) == -1)
-            city.AddString(person->m_strCity);
-        if (!person->m_strZip.empty() && zip.FindStringExact(-1, person->m_strZip) == -1)
-            zip.AddString(person->m_strZip);
-    }
+    const CPersonList& persons = m_pDocument->m_personList;
+    AddPersonsToList(std::vector<CPerson*>(persons.begin(), persons.end()));
+    AddDistinctValues(city, persons, &CPerson::m_strCity);
+    AddDistinctValues(zip, persons, &CPerson::m_strZip);
 
     m_lbMemberOf.ResetContent();
     m_lbGroups.ResetContent();
@@ -146,6 +158,17 @@ int CQorView::AddPersonToList(CPerson* pPerson) {
         return -1;
     m_lbPeople.SetItemDataPtr(index, pPerson);
     return index;
+}
+
+void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
+    std::vector<CSortedListModel::Item> entries;
+    entries.reserve(persons.size());
+    for (CPerson* person : persons) {
+        TrimLeadingWhiteSpace(person->m_strName);
+        if (!person->m_strName.empty())
+            entries.push_back({person->m_strName, person});
+    }
+    m_lbPeople.Model().AddStrings(entries);
 }
 
 void CQorView::ClearFields() {

@@ -87,9 +87,11 @@ void CQorView::OnSelchangeGroups() {
         m_lbGroups.SetSel(caret, true);
         m_lbPeople.ResetContent();
         m_btnDeleteGroup.EnableWindow(false);
+        std::vector<CPerson*> listed;
         for (CPerson* person : m_pDocument->m_personList)
             if (all || person->m_groups.empty())
-                AddPersonToList(person);
+                listed.push_back(person);
+        AddPersonsToList(listed);
     } else {
         const bool caretSelected = m_lbGroups.GetSel(caret) != 0;
         m_btnDeleteGroup.EnableWindow(true);
@@ -104,24 +106,23 @@ void CQorView::OnSelchangeGroups() {
             m_lbGroups.SetSel(0, false);
             m_lbGroups.SetSel(1, false);
             // A person is skipped only when that same person is listed.
+            std::vector<CPerson*> listed;
             for (CPerson* person : m_pDocument->m_personList)
                 if (m_lbPeople.FindItemDataPtr(person) == -1 &&
                     HasAnyOf(person->m_groups, selected))
-                    AddPersonToList(person);
+                    listed.push_back(person);
+            AddPersonsToList(listed);
         } else {
             if (k == 0)
                 m_lbPeople.ResetContent();
-            for (int i = 0; i < m_lbPeople.GetCount();) {
+            m_lbPeople.Model().DeleteStrings([&](int i) {
                 const auto* person = static_cast<CPerson*>(m_lbPeople.GetItemDataPtr(i));
                 const auto& groups = person->m_groups;
                 const bool onlyTheCaret =
                     groups.size() <= 1 &&
                     std::find(groups.begin(), groups.end(), caretText) != groups.end();
-                if (onlyTheCaret || !HasAnyOf(groups, selected))
-                    m_lbPeople.DeleteString(i);
-                else
-                    ++i;
-            }
+                return onlyTheCaret || !HasAnyOf(groups, selected);
+            });
         }
     }
 
