@@ -53,8 +53,8 @@ int RunDump(const std::vector<std::string>& args) {
         std::cerr << "pnx dump: " << error << "\n";
         return 1;
     }
-    std::cout << DocumentToJson(doc).dump(2) << "\n";
-    return 0;
+    WriteDocumentJson(doc, std::cout);
+    return std::cout.flush() ? 0 : 1;
 }
 
 int RunBuild(const std::vector<std::string>& args) {

@@ -49,21 +49,48 @@ void NamesFromJson(const nlohmann::json& value, const std::string& where, CStrin
         names.push_back(TextFromJson(value[i], where + " entry " + std::to_string(i + 1)));
 }
 
+nlohmann::json PersonToJson(const CPerson& person) {
+    nlohmann::json entry = nlohmann::json::object();
+    for (const Field& field : kFields)
+        entry[field.key] = cp1252::ToUtf8(person.*field.member);
+    entry["groups"] = NamesToJson(person.m_groups);
+    return entry;
+}
+
+// As dump(2) of the whole value, with every line after the first indented.
+void AppendIndented(std::string& out, const nlohmann::json& value, const char* indent) {
+    const std::string text = value.dump(2);
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+}
+
 } // namespace
 
-nlohmann::json DocumentToJson(const CQorDoc& doc) {
-    auto persons = nlohmann::json::array();
-    for (const CPerson* person : doc.m_personList) {
-        nlohmann::json entry = nlohmann::json::object();
-        for (const Field& field : kFields)
-            entry[field.key] = cp1252::ToUtf8((*person).*field.member);
-        entry["groups"] = NamesToJson(person->m_groups);
-        persons.push_back(std::move(entry));
+void WriteDocumentJson(const CQorDoc& doc, std::ostream& out) {
+    std::string text = "{\n  \"groups\": ";
+    AppendIndented(text, NamesToJson(doc.m_groupList), "  ");
+    text += ",\n  \"persons\": ";
+    if (doc.m_personList.IsEmpty()) {
+        text += "[]";
+    } else {
+        text += "[";
+        const char* separator = "\n    ";
+        for (const CPerson* person : doc.m_personList) {
+            text += separator;
+            separator = ",\n    ";
+            AppendIndented(text, PersonToJson(*person), "    ");
+            if (text.size() >= (1u << 20)) {
+                out << text;
+                text.clear();
+            }
+        }
+        text += "\n  ]";
     }
-    nlohmann::json json = nlohmann::json::object();
-    json["groups"] = NamesToJson(doc.m_groupList);
-    json["persons"] = std::move(persons);
-    return json;
+    text += "\n}\n";
+    out << text;
 }
 
 void JsonToDocument(const nlohmann::json& json, CQorDoc& doc) {

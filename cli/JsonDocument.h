@@ -4,8 +4,11 @@
 #include "QorDoc.h"
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
-nlohmann::json DocumentToJson(const CQorDoc& doc);
+// Writes the document as JSON indented by two blanks, one person at a time,
+// so no tree of the whole document is built.
+void WriteDocumentJson(const CQorDoc& doc, std::ostream& out);
 // Fills an empty document; throws CUsageError naming the person and field of
 // a text that is missing, of the wrong type or not representable.
 void JsonToDocument(const nlohmann::json& json, CQorDoc& doc);
