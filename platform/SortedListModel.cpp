@@ -8,11 +8,11 @@
 
 namespace {
 
-// The first eight bytes of a sort key, so that comparing the numbers agrees
+// Eight bytes of a sort key from at, so that comparing the numbers agrees
 // with comparing the keys whenever the numbers differ.
-std::uint64_t PrefixOf(std::string_view sortKey) {
+std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
     std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = at; i < at + 8; ++i)
         prefix = (prefix << 8) | (i < sortKey.size() ? static_cast<unsigned char>(sortKey[i]) : 0);
     return prefix;
 }
@@ -42,7 +42,8 @@ QVariant CSortedListModel::data(const QModelIndex& index, int role) const {
 CSortedListModel::Entry CSortedListModel::MakeEntry(std::string_view text, void* data) {
     const std::size_t at = m_keys.size();
     collation::AppendOrderKey(m_keys, text);
-    return Entry{PrefixOf(std::string_view(m_keys).substr(at, text.size())),
+    const std::string_view sortKey = std::string_view(m_keys).substr(at, text.size());
+    return Entry{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
                  static_cast<std::uint32_t>(at),
                  static_cast<std::uint32_t>(m_keys.size() - at),
                  m_nextSequence++,
@@ -51,8 +52,9 @@ CSortedListModel::Entry CSortedListModel::MakeEntry(std::string_view text, void*
 }
 
 int CSortedListModel::KeyCompare(const Entry& a, const Entry& b) const {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
+    for (int i = 0; i < 2; ++i)
+        if (a.prefix[i] != b.prefix[i])
+            return a.prefix[i] < b.prefix[i] ? -1 : 1;
     return collation::CompareOrderKeys(KeyOf(a), KeyOf(b));
 }
 
@@ -70,7 +72,8 @@ int CSortedListModel::SortedEnd(const Entry& entry) const {
 }
 
 int CSortedListModel::IndexOf(const Locator& where) const {
-    const Entry probe{PrefixOf(KeyOf(where.key, where.length).substr(0, where.length / 3)),
+    const std::string_view sortKey = KeyOf(where.key, where.length).substr(0, where.length / 3);
+    const Entry probe{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
                       where.key,
                       where.length,
                       where.sequence,
@@ -120,18 +123,64 @@ int CSortedListModel::AddString(const CString& text) {
 void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     if (items.empty())
         return;
-    beginResetModel();
     std::vector<Entry> added;
     added.reserve(items.size());
     for (const Item& item : items)
         added.push_back(MakeEntry(item.text, item.data));
+    if (m_bSorted) {
+        std::stable_sort(added.begin(), added.end(),
+                         [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    }
+    MergeSorted(added);
+}
+
+void CSortedListModel::AddDistinctStrings(const std::vector<std::string_view>& texts) {
+    if (!m_bSorted) {
+        for (std::string_view text : texts)
+            if (FindStringExact(CString(text)) == -1)
+                AddString(CString(text));
+        return;
+    }
+    std::vector<Entry> added;
+    added.reserve(texts.size());
+    for (std::string_view text : texts)
+        if (GetCount() == 0 || FindStringExact(CString(text)) == -1)
+            added.push_back(MakeEntry(text, nullptr));
+    std::stable_sort(added.begin(), added.end(),
+                     [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    // Texts equal without regard to case stand together; of each run the one
+    // added first stays.
+    std::vector<Entry> kept;
+    kept.reserve(added.size());
+    for (std::size_t run = 0; run < added.size();) {
+        const std::string_view fold = collation::FoldOfOrderKey(KeyOf(added[run]));
+        std::size_t end = run + 1, first = run;
+        while (end < added.size() && collation::FoldOfOrderKey(KeyOf(added[end])) == fold) {
+            if (added[end].sequence < added[first].sequence)
+                first = end;
+            ++end;
+        }
+        for (std::size_t i = run; i < end; ++i)
+            if (i != first)
+                m_nDeadKeyBytes += added[i].length;
+        kept.push_back(added[first]);
+        run = end;
+    }
+    MergeSorted(kept);
+}
+
+void CSortedListModel::MergeSorted(std::vector<Entry>& added) {
+    if (added.empty())
+        return;
+    beginResetModel();
     const auto oldEnd = m_entries.begin() + m_nPinned;
     if (!m_bSorted) {
         m_entries.insert(oldEnd, added.begin(), added.end());
         m_nPinned += static_cast<int>(added.size());
+    } else if (oldEnd == m_entries.end()) {
+        m_entries.insert(m_entries.end(), added.begin(), added.end());
     } else {
         auto byKey = [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; };
-        std::stable_sort(added.begin(), added.end(), byKey);
         // An entry moves down by the number of added entries sorted before it.
         auto shifted = [&](int index) {
             if (index < m_nPinned)

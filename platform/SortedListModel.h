@@ -37,6 +37,9 @@ public:
     // Adds every item, each where AddString would have put it had the items
     // been added one after another, and sets its item value.
     void AddStrings(const std::vector<Item>& items);
+    // Adds each text that no entry and no earlier text equals without regard
+    // to case: what an exact search before each AddString would add.
+    void AddDistinctStrings(const std::vector<std::string_view>& texts);
     // Inserts at index (-1: the end) without sorting.
     int InsertString(int index, const CString& text);
     // Removes the entry; returns the remaining count, or -1 for a bad index.
@@ -72,8 +75,8 @@ public:
 
 private:
     struct Entry {
-        // The first bytes of the sort key, for most comparisons.
-        std::uint64_t prefix;
+        // The first 16 bytes of the sort key, for most comparisons.
+        std::uint64_t prefix[2];
         std::uint32_t key;    // offset of the order key in m_keys
         std::uint32_t length; // of the order key
         std::uint64_t sequence;
@@ -88,6 +91,8 @@ private:
     };
 
     Entry MakeEntry(std::string_view text, void* data);
+    // Sorts added by key, merges it into the sorted entries and resets the view.
+    void MergeSorted(std::vector<Entry>& added);
     std::string_view KeyOf(const Entry& entry) const { return KeyOf(entry.key, entry.length); }
     std::string_view KeyOf(std::uint32_t key, std::uint32_t length) const {
         return std::string_view(m_keys).substr(key, length);

@@ -1,6 +1,5 @@
 #include "QorView.h"
 
-#include "Collation.h"
 #include "Lists.h"
 #include "PromptService.h"
 #include "Resource.h"
@@ -10,7 +9,6 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -22,14 +20,12 @@ CString LoadText(int id) {
 // Adds every distinct non-empty value of the field once, spelled as first met
 // in document order: what searching the list before each add would give.
 void AddDistinctValues(CComboBox& combo, const CPersonList& persons, CString CPerson::*field) {
-    std::unordered_set<std::string> folded;
-    std::vector<CSortedListModel::Item> values;
-    for (const CPerson* person : persons) {
-        const CString& value = person->*field;
-        if (!value.empty() && folded.insert(collation::FoldCase(value)).second)
-            values.push_back({value, nullptr});
-    }
-    combo.Model().AddStrings(values);
+    std::vector<std::string_view> values;
+    values.reserve(static_cast<std::size_t>(persons.GetCount()));
+    for (const CPerson* person : persons)
+        if (!(person->*field).empty())
+            values.push_back(person->*field);
+    combo.Model().AddDistinctStrings(values);
 }
 
 } // namespace

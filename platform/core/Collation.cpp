@@ -86,10 +86,16 @@ std::string FoldCase(std::string_view text) {
 }
 
 void AppendOrderKey(std::string& out, std::string_view text) {
-    out.reserve(out.size() + 3 * text.size());
-    AppendMapped(out, text, kKey);
-    AppendMapped(out, text, kFold);
-    out.append(text);
+    const std::size_t n = text.size();
+    const std::size_t at = out.size();
+    out.resize(at + 3 * n);
+    char* key = out.data() + at;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        key[i] = static_cast<char>(kKey[c]);
+        key[n + i] = static_cast<char>(kFold[c]);
+        key[2 * n + i] = static_cast<char>(c);
+    }
 }
 
 int CompareOrderKeys(std::string_view a, std::string_view b) {

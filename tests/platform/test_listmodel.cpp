@@ -131,3 +131,25 @@ TEST(SortedListModel, ExactSearchGoesOnAfterItsStartAndWraps) {
         EXPECT_EQ(model.FindStringExact(c.text, c.start), c.found)
             << c.text << " after " << c.start;
 }
+
+TEST(SortedListModel, DistinctTextsAreWhatASearchBeforeEachAddLeaves) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        for (bool sorted : {true, false}) {
+            std::mt19937 r1(seed), r2(seed);
+            CSortedListModel batch(sorted), single(sorted);
+            // An entry already there, for some seeds.
+            if (seed % 2 == 0) {
+                batch.AddString("ANN");
+                single.AddString("ANN");
+            }
+            const std::vector<std::string> names = MixedNames(r1, 80);
+            std::vector<std::string_view> texts(names.begin(), names.end());
+            for (const std::string& name : names)
+                if (single.FindStringExact(name) == -1)
+                    single.AddString(name);
+            batch.AddDistinctStrings(texts);
+            SCOPED_TRACE("seed " + std::to_string(seed) + (sorted ? " sorted" : " unsorted"));
+            ExpectSameEntries(batch, single);
+        }
+    }
+}
