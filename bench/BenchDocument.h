@@ -49,12 +49,15 @@ inline void MakeDocument(CQorDoc& doc, int persons) {
         doc.m_groupList.push_back(GroupName(g));
     for (int i = 0; i < persons; ++i) {
         auto* p = new CPerson;
-        p->m_strName = pick({"Anna", "Ben", "Carla", "Dmitri", "\xC9milie", "Farid", "Grete",
-                             "Hugo", "Ines", "Jonas", "Kenji", "Lena", "Mateo", "Nora"}) +
-                       " " + static_cast<char>('A' + random() % 26) + ". " +
-                       pick({"Smith", "Okafor", "Lindqvist", "Moreau", "Tanaka", "Rossi",
-                             "M\xFCller", "Garc\xEDa", "Nowak", "O'Brien", "Jensen", "Kim"}) +
-                       (random() % 4 == 0 ? " Jr" : "");
+        p->m_strName =
+            pick({"Anna", "Ben", "Carla", "Dmitri", "\xC9milie", "Farid", "Grete", "Hugo", "Ines",
+                  "Jonas", "Kenji", "Lena", "Mateo", "Nora"}) +
+            " " + static_cast<char>('A' + random() % 26) + ". " +
+            pick({"Smith", "Okafor", "Lindqvist", "Moreau", "Tanaka", "Rossi", "M\xFCller",
+                  "Garc\xED"
+                  "a",
+                  "Nowak", "O'Brien", "Jensen", "Kim"}) +
+            (random() % 4 == 0 ? " Jr" : "");
         p->m_strAddress =
             std::to_string(1 + random() % 9999) + " " +
             pick({"Elm Street", "High Road", "Rue de la Paix", "Main Street", "Station Road"}) +

@@ -3,7 +3,9 @@
 #include "Commands.h"
 #include "Cp1252.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -19,13 +21,6 @@ const Field kFields[] = {
     {"zip", &CPerson::m_strZip},     {"country", &CPerson::m_strCountry},
     {"phone", &CPerson::m_strPhone}, {"notes", &CPerson::m_strNotes},
 };
-
-nlohmann::json NamesToJson(const CStringList& names) {
-    auto array = nlohmann::json::array();
-    for (const auto& name : names)
-        array.push_back(cp1252::ToUtf8(name));
-    return array;
-}
 
 CString TextFromJson(const nlohmann::json& value, const std::string& where) {
     if (!value.is_string())
@@ -49,39 +44,109 @@ void NamesFromJson(const nlohmann::json& value, const std::string& where, CStrin
         names.push_back(TextFromJson(value[i], where + " entry " + std::to_string(i + 1)));
 }
 
-nlohmann::json PersonToJson(const CPerson& person) {
-    nlohmann::json entry = nlohmann::json::object();
-    for (const Field& field : kFields)
-        entry[field.key] = cp1252::ToUtf8(person.*field.member);
-    entry["groups"] = NamesToJson(person.m_groups);
-    return entry;
+// A text as a JSON string, escaped as nlohmann::json's dump escapes it.
+void AppendJsonText(std::string& out, std::string_view bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    out += '"';
+    for (char c : cp1252::ToUtf8(bytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
-// As dump(2) of the whole value, with every line after the first indented.
-void AppendIndented(std::string& out, const nlohmann::json& value, const char* indent) {
-    const std::string text = value.dump(2);
-    for (char c : text) {
-        out += c;
-        if (c == '\n')
-            out += indent;
+// A list of names as an array indented by two blanks, its entries at indent
+// and two more.
+void AppendNames(std::string& out, const CStringList& names, std::string_view indent) {
+    if (names.empty()) {
+        out += "[]";
+        return;
     }
+    const char* separator = "[\n";
+    for (const CString& name : names) {
+        out += separator;
+        separator = ",\n";
+        out += indent;
+        out += "  ";
+        AppendJsonText(out, name);
+    }
+    out += '\n';
+    out += indent;
+    out += ']';
+}
+
+// A person's members in the order of their keys; the groups have no field.
+std::vector<const Field*> KeyOrder() {
+    static const Field kGroups{"groups", nullptr};
+    std::vector<const Field*> order{&kGroups};
+    for (const Field& field : kFields)
+        order.push_back(&field);
+    std::sort(order.begin(), order.end(),
+              [](const Field* a, const Field* b) { return std::strcmp(a->key, b->key) < 0; });
+    return order;
+}
+
+void AppendPerson(std::string& out, const CPerson& person) {
+    static const std::vector<const Field*> kOrder = KeyOrder();
+    const char* separator = "{\n";
+    for (const Field* field : kOrder) {
+        out += separator;
+        separator = ",\n";
+        out += "      \"";
+        out += field->key;
+        out += "\": ";
+        if (field->member)
+            AppendJsonText(out, person.*field->member);
+        else
+            AppendNames(out, person.m_groups, "      ");
+    }
+    out += "\n    }";
 }
 
 } // namespace
 
 void WriteDocumentJson(const CQorDoc& doc, std::ostream& out) {
     std::string text = "{\n  \"groups\": ";
-    AppendIndented(text, NamesToJson(doc.m_groupList), "  ");
+    AppendNames(text, doc.m_groupList, "  ");
     text += ",\n  \"persons\": ";
     if (doc.m_personList.IsEmpty()) {
         text += "[]";
     } else {
-        text += "[";
-        const char* separator = "\n    ";
+        const char* separator = "[\n    ";
         for (const CPerson* person : doc.m_personList) {
             text += separator;
             separator = ",\n    ";
-            AppendIndented(text, PersonToJson(*person), "    ");
+            AppendPerson(text, *person);
             if (text.size() >= (1u << 20)) {
                 out << text;
                 text.clear();

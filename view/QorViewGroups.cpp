@@ -7,13 +7,15 @@
 #include "WhiteSpace.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
-bool HasAnyOf(const CStringList& groups, const std::unordered_set<CString>& names) {
-    return std::any_of(groups.begin(), groups.end(),
-                       [&](const CString& g) { return names.count(g) != 0; });
+// names sorted: a few comparisons for each group, no hashing of every name.
+bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
+    return std::any_of(groups.begin(), groups.end(), [&](const CString& g) {
+        return std::binary_search(names.begin(), names.end(), g);
+    });
 }
 
 void RemoveFirst(CStringList& list, const CString& name) {
@@ -95,10 +97,11 @@ void CQorView::OnSelchangeGroups() {
     } else {
         const bool caretSelected = m_lbGroups.GetSel(caret) != 0;
         m_btnDeleteGroup.EnableWindow(true);
-        std::unordered_set<CString> selected;
+        std::vector<CString> selected;
         const auto items = m_lbGroups.GetSelItems();
         for (int index : items)
-            selected.insert(m_lbGroups.GetText(index));
+            selected.push_back(m_lbGroups.GetText(index));
+        std::sort(selected.begin(), selected.end());
         const std::size_t k = items.size();
         if (caretSelected) {
             if (k == 2)
