@@ -155,8 +155,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(DropPlatformRemarks);
     QApplication app(argc, argv);
-    auto* prompts = new CScriptedPrompts;
-    CPromptService::Install(std::unique_ptr<CPromptService>(prompts));
+    const CScopedService<CPromptService, CScriptedPrompts> prompts;
 
     Row open{"open to first person shown", {}, {}, 1.3};
     Row group{"click one group of 200", {}, {}, 1.5};

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Cp1252.h"
+#include "PersonFields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,16 +11,10 @@
 
 namespace {
 
-struct Field {
+// A JSON member of a person: a field, or (no member) the groups.
+struct JsonMember {
     const char* key;
     CString CPerson::*member;
-};
-
-const Field kFields[] = {
-    {"name", &CPerson::m_strName},   {"address", &CPerson::m_strAddress},
-    {"city", &CPerson::m_strCity},   {"state", &CPerson::m_strState},
-    {"zip", &CPerson::m_strZip},     {"country", &CPerson::m_strCountry},
-    {"phone", &CPerson::m_strPhone}, {"notes", &CPerson::m_strNotes},
 };
 
 CString TextFromJson(const nlohmann::json& value, const std::string& where) {
@@ -105,28 +100,28 @@ void AppendNames(std::string& out, const CStringList& names, std::string_view in
     out += ']';
 }
 
-// A person's members in the order of their keys; the groups have no field.
-std::vector<const Field*> KeyOrder() {
-    static const Field kGroups{"groups", nullptr};
-    std::vector<const Field*> order{&kGroups};
-    for (const Field& field : kFields)
-        order.push_back(&field);
-    std::sort(order.begin(), order.end(),
-              [](const Field* a, const Field* b) { return std::strcmp(a->key, b->key) < 0; });
+// A person's members in the order of their keys.
+std::vector<JsonMember> KeyOrder() {
+    std::vector<JsonMember> order{{"groups", nullptr}};
+    for (const PersonField& field : kPersonFields)
+        order.push_back({field.jsonName, field.member});
+    std::sort(order.begin(), order.end(), [](const JsonMember& a, const JsonMember& b) {
+        return std::strcmp(a.key, b.key) < 0;
+    });
     return order;
 }
 
 void AppendPerson(std::string& out, const CPerson& person) {
-    static const std::vector<const Field*> kOrder = KeyOrder();
+    static const std::vector<JsonMember> kOrder = KeyOrder();
     const char* separator = "{\n";
-    for (const Field* field : kOrder) {
+    for (const JsonMember& field : kOrder) {
         out += separator;
         separator = ",\n";
         out += "      \"";
-        out += field->key;
+        out += field.key;
         out += "\": ";
-        if (field->member)
-            AppendJsonText(out, person.*field->member);
+        if (field.member)
+            AppendJsonText(out, person.*field.member);
         else
             AppendNames(out, person.m_groups, "      ");
     }
@@ -176,10 +171,10 @@ void JsonToDocument(const nlohmann::json& json, CQorDoc& doc) {
         if (entry.contains("name") && entry["name"].is_string())
             who += " (" + entry["name"].get<std::string>() + ")";
         auto person = std::make_unique<CPerson>();
-        for (const Field& field : kFields)
-            if (entry.contains(field.key))
-                (*person).*field.member =
-                    TextFromJson(entry[field.key], who + ", field \"" + field.key + "\",");
+        for (const PersonField& field : kPersonFields)
+            if (entry.contains(field.jsonName))
+                (*person).*field.member = TextFromJson(entry[field.jsonName],
+                                                       who + ", field \"" + field.jsonName + "\",");
         if (entry.contains("groups"))
             NamesFromJson(entry["groups"], who + ", field \"groups\",", person->m_groups);
         doc.m_personList.AddTail(person.release());
