@@ -11,10 +11,13 @@
 
 namespace {
 
-// names sorted: a few comparisons for each group, no hashing of every name.
+// names sorted. A few names are compared one by one (most differ in length),
+// more by a binary search; no group name is hashed.
 bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
+    const bool few = names.size() <= 8;
     return std::any_of(groups.begin(), groups.end(), [&](const CString& g) {
-        return std::binary_search(names.begin(), names.end(), g);
+        return few ? std::find(names.begin(), names.end(), g) != names.end()
+                   : std::binary_search(names.begin(), names.end(), g);
     });
 }
 
@@ -109,10 +112,11 @@ void CQorView::OnSelchangeGroups() {
             m_lbGroups.SetSel(0, false);
             m_lbGroups.SetSel(1, false);
             // A person is skipped only when that same person is listed.
+            const bool empty = m_lbPeople.GetCount() == 0;
             std::vector<CPerson*> listed;
             for (CPerson* person : m_pDocument->m_personList)
-                if (m_lbPeople.FindItemDataPtr(person) == -1 &&
-                    HasAnyOf(person->m_groups, selected))
+                if (HasAnyOf(person->m_groups, selected) &&
+                    (empty || m_lbPeople.FindItemDataPtr(person) == -1))
                     listed.push_back(person);
             AddPersonsToList(listed);
         } else {
