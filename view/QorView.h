@@ -51,6 +51,10 @@ public:
 
     // Output: the formatted report and printing.
     void OnFormattedReport();
+    void OnPrintList();
+    void OnPrintLabels();
+    // The persons of the people list, in its order.
+    std::vector<const CPerson*> ListedPeople() const;
     void OnFilePrint();
     void OnFilePrintPreview();
     bool OnPreparePrinting(class CPrintInfo* pInfo);
