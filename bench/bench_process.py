@@ -142,6 +142,7 @@ def main():
                 check_peak = peak_kb([pnx, "check", doc]) / 1024
     finally:
         desktop.close()
+        shutil.rmtree(tmp, ignore_errors=True)
 
     print(f"medians of {ROUNDS} rounds, ms: now, baseline, ratio at each size")
     print(f"{'operation':44s} | {'1,000':23s} | {'8,192':23s} | {'65,535':23s} | goal at 65,535")
@@ -154,7 +155,6 @@ def main():
     print(f"pnx dump peak memory at 65,535: {dump_peak:.0f} MB; the file {file_mb:.1f} MB, "
           f"file + document (pnx check's peak) {check_peak:.0f} MB; goal under 2x that: "
           f"{'met' if dump_peak < 2 * check_peak else 'NOT MET'}")
-    shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
