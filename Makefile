@@ -19,8 +19,12 @@ run: build
 test: build format-check
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark: the codec, the form in-process, then the process-level rows
+# and pnx against abook in a real X server.
 bench: build
 	$(BUILD)/bench/bench_codec
+	$(BUILD)/bench/bench_form
+	./bench/bench_process.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

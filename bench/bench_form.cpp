@@ -1,82 +1,117 @@
-// The form with 65,535 persons in 200 groups: opening, editing and filtering,
-// each against a baseline measured in the same run.
-#include "Collation.h"
+// The form at 1,000, 8,192 and 65,535 persons: opening a file, the group
+// filter, "***All Groups***", a search replacing the list, and single edits.
+// Each row against what a plain Qt program does with the same data in the same
+// run: a QStringListModel in a QListView, filled after std::sort of keys
+// computed once, and plain loops over the persons read from the file.
+#include "BenchDocument.h"
 #include "FindResultsDlg.h"
+#include "ListedPeople.h"
 #include "PromptService.h"
 #include "QorView.h"
+#include "ReportComposer.h"
 #include "Resource.h"
-#include "Text.h"
+#include "SafeFile.h"
 
 #include <QApplication>
 #include <QListView>
 #include <QMainWindow>
 #include <QStringListModel>
-#include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <random>
-#include <unordered_set>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
 
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+constexpr int kRounds = 11;
+const int kSizes[] = {1000, 8192, 65535};
 
-// Until the window has caught up: pending events (layout, painting) count.
-template <typename F> double Time(F f) {
+void Settle() {
     QApplication::processEvents();
-    const auto start = Clock::now();
-    f();
-    QApplication::processEvents();
-    return Ms(start);
 }
 
-template <typename F> double TimePlain(F f) {
-    const auto start = Clock::now();
+// Until the window has caught up: pending layout and painting count.
+template <typename F> void Shown(F f) {
     f();
-    return Ms(start);
+    Settle();
 }
 
-void Fill(CQorDoc& doc, int persons) {
-    std::mt19937 random(7);
-    for (int g = 0; g < 200; ++g)
-        doc.m_groupList.push_back("Group " + std::to_string(g));
-    const char* first[] = {"Anna", "Ben", "Carla", "Dmitri", "Eve", "Farid", "Grete", "Hugo"};
-    const char* last[] = {"Smith", "Okafor", "Lindqvist", "Moreau", "Tanaka", "Rossi"};
-    for (int i = 0; i < persons; ++i) {
-        auto* p = new CPerson;
-        p->m_strName = std::string(first[random() % 8]) + " " + last[random() % 6] + " " +
-                       std::to_string(random() % 100000);
-        p->m_strCity = "City " + std::to_string(random() % 500);
-        p->m_strZip = std::to_string(10000 + random() % 2000);
-        p->m_strAddress = "12 Elm St\r\nApt " + std::to_string(i % 90);
-        p->m_strNotes = "Notes about this person, roughly a line of text.";
-        for (int k = 0; k < 2; ++k)
-            p->m_groups.push_back(doc.m_groupList[random() % 200]);
-        doc.m_personList.AddTail(p);
+// The plain program: a list view of names, refilled from scratch.
+struct BareList {
+    QStringListModel model;
+    QListView view;
+    BareList() {
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.resize(300, 400);
+        view.show();
+        Settle();
     }
-}
+    // Sorts by a key computed once per name, case folded, and shows the names.
+    void Fill(const std::vector<const std::string*>& names) {
+        std::vector<std::pair<std::string, const std::string*>> keyed;
+        keyed.reserve(names.size());
+        for (const std::string* name : names) {
+            std::string key = *name;
+            for (char& c : key)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            keyed.emplace_back(std::move(key), name);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(keyed.size()));
+        for (const auto& entry : keyed)
+            list << QString::fromLatin1(entry.second->data(),
+                                        static_cast<qsizetype>(entry.second->size()));
+        model.setStringList(list);
+        Settle();
+    }
+};
+
+struct Row {
+    const char* name;
+    double now[3];
+    double base[3];
+    double goal;
+};
 
 struct Form {
-    CQorDoc doc;
     QMainWindow frame;
+    CQorDoc doc;
     CQorView* view;
-    explicit Form(int persons) {
-        Fill(doc, persons);
+    Form() {
         view = new CQorView(&doc, &frame);
         frame.setCentralWidget(view);
         frame.show();
+        Settle();
+    }
+    // The user's click on a groups-list entry.
+    void ClickGroup(int index) {
+        CListBox& groups = view->m_lbGroups;
+        groups.SetSel(index, groups.GetSel(index) == 0);
+        groups.SetCaretIndex(index, false);
+        view->OnSelchangeGroups();
+    }
+    void ShowAll() {
+        view->m_lbGroups.SetSel(-1, false);
+        ClickGroup(0);
+        Settle();
     }
 };
 
 // Per operation: Add, Update and Delete of one person.
-double EditCost(Form& form, int rounds) {
+double EditCost(Form& form, CScriptedPrompts& prompts) {
     CQorView& v = *form.view;
+    constexpr int kEdits = 50;
+    for (int i = 0; i < kEdits; ++i)
+        prompts.setNextAnswer(IDYES);
     const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < kEdits; ++i) {
         v.m_strName = "Mid Person " + std::to_string(i);
         v.UpdateData(false);
         v.OnAddPerson();
@@ -87,8 +122,30 @@ double EditCost(Form& form, int rounds) {
         v.OnUpdatePerson();
         v.OnDeletePerson();
     }
-    QApplication::processEvents();
-    return Ms(start) / rounds;
+    Settle();
+    return MsSince(start) / (3 * kEdits);
+}
+
+void Print(const Row& row) {
+    std::printf("%-44s", row.name);
+    for (int s = 0; s < 3; ++s)
+        std::printf(" | %8.1f %8.1f %5.2f", row.now[s], row.base[s], row.now[s] / row.base[s]);
+    const double ratio = row.now[2] / row.base[2];
+    std::printf(" | <= %.1f %s\n", row.goal, ratio <= row.goal ? "met" : "NOT MET");
+}
+
+void PrintGrowth(const char* name, const double now[3]) {
+    const double persons = 65535.0 / 8192.0;
+    const double growth = now[2] / now[1];
+    std::printf("growth 8,192 -> 65,535, %-22s x%.2f for x%.2f the persons: %.2f of linear "
+                "(goal <= 1.1, n log n gives %.2f)\n",
+                name, growth, persons, growth / persons, std::log(65535.0) / std::log(8192.0));
+}
+
+// The offscreen platform's remarks on window sizes say nothing about speed.
+void DropPlatformRemarks(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (!text.contains("propagateSizeHints"))
+        std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
 }
 
 } // namespace
@@ -96,88 +153,155 @@ double EditCost(Form& form, int rounds) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(DropPlatformRemarks);
     QApplication app(argc, argv);
     const CScopedService<CPromptService, CScriptedPrompts> prompts;
 
-    Form form(65535);
-    const double open = Time([&] { form.view->OnInitialUpdate(); });
+    Row open{"open to first person shown", {}, {}, 1.3};
+    Row group{"click one group of 200", {}, {}, 1.5};
+    Row all{"click \"***All Groups***\" again", {}, {}, 1.3};
+    Row search{"Search Results, select all, Replace", {}, {}, 1.5};
+    double report[3] = {};
+    double edit[3] = {};
+    int listedInGroup[3] = {}, found[3] = {};
+    std::size_t fileBytes = 0;
 
-    QStringList sortedNames;
-    std::vector<std::string> names;
-    for (const CPerson* p : form.doc.m_personList)
-        names.push_back(p->m_strName);
-    QListView listView;
-    QStringListModel listModel;
-    const double openBase = Time([&] {
-        std::vector<std::string> sorted = names;
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const std::string& a, const std::string& b) { return collation::Less(a, b); });
-        QStringList list;
-        list.reserve(static_cast<qsizetype>(sorted.size()));
-        for (const auto& n : sorted)
-            list << ToQString(n);
-        listModel.setStringList(list);
-        listView.setModel(&listModel);
-        listView.show();
-    });
-    std::printf(
-        "open: form %.1f ms, baseline (sort + QStringListModel) %.1f ms, ratio %.2f (goal 1.5)\n",
-        open, openBase, open / openBase);
+    for (int s = 0; s < 3; ++s) {
+        const int persons = kSizes[s];
+        const std::string path = "/tmp/zandrel-bench-form-" + std::to_string(persons) + ".pnx";
+        {
+            CQorDoc made;
+            bench::MakeDocument(made, persons);
+            if (!made.OnSaveDocument(path)) {
+                std::fprintf(stderr, "%s\n", made.LastError().c_str());
+                return 1;
+            }
+        }
+        BareList bare;
+        Form form;
+        bench::PlainDocument plain;
 
-    Form small(1000);
-    small.view->OnInitialUpdate();
-    for (int i = 0; i < 50; ++i)
-        prompts->setNextAnswer(IDYES);
-    const double editSmall = EditCost(small, 50);
-    for (int i = 0; i < 50; ++i)
-        prompts->setNextAnswer(IDYES);
-    const double editLarge = EditCost(form, 50);
-    std::printf("add+update+delete: %.3f ms at 65,535, %.3f ms at 1,000, ratio %.2f (goal 3)\n",
-                editLarge, editSmall, editLarge / editSmall);
+        open.now[s] = Median(
+            kRounds, [&] { form.doc.DeleteContents(); },
+            [&] {
+                form.doc.OnOpenDocument(path);
+                Shown([&] { form.view->OnInitialUpdate(); });
+            });
+        open.base[s] = Median(
+            kRounds, [&] { plain = {}; },
+            [&] {
+                plain = bench::PlainRead(ReadWholeFile(path));
+                std::vector<const std::string*> names;
+                names.reserve(plain.persons.size());
+                for (const auto& p : plain.persons)
+                    names.push_back(&p.fields[0]);
+                bare.Fill(names);
+            });
+        fileBytes = ReadWholeFile(path).size();
 
-    CQorView& v = *form.view;
-    auto select = [&](int index, bool on) {
-        v.m_lbGroups.SetSel(index, on);
-        v.m_lbGroups.SetCaretIndex(index);
-        v.OnSelchangeGroups();
-    };
-    const int g1 = v.m_lbGroups.FindStringExact(-1, "Group 17");
-    const int g2 = v.m_lbGroups.FindStringExact(-1, "Group 42");
-    const double all = Time([&] { select(0, true); });
-    const double one = Time([&] { select(g1, true); });
-    const double two = Time([&] { select(g2, true); });
-    const double less = Time([&] { select(g1, false); });
-    select(0, true);
+        // A group in the middle of the sorted list.
+        const std::string groupName = bench::GroupName(117);
+        const int groupIndex = form.view->m_lbGroups.FindStringExact(-1, groupName);
+        group.now[s] = Median(
+            kRounds, [&] { form.ShowAll(); }, [&] { Shown([&] { form.ClickGroup(groupIndex); }); });
+        listedInGroup[s] = form.view->m_lbPeople.GetCount();
+        group.base[s] = Median(
+            kRounds, [] {},
+            [&] {
+                std::vector<const std::string*> names;
+                for (const CPerson* p : form.doc.m_personList)
+                    if (std::find(p->m_groups.begin(), p->m_groups.end(), groupName) !=
+                        p->m_groups.end())
+                        names.push_back(&p->m_strName);
+                bare.Fill(names);
+            });
 
-    // Baseline: the same tests in a plain loop, building a vector of results.
-    std::vector<CPerson*> out;
-    const double loopBase = TimePlain([&] {
-        std::unordered_set<std::string> s = {"Group 17", "Group 42"};
-        out.clear();
-        for (CPerson* p : form.doc.m_personList)
-            for (const auto& g : p->m_groups)
-                if (s.count(g)) {
-                    out.push_back(p);
-                    break;
+        all.now[s] = Median(
+            kRounds,
+            [&] {
+                form.ShowAll();
+                form.ClickGroup(groupIndex);
+                Settle();
+            },
+            [&] { Shown([&] { form.ClickGroup(0); }); });
+        all.base[s] = Median(
+            kRounds, [] {},
+            [&] {
+                std::vector<const std::string*> names;
+                for (const CPerson* p : form.doc.m_personList)
+                    names.push_back(&p->m_strName);
+                bare.Fill(names);
+            });
+
+        // Every result chosen, replacing the list.
+        CDialog::SetModalDriver([](CDialog& d) {
+            auto& results = static_cast<CFindResultsDlg&>(d);
+            results.m_lbResults.SetSel(-1, true);
+            results.m_nAction = 1;
+            results.UpdateData(false);
+            results.m_btnOK.Click();
+        });
+        CQorView& v = *form.view;
+        search.now[s] = Median(
+            kRounds,
+            [&] {
+                form.ShowAll();
+                v.OnClearFields();
+                v.m_strNotes = "evening";
+                v.UpdateData(false);
+                Settle();
+            },
+            [&] { Shown([&] { v.OnSearch(); }); });
+        found[s] = v.m_lbPeople.GetCount();
+        search.base[s] = Median(
+            kRounds, [] {},
+            [&] {
+                const std::string typed[7] = {"", "", "", "", "", "", "evening"};
+                std::vector<const std::string*> names;
+                for (const CPerson* p : form.doc.m_personList) {
+                    const std::string* fields[7] = {
+                        &p->m_strName, &p->m_strAddress, &p->m_strCity, &p->m_strState,
+                        &p->m_strZip,  &p->m_strPhone,   &p->m_strNotes};
+                    bool match = true;
+                    for (int f = 0; f < 7 && match; ++f)
+                        match = fields[f]->find(typed[f]) != std::string::npos;
+                    if (match)
+                        names.push_back(&p->m_strName);
                 }
-    });
-    const double fillBase = openBase;
-    std::printf("filter: all %.1f, one group %.1f, second group %.1f, deselect %.1f ms; "
-                "baseline loop %.1f + list fill %.1f ms; worst ratio %.2f (goal 2)\n",
-                all, one, two, less, loopBase, fillBase,
-                std::max({all, one, two, less}) / (loopBase + fillBase));
+                bare.Fill(names);
+            });
+        CDialog::SetModalDriver(nullptr);
 
-    v.OnClearFields();
-    // Everyone chosen, replacing the list.
-    CDialog::SetModalDriver([](CDialog& d) {
-        auto& results = static_cast<CFindResultsDlg&>(d);
-        results.m_lbResults.SetSel(-1, true);
-        results.m_nAction = 1;
-        results.UpdateData(false);
-        results.m_btnOK.Click();
-    });
-    const double search = Time([&] { v.OnSearch(); });
-    std::printf("search matching everyone: %.1f ms; ratio to baseline %.2f (goal 2)\n", search,
-                search / (loopBase + fillBase));
+        form.ShowAll();
+        v.OnClearFields();
+        edit[s] = EditCost(form, *prompts);
+
+        report[s] = Median(
+            kRounds, [] {},
+            [&] {
+                const std::string text = ComposeReport(ListedPersons(form.doc), CReportOptions{});
+                if (text.empty())
+                    std::abort();
+            });
+        unlink(path.c_str());
+    }
+
+    std::printf("persons of realistic size; the file at 65,535 persons: %.1f MB, 200 groups\n",
+                static_cast<double>(fileBytes) / 1e6);
+    std::printf("listed by the group: %d, %d, %d; found by the search: %d, %d, %d\n",
+                listedInGroup[0], listedInGroup[1], listedInGroup[2], found[0], found[1], found[2]);
+    std::printf("medians of %d rounds, ms: now, baseline, ratio at each size\n", kRounds);
+    std::printf("%-44s | %-23s | %-23s | %-23s | goal at 65,535\n", "operation", "1,000", "8,192",
+                "65,535");
+    for (const Row* row : {&open, &group, &all, &search})
+        Print(*row);
+    std::printf("%-44s | %8.3f %17s | %8.3f %17s | %8.3f %17s | flat: x%.2f from 1,000\n",
+                "add, update or delete one person", edit[0], "", edit[1], "", edit[2], "",
+                edit[2] / edit[0]);
+    std::printf("%-44s | %8.1f %17s | %8.1f %17s | %8.1f %17s |\n", "report composed (in-process)",
+                report[0], "", report[1], "", report[2], "");
+    PrintGrowth("open", open.now);
+    PrintGrowth("group filter", group.now);
+    PrintGrowth("report", report);
     return 0;
 }

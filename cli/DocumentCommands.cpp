@@ -51,7 +51,7 @@ int RunDump(const std::vector<std::string>& args) {
     CQorDoc doc;
     LoadDocument(path, doc);
     CCommandOutput out;
-    out.Write(DocumentToJson(doc).dump(2) + "\n");
+    WriteDocumentJson(doc, out);
     out.Commit();
     return 0;
 }

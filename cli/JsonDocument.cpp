@@ -4,17 +4,18 @@
 #include "Cp1252.h"
 #include "PersonFields.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-nlohmann::json NamesToJson(const CStringList& names) {
-    auto array = nlohmann::json::array();
-    for (const auto& name : names)
-        array.push_back(cp1252::ToUtf8(name));
-    return array;
-}
+// A JSON member of a person: a field, or (no member) the groups.
+struct JsonMember {
+    const char* key;
+    CString CPerson::*member;
+};
 
 CString TextFromJson(const nlohmann::json& value, const std::string& where) {
     if (!value.is_string())
@@ -38,21 +39,118 @@ void NamesFromJson(const nlohmann::json& value, const std::string& where, CStrin
         names.push_back(TextFromJson(value[i], where + " entry " + std::to_string(i + 1)));
 }
 
+// A text as a JSON string, escaped as nlohmann::json's dump escapes it.
+void AppendJsonText(std::string& out, std::string_view bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    out += '"';
+    for (char c : cp1252::ToUtf8(bytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// A list of names as an array indented by two blanks, its entries at indent
+// and two more.
+void AppendNames(std::string& out, const CStringList& names, std::string_view indent) {
+    if (names.empty()) {
+        out += "[]";
+        return;
+    }
+    const char* separator = "[\n";
+    for (const CString& name : names) {
+        out += separator;
+        separator = ",\n";
+        out += indent;
+        out += "  ";
+        AppendJsonText(out, name);
+    }
+    out += '\n';
+    out += indent;
+    out += ']';
+}
+
+// A person's members in the order of their keys.
+std::vector<JsonMember> KeyOrder() {
+    std::vector<JsonMember> order{{"groups", nullptr}};
+    for (const PersonField& field : kPersonFields)
+        order.push_back({field.jsonName, field.member});
+    std::sort(order.begin(), order.end(), [](const JsonMember& a, const JsonMember& b) {
+        return std::strcmp(a.key, b.key) < 0;
+    });
+    return order;
+}
+
+void AppendPerson(std::string& out, const CPerson& person) {
+    static const std::vector<JsonMember> kOrder = KeyOrder();
+    const char* separator = "{\n";
+    for (const JsonMember& field : kOrder) {
+        out += separator;
+        separator = ",\n";
+        out += "      \"";
+        out += field.key;
+        out += "\": ";
+        if (field.member)
+            AppendJsonText(out, person.*field.member);
+        else
+            AppendNames(out, person.m_groups, "      ");
+    }
+    out += "\n    }";
+}
+
 } // namespace
 
-nlohmann::json DocumentToJson(const CQorDoc& doc) {
-    auto persons = nlohmann::json::array();
-    for (const CPerson* person : doc.m_personList) {
-        nlohmann::json entry = nlohmann::json::object();
-        for (const PersonField& field : kPersonFields)
-            entry[field.jsonName] = cp1252::ToUtf8((*person).*field.member);
-        entry["groups"] = NamesToJson(person->m_groups);
-        persons.push_back(std::move(entry));
+void WriteDocumentJson(const CQorDoc& doc, COutputSink& out) {
+    std::string text = "{\n  \"groups\": ";
+    AppendNames(text, doc.m_groupList, "  ");
+    text += ",\n  \"persons\": ";
+    if (doc.m_personList.IsEmpty()) {
+        text += "[]";
+    } else {
+        const char* separator = "[\n    ";
+        for (const CPerson* person : doc.m_personList) {
+            text += separator;
+            separator = ",\n    ";
+            AppendPerson(text, *person);
+            if (text.size() >= (1u << 20)) {
+                out.Write(text.data(), text.size());
+                text.clear();
+            }
+        }
+        text += "\n  ]";
     }
-    nlohmann::json json = nlohmann::json::object();
-    json["groups"] = NamesToJson(doc.m_groupList);
-    json["persons"] = std::move(persons);
-    return json;
+    text += "\n}\n";
+    out.Write(text.data(), text.size());
 }
 
 void JsonToDocument(const nlohmann::json& json, CQorDoc& doc) {

@@ -4,16 +4,36 @@
 #include "WhiteSpace.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
-    std::vector<CPerson*> listed;
+    // Every name's order key, computed once into one buffer.
+    struct Listed {
+        std::uint32_t key;
+        std::uint32_t length;
+        CPerson* person;
+    };
+    std::string keys;
+    std::vector<Listed> listed;
+    listed.reserve(static_cast<std::size_t>(doc.m_personList.GetCount()));
     for (CPerson* person : doc.m_personList) {
         TrimLeadingWhiteSpace(person->m_strName);
-        if (!person->m_strName.empty())
-            listed.push_back(person);
+        if (person->m_strName.empty())
+            continue;
+        const std::size_t at = keys.size();
+        collation::AppendOrderKey(keys, person->m_strName);
+        listed.push_back(
+            {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(keys.size() - at), person});
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const CPerson* a, const CPerson* b) {
-        return collation::Less(a->m_strName, b->m_strName);
+    const std::string_view all = keys;
+    std::stable_sort(listed.begin(), listed.end(), [all](const Listed& a, const Listed& b) {
+        return collation::CompareOrderKeys(all.substr(a.key, a.length),
+                                           all.substr(b.key, b.length)) < 0;
     });
-    return listed;
+    std::vector<CPerson*> persons;
+    persons.reserve(listed.size());
+    for (const Listed& entry : listed)
+        persons.push_back(entry.person);
+    return persons;
 }

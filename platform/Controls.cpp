@@ -60,8 +60,8 @@ void* CListBox::GetItemDataPtr(int index) const {
 void CListBox::SetItemDataPtr(int index, void* data) {
     Model().SetItemData(index, data);
 }
-int CListBox::FindStringExact(int, const CString& text) const {
-    return Model().FindStringExact(text);
+int CListBox::FindStringExact(int start, const CString& text) const {
+    return Model().FindStringExact(text, start);
 }
 int CListBox::GetCurSel() const {
     return Model().GetCurSel();
@@ -108,8 +108,8 @@ CSortedListModel& CComboBox::Model() const {
 int CComboBox::AddString(const CString& text) {
     return Model().AddString(text);
 }
-int CComboBox::FindStringExact(int, const CString& text) const {
-    return Model().FindStringExact(text);
+int CComboBox::FindStringExact(int start, const CString& text) const {
+    return Model().FindStringExact(text, start);
 }
 void CComboBox::ResetContent() {
     // The list empties; the edit text stays until the next refresh.

@@ -15,13 +15,10 @@ public:
     CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent = nullptr);
 
     CSortedListModel& Model() { return m_model; }
-    SelectionKind Kind() const { return m_kind; }
     // Scrolls the entry into view.
     void EnsureVisible(int index);
-    // The row's rectangle in the viewport, and the row at a viewport point (-1: none).
+    // The row's rectangle in the viewport.
     QRect RowRect(int row) const;
-    int RowAt(QPoint point) const;
-    int RowHeight() const;
 
 signals:
     void selChange();
@@ -38,6 +35,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The row at a viewport point, or -1.
+    int RowAt(QPoint point) const;
+    int RowHeight() const;
     void UpdateScrollRange();
     void RangeChanged();
     int VisibleRows() const;

@@ -3,21 +3,24 @@
 #include "Collation.h"
 #include "Text.h"
 
-#include <QApplication>
-#include <QPalette>
-#include <tuple>
+#include <algorithm>
+#include <cstring>
 
-// collation::Less over the cached keys; entries otherwise equal keep the
-// order in which they were added.
-bool CSortedListModel::Key::operator<(const Key& o) const {
-    return std::tie(sortKey, fold, text, sequence) <
-           std::tie(o.sortKey, o.fold, o.text, o.sequence);
+namespace {
+
+// Eight bytes of a sort key from at, so that comparing the numbers agrees
+// with comparing the keys whenever the numbers differ.
+std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = at; i < at + 8; ++i)
+        prefix = (prefix << 8) | (i < sortKey.size() ? static_cast<unsigned char>(sortKey[i]) : 0);
+    return prefix;
 }
+
+} // namespace
 
 CSortedListModel::CSortedListModel(bool sorted, QObject* parent)
     : QAbstractListModel(parent), m_bSorted(sorted) {}
-
-CSortedListModel::~CSortedListModel() = default;
 
 int CSortedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : GetCount();
@@ -29,48 +32,72 @@ QVariant CSortedListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return ToQString(GetText(index.row()));
     case Qt::AccessibleTextRole:
         return ToQString(GetText(index.row()));
-    case CaretRole:
-        return index.row() == GetCaretIndex();
     default:
         return {};
     }
 }
 
-CSortedListModel::Key CSortedListModel::MakeKey(const CString& text) {
-    return Key{collation::SortKey(text), collation::FoldCase(text), text, m_nextSequence++};
+CSortedListModel::Entry CSortedListModel::MakeEntry(std::string_view text, void* data) {
+    const std::size_t at = m_keys.size();
+    collation::AppendOrderKey(m_keys, text);
+    const std::string_view sortKey = std::string_view(m_keys).substr(at, text.size());
+    return Entry{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
+                 static_cast<std::uint32_t>(at),
+                 static_cast<std::uint32_t>(m_keys.size() - at),
+                 m_nextSequence++,
+                 data,
+                 false};
 }
 
-int CSortedListModel::GetCount() const {
-    return static_cast<int>(m_pinned.size() + m_tree.size());
+int CSortedListModel::KeyCompare(const Entry& a, const Entry& b) const {
+    for (int i = 0; i < 2; ++i)
+        if (a.prefix[i] != b.prefix[i])
+            return a.prefix[i] < b.prefix[i] ? -1 : 1;
+    return collation::CompareOrderKeys(KeyOf(a), KeyOf(b));
 }
 
-const CSortedListModel::Key& CSortedListModel::KeyAt(int index) const {
-    if (index < static_cast<int>(m_pinned.size()))
-        return m_pinned[static_cast<std::size_t>(index)].key;
-    return m_tree.find_by_order(static_cast<std::size_t>(index) - m_pinned.size())->first;
+bool CSortedListModel::Before(const Entry& a, const Entry& b) const {
+    const int order = KeyCompare(a, b);
+    return order != 0 ? order < 0 : a.sequence < b.sequence;
 }
 
-CSortedListModel::Entry& CSortedListModel::EntryAt(int index) {
-    if (index < static_cast<int>(m_pinned.size()))
-        return m_pinned[static_cast<std::size_t>(index)].entry;
-    return m_tree.find_by_order(static_cast<std::size_t>(index) - m_pinned.size())->second;
+// The index after every sorted entry that does not come after entry.
+int CSortedListModel::SortedEnd(const Entry& entry) const {
+    const auto it =
+        std::upper_bound(m_entries.begin() + m_nPinned, m_entries.end(), entry,
+                         [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    return static_cast<int>(it - m_entries.begin());
 }
 
-const CSortedListModel::Entry& CSortedListModel::EntryAt(int index) const {
-    return const_cast<CSortedListModel*>(this)->EntryAt(index);
-}
-
-int CSortedListModel::IndexOf(const Key& key) const {
-    for (std::size_t i = 0; i < m_pinned.size(); ++i)
-        if (m_pinned[i].key.sequence == key.sequence)
-            return static_cast<int>(i);
-    const auto it = m_tree.find(key);
-    if (it == m_tree.end())
+int CSortedListModel::IndexOf(const Locator& where) const {
+    const std::string_view sortKey = KeyOf(where.key, where.length).substr(0, where.length / 3);
+    const Entry probe{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
+                      where.key,
+                      where.length,
+                      where.sequence,
+                      nullptr,
+                      false};
+    const auto it =
+        std::lower_bound(m_entries.begin() + m_nPinned, m_entries.end(), probe,
+                         [this](const Entry& a, const Entry& b) { return Before(a, b); });
+    if (it == m_entries.end() || it->sequence != where.sequence)
         return -1;
-    return static_cast<int>(m_pinned.size() + m_tree.order_of_key(key));
+    return static_cast<int>(it - m_entries.begin());
+}
+
+void CSortedListModel::IndexItemData() const {
+    if (m_bByDataValid)
+        return;
+    m_byData.clear();
+    m_byData.reserve(m_entries.size());
+    for (std::size_t i = static_cast<std::size_t>(m_nPinned); i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (e.data)
+            m_byData.insert_or_assign(e.data, Locator{e.key, e.length, e.sequence});
+    }
+    m_bByDataValid = true;
 }
 
 void CSortedListModel::Changed(int index) {
@@ -81,22 +108,115 @@ void CSortedListModel::Changed(int index) {
 int CSortedListModel::AddString(const CString& text) {
     if (!m_bSorted)
         return InsertString(-1, text);
-    Key key = MakeKey(text);
-    const int row = static_cast<int>(m_pinned.size() + m_tree.order_of_key(key));
+    const Entry entry = MakeEntry(text, nullptr);
+    const int row = SortedEnd(entry);
     beginInsertRows(QModelIndex(), row, row);
-    m_tree.insert({std::move(key), Entry{}});
+    m_entries.insert(m_entries.begin() + row, entry);
+    if (m_nCaret >= row)
+        ++m_nCaret;
+    if (m_nLastSelected >= row)
+        ++m_nLastSelected;
     endInsertRows();
     return row;
 }
 
+void CSortedListModel::AddStrings(const std::vector<Item>& items) {
+    if (items.empty())
+        return;
+    std::vector<Entry> added;
+    added.reserve(items.size());
+    for (const Item& item : items)
+        added.push_back(MakeEntry(item.text, item.data));
+    if (m_bSorted) {
+        std::stable_sort(added.begin(), added.end(),
+                         [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    }
+    MergeSorted(added);
+}
+
+void CSortedListModel::AddDistinctStrings(const std::vector<std::string_view>& texts) {
+    if (!m_bSorted) {
+        for (std::string_view text : texts)
+            if (FindStringExact(CString(text)) == -1)
+                AddString(CString(text));
+        return;
+    }
+    std::vector<Entry> added;
+    added.reserve(texts.size());
+    for (std::string_view text : texts)
+        if (GetCount() == 0 || FindStringExact(CString(text)) == -1)
+            added.push_back(MakeEntry(text, nullptr));
+    std::stable_sort(added.begin(), added.end(),
+                     [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    // Texts equal without regard to case stand together; of each run the one
+    // added first stays.
+    std::vector<Entry> kept;
+    kept.reserve(added.size());
+    for (std::size_t run = 0; run < added.size();) {
+        const std::string_view fold = collation::FoldOfOrderKey(KeyOf(added[run]));
+        std::size_t end = run + 1, first = run;
+        while (end < added.size() && collation::FoldOfOrderKey(KeyOf(added[end])) == fold) {
+            if (added[end].sequence < added[first].sequence)
+                first = end;
+            ++end;
+        }
+        for (std::size_t i = run; i < end; ++i)
+            if (i != first)
+                m_nDeadKeyBytes += added[i].length;
+        kept.push_back(added[first]);
+        run = end;
+    }
+    MergeSorted(kept);
+}
+
+void CSortedListModel::MergeSorted(std::vector<Entry>& added) {
+    if (added.empty())
+        return;
+    beginResetModel();
+    const auto oldEnd = m_entries.begin() + m_nPinned;
+    if (!m_bSorted) {
+        m_entries.insert(oldEnd, added.begin(), added.end());
+        m_nPinned += static_cast<int>(added.size());
+    } else if (oldEnd == m_entries.end()) {
+        m_entries.insert(m_entries.end(), added.begin(), added.end());
+    } else {
+        auto byKey = [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; };
+        // An entry moves down by the number of added entries sorted before it.
+        auto shifted = [&](int index) {
+            if (index < m_nPinned)
+                return index;
+            const Entry& at = m_entries[static_cast<std::size_t>(index)];
+            return index +
+                   static_cast<int>(std::lower_bound(added.begin(), added.end(), at, byKey) -
+                                    added.begin());
+        };
+        m_nCaret = m_nCaret < 0 ? m_nCaret : shifted(m_nCaret);
+        m_nLastSelected = m_nLastSelected < 0 ? m_nLastSelected : shifted(m_nLastSelected);
+        std::vector<Entry> merged;
+        merged.reserve(m_entries.size() + added.size());
+        merged.insert(merged.end(), m_entries.begin(), oldEnd);
+        // Equal keys: the entries already listed stay first.
+        std::merge(oldEnd, m_entries.end(), added.begin(), added.end(), std::back_inserter(merged),
+                   byKey);
+        m_entries.swap(merged);
+    }
+    m_bByDataValid = false;
+    endResetModel();
+}
+
 int CSortedListModel::InsertString(int index, const CString& text) {
-    const int pinnedCount = static_cast<int>(m_pinned.size());
     // Inserting among the sorted entries of a sorted list keeps it sorted.
-    if (m_bSorted && index > pinnedCount)
+    if (m_bSorted && index > m_nPinned)
         return AddString(text);
-    const int row = (index < 0 || index > pinnedCount) ? pinnedCount : index;
+    const int row = (index < 0 || index > m_nPinned) ? m_nPinned : index;
+    const Entry entry = MakeEntry(text, nullptr);
     beginInsertRows(QModelIndex(), row, row);
-    m_pinned.insert(m_pinned.begin() + row, Pinned{MakeKey(text), Entry{}});
+    m_entries.insert(m_entries.begin() + row, entry);
+    ++m_nPinned;
+    if (m_nCaret >= row)
+        ++m_nCaret;
+    if (m_nLastSelected >= row)
+        ++m_nLastSelected;
     endInsertRows();
     return row;
 }
@@ -106,105 +226,195 @@ int CSortedListModel::DeleteString(int index) {
         return -1;
     const int caret = GetCaretIndex();
     beginRemoveRows(QModelIndex(), index, index);
-    const Key key = KeyAt(index);
-    if (EntryAt(index).selected)
+    const Entry& entry = m_entries[static_cast<std::size_t>(index)];
+    if (entry.selected)
         --m_nSelected;
-    if (EntryAt(index).data && index >= static_cast<int>(m_pinned.size()))
-        m_byData.erase(EntryAt(index).data);
-    if (m_lastSelected && m_lastSelected->sequence == key.sequence)
-        m_lastSelected.reset();
-    if (index < static_cast<int>(m_pinned.size()))
-        m_pinned.erase(m_pinned.begin() + index);
-    else
-        m_tree.erase(key);
+    if (entry.data && index >= m_nPinned && m_bByDataValid)
+        m_byData.erase(entry.data);
+    m_nDeadKeyBytes += entry.length;
+    m_entries.erase(m_entries.begin() + index);
+    if (index < m_nPinned)
+        --m_nPinned;
+    if (m_nLastSelected == index)
+        m_nLastSelected = -1;
+    else if (m_nLastSelected > index)
+        --m_nLastSelected;
+    if (m_nCaret > index)
+        --m_nCaret;
     endRemoveRows();
     if (caret == index) {
-        m_caret.reset();
+        m_nCaret = -1;
         SetCaretIndex(std::min(index, GetCount() - 1));
     }
+    ReclaimKeys();
     return GetCount();
+}
+
+void CSortedListModel::DeleteStrings(const std::function<bool(int)>& remove) {
+    const int count = GetCount();
+    std::vector<bool> removed(static_cast<std::size_t>(count));
+    int survivors = 0;
+    for (int i = 0; i < count; ++i) {
+        removed[static_cast<std::size_t>(i)] = remove(i);
+        survivors += removed[static_cast<std::size_t>(i)] ? 0 : 1;
+    }
+    if (survivors == count)
+        return;
+    // A removed caret moves to the next entry that stays, else to the last one.
+    const int caret = GetCaretIndex();
+    int caretSurvivor = -1;
+    if (caret >= 0 && removed[static_cast<std::size_t>(caret)]) {
+        for (int i = caret + 1; i < count && caretSurvivor < 0; ++i)
+            if (!removed[static_cast<std::size_t>(i)])
+                caretSurvivor = i;
+        for (int i = caret - 1; i >= 0 && caretSurvivor < 0; --i)
+            if (!removed[static_cast<std::size_t>(i)])
+                caretSurvivor = i;
+    }
+    const bool caretRemoved = caret >= 0 && removed[static_cast<std::size_t>(caret)];
+    beginResetModel();
+    int kept = 0, pinned = 0, newCaret = -1, newLast = -1;
+    for (int i = 0; i < count; ++i) {
+        const Entry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (removed[static_cast<std::size_t>(i)]) {
+            m_nSelected -= entry.selected ? 1 : 0;
+            m_nDeadKeyBytes += entry.length;
+            continue;
+        }
+        if (i == (caretRemoved ? caretSurvivor : m_nCaret))
+            newCaret = kept;
+        if (i == m_nLastSelected)
+            newLast = kept;
+        pinned += i < m_nPinned ? 1 : 0;
+        m_entries[static_cast<std::size_t>(kept++)] = entry;
+    }
+    m_entries.resize(static_cast<std::size_t>(kept));
+    m_nPinned = pinned;
+    m_nCaret = newCaret;
+    m_nLastSelected = newLast;
+    m_bByDataValid = false;
+    endResetModel();
+    ReclaimKeys();
+}
+
+// Removed entries leave their keys behind; once they outweigh the living
+// ones, the living keys move together.
+void CSortedListModel::ReclaimKeys() {
+    if (m_nDeadKeyBytes < 65536 || m_nDeadKeyBytes < m_keys.size() / 2)
+        return;
+    std::string keys;
+    keys.reserve(m_keys.size() - m_nDeadKeyBytes);
+    for (Entry& entry : m_entries) {
+        const std::size_t at = keys.size();
+        keys.append(KeyOf(entry));
+        entry.key = static_cast<std::uint32_t>(at);
+    }
+    m_keys.swap(keys);
+    m_nDeadKeyBytes = 0;
+    m_bByDataValid = false;
 }
 
 void CSortedListModel::ResetContent() {
     beginResetModel();
-    m_pinned.clear();
-    m_tree.clear();
+    m_entries.clear();
+    m_nPinned = 0;
+    m_keys.clear();
+    m_nDeadKeyBytes = 0;
     m_byData.clear();
+    m_bByDataValid = true;
     m_nSelected = 0;
-    m_caret.reset();
-    m_lastSelected.reset();
+    m_nCaret = -1;
+    m_nLastSelected = -1;
     endResetModel();
 }
 
-const CString& CSortedListModel::GetText(int index) const {
-    return KeyAt(index).text;
+CString CSortedListModel::GetText(int index) const {
+    return CString(collation::TextOfOrderKey(KeyOf(m_entries[static_cast<std::size_t>(index)])));
 }
 
 void* CSortedListModel::GetItemData(int index) const {
-    return IsValid(index) ? EntryAt(index).data : nullptr;
+    return IsValid(index) ? m_entries[static_cast<std::size_t>(index)].data : nullptr;
 }
 
 void CSortedListModel::SetItemData(int index, void* data) {
     if (!IsValid(index))
         return;
-    Entry& entry = EntryAt(index);
-    const bool sorted = index >= static_cast<int>(m_pinned.size());
-    if (entry.data && sorted)
+    Entry& entry = m_entries[static_cast<std::size_t>(index)];
+    const bool sorted = index >= m_nPinned;
+    if (entry.data && sorted && m_bByDataValid)
         m_byData.erase(entry.data);
     entry.data = data;
-    if (data && sorted)
-        m_byData.insert_or_assign(data, &KeyAt(index));
+    if (data && sorted && m_bByDataValid)
+        m_byData.insert_or_assign(data, Locator{entry.key, entry.length, entry.sequence});
 }
 
 int CSortedListModel::FindItemData(const void* data) const {
-    for (std::size_t i = 0; i < m_pinned.size(); ++i)
-        if (m_pinned[i].entry.data == data)
-            return static_cast<int>(i);
+    for (int i = 0; i < m_nPinned; ++i)
+        if (m_entries[static_cast<std::size_t>(i)].data == data)
+            return i;
+    IndexItemData();
     const auto it = m_byData.find(data);
-    return it == m_byData.end() ? -1 : IndexOf(*it->second);
+    return it == m_byData.end() ? -1 : IndexOf(it->second);
 }
 
-int CSortedListModel::FindStringExact(const CString& text) const {
+int CSortedListModel::FindStringExact(const CString& text, int start) const {
+    if (start < -1 || start >= GetCount())
+        start = -1;
     const std::string fold = collation::FoldCase(text);
-    for (std::size_t i = 0; i < m_pinned.size(); ++i)
-        if (m_pinned[i].key.fold == fold)
-            return static_cast<int>(i);
-    // Equal folds share their sort key and stand together in the tree.
-    const Key probe{collation::SortKey(text), fold, CString(), 0};
-    const auto it = m_tree.lower_bound(probe);
-    if (it == m_tree.end() || it->first.fold != fold || it->first.sortKey != probe.sortKey)
-        return -1;
-    return static_cast<int>(m_pinned.size() + m_tree.order_of_key(it->first));
+    auto matches = [&](int i) {
+        return collation::FoldOfOrderKey(KeyOf(m_entries[static_cast<std::size_t>(i)])) == fold;
+    };
+    // Equal folds share their sort key and stand together among the sorted entries.
+    const std::string sortKey = collation::SortKey(text);
+    const auto first =
+        std::partition_point(m_entries.begin() + m_nPinned, m_entries.end(), [&](const Entry& e) {
+            const std::string_view key = KeyOf(e);
+            const std::string_view primary = key.substr(0, key.size() / 3);
+            return primary < std::string_view(sortKey) ||
+                   (primary == sortKey && collation::FoldOfOrderKey(key) < fold);
+        });
+    const int lo = static_cast<int>(first - m_entries.begin());
+    int hi = lo;
+    while (hi < GetCount() && matches(hi))
+        ++hi;
+    // The first match in [from, to), or -1.
+    auto firstIn = [&](int from, int to) {
+        for (int i = from; i < std::min(to, m_nPinned); ++i)
+            if (matches(i))
+                return i;
+        const int sorted = std::max(from, lo);
+        return sorted < std::min(to, hi) ? sorted : -1;
+    };
+    const int after = firstIn(start + 1, GetCount());
+    return after != -1 ? after : firstIn(0, start + 1);
 }
 
 bool CSortedListModel::GetSel(int index) const {
-    return IsValid(index) && EntryAt(index).selected;
+    return IsValid(index) && m_entries[static_cast<std::size_t>(index)].selected;
 }
 
 void CSortedListModel::SetSel(int index, bool select) {
     if (index == -1) {
         if (!select && m_nSelected == 0)
             return;
-        for (auto& pinned : m_pinned)
-            pinned.entry.selected = select;
-        for (auto& entry : m_tree)
-            entry.second.selected = select;
+        for (Entry& entry : m_entries)
+            entry.selected = select;
         m_nSelected = select ? GetCount() : 0;
-        m_lastSelected.reset();
+        m_nLastSelected = -1;
         if (GetCount() > 0)
             emit dataChanged(this->index(0), this->index(GetCount() - 1));
         return;
     }
     if (!IsValid(index))
         return;
-    Entry& entry = EntryAt(index);
+    Entry& entry = m_entries[static_cast<std::size_t>(index)];
     if (entry.selected != select) {
         entry.selected = select;
         m_nSelected += select ? 1 : -1;
         Changed(index);
     }
     if (select)
-        m_lastSelected = std::make_unique<Key>(KeyAt(index));
+        m_nLastSelected = index;
 }
 
 std::vector<int> CSortedListModel::GetSelItems() const {
@@ -212,30 +422,21 @@ std::vector<int> CSortedListModel::GetSelItems() const {
     if (m_nSelected == 0)
         return items;
     items.reserve(static_cast<std::size_t>(m_nSelected));
-    int i = 0;
-    for (const auto& pinned : m_pinned) {
-        if (pinned.entry.selected)
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_entries[static_cast<std::size_t>(i)].selected)
             items.push_back(i);
-        ++i;
-    }
-    for (const auto& entry : m_tree) {
-        if (entry.second.selected)
-            items.push_back(i);
-        ++i;
-    }
     return items;
 }
 
 int CSortedListModel::GetCurSel() const {
     if (m_nSelected == 0)
         return -1;
-    if (m_lastSelected) {
-        const int index = IndexOf(*m_lastSelected);
-        if (index >= 0 && EntryAt(index).selected)
-            return index;
-    }
-    const auto items = GetSelItems();
-    return items.empty() ? -1 : items.front();
+    if (GetSel(m_nLastSelected))
+        return m_nLastSelected;
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_entries[static_cast<std::size_t>(i)].selected)
+            return i;
+    return -1;
 }
 
 void CSortedListModel::SetCurSel(int index) {
@@ -253,18 +454,14 @@ void CSortedListModel::SetCurSel(int index) {
 }
 
 int CSortedListModel::GetCaretIndex() const {
-    if (!m_caret)
-        return GetCount() > 0 ? 0 : -1;
-    const int index = IndexOf(*m_caret);
-    return index >= 0 ? index : (GetCount() > 0 ? 0 : -1);
+    if (IsValid(m_nCaret))
+        return m_nCaret;
+    return GetCount() > 0 ? 0 : -1;
 }
 
 void CSortedListModel::SetCaretIndex(int index) {
     const int old = GetCaretIndex();
-    if (IsValid(index))
-        m_caret = std::make_unique<Key>(KeyAt(index));
-    else
-        m_caret.reset();
+    m_nCaret = IsValid(index) ? index : -1;
     if (old != index) {
         if (IsValid(old))
             Changed(old);

@@ -16,10 +16,11 @@ void CFindResultsDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CFindResultsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (CPerson* person : m_resultList) {
-        const int index = m_lbResults.AddString(person->m_strName);
-        m_lbResults.SetItemDataPtr(index, person);
-    }
+    std::vector<CSortedListModel::Item> results;
+    results.reserve(m_resultList.size());
+    for (CPerson* person : m_resultList)
+        results.push_back({person->m_strName, person});
+    m_lbResults.Model().AddStrings(results);
     if (m_lbResults.GetCount() > 0)
         m_lbResults.SetSel(0, true);
     return true;

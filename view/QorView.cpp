@@ -17,6 +17,17 @@ CString LoadText(int id) {
     return text ? text : "";
 }
 
+// Adds every distinct non-empty value of the field once, spelled as first met
+// in document order: what searching the list before each add would give.
+void AddDistinctValues(CComboBox& combo, const CPersonList& persons, CString CPerson::*field) {
+    std::vector<std::string_view> values;
+    values.reserve(static_cast<std::size_t>(persons.GetCount()));
+    for (const CPerson* person : persons)
+        if (!(person->*field).empty())
+            values.push_back(person->*field);
+    combo.Model().AddDistinctStrings(values);
+}
+
 } // namespace
 
 CQorView::CQorView(CQorDoc* pDocument, QWidget* parent)
@@ -92,13 +103,10 @@ void CQorView::OnUpdate() {
     m_lbPeople.ResetContent();
     city.ResetContent();
     zip.ResetContent();
-    for (CPerson* person : m_pDocument->m_personList) {
-        AddPersonToList(person);
-        if (!person->m_strCity.empty() && city.FindStringExact(-1, person->m_strCity) == -1)
-            city.AddString(person->m_strCity);
-        if (!person->m_strZip.empty() && zip.FindStringExact(-1, person->m_strZip) == -1)
-            zip.AddString(person->m_strZip);
-    }
+    const CPersonList& persons = m_pDocument->m_personList;
+    AddPersonsToList(std::vector<CPerson*>(persons.begin(), persons.end()));
+    AddDistinctValues(city, persons, &CPerson::m_strCity);
+    AddDistinctValues(zip, persons, &CPerson::m_strZip);
 
     m_lbMemberOf.ResetContent();
     m_lbGroups.ResetContent();
@@ -146,6 +154,17 @@ int CQorView::AddPersonToList(CPerson* pPerson) {
         return -1;
     m_lbPeople.SetItemDataPtr(index, pPerson);
     return index;
+}
+
+void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
+    std::vector<CSortedListModel::Item> entries;
+    entries.reserve(persons.size());
+    for (CPerson* person : persons) {
+        TrimLeadingWhiteSpace(person->m_strName);
+        if (!person->m_strName.empty())
+            entries.push_back({person->m_strName, person});
+    }
+    m_lbPeople.Model().AddStrings(entries);
 }
 
 void CQorView::ClearFields() {

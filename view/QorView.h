@@ -20,6 +20,9 @@ public:
 
     // Operations the handlers build on.
     int AddPersonToList(CPerson* pPerson);
+    // Lists the persons as AddPersonToList would one after another, sorting
+    // the whole batch once.
+    void AddPersonsToList(const std::vector<CPerson*>& persons);
     void ClearFields();
     void FieldsToPerson(CPerson* pPerson);
     void PersonToFields(CPerson* pPerson);

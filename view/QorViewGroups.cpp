@@ -7,13 +7,18 @@
 #include "WhiteSpace.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
-bool HasAnyOf(const CStringList& groups, const std::unordered_set<CString>& names) {
-    return std::any_of(groups.begin(), groups.end(),
-                       [&](const CString& g) { return names.count(g) != 0; });
+// names sorted. A few names are compared one by one (most differ in length),
+// more by a binary search; no group name is hashed.
+bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
+    const bool few = names.size() <= 8;
+    return std::any_of(groups.begin(), groups.end(), [&](const CString& g) {
+        return few ? std::find(names.begin(), names.end(), g) != names.end()
+                   : std::binary_search(names.begin(), names.end(), g);
+    });
 }
 
 void RemoveFirst(CStringList& list, const CString& name) {
@@ -87,16 +92,19 @@ void CQorView::OnSelchangeGroups() {
         m_lbGroups.SetSel(caret, true);
         m_lbPeople.ResetContent();
         m_btnDeleteGroup.EnableWindow(false);
+        std::vector<CPerson*> listed;
         for (CPerson* person : m_pDocument->m_personList)
             if (all || person->m_groups.empty())
-                AddPersonToList(person);
+                listed.push_back(person);
+        AddPersonsToList(listed);
     } else {
         const bool caretSelected = m_lbGroups.GetSel(caret) != 0;
         m_btnDeleteGroup.EnableWindow(true);
-        std::unordered_set<CString> selected;
+        std::vector<CString> selected;
         const auto items = m_lbGroups.GetSelItems();
         for (int index : items)
-            selected.insert(m_lbGroups.GetText(index));
+            selected.push_back(m_lbGroups.GetText(index));
+        std::sort(selected.begin(), selected.end());
         const std::size_t k = items.size();
         if (caretSelected) {
             if (k == 2)
@@ -104,24 +112,24 @@ void CQorView::OnSelchangeGroups() {
             m_lbGroups.SetSel(0, false);
             m_lbGroups.SetSel(1, false);
             // A person is skipped only when that same person is listed.
+            const bool empty = m_lbPeople.GetCount() == 0;
+            std::vector<CPerson*> listed;
             for (CPerson* person : m_pDocument->m_personList)
-                if (m_lbPeople.FindItemDataPtr(person) == -1 &&
-                    HasAnyOf(person->m_groups, selected))
-                    AddPersonToList(person);
+                if (HasAnyOf(person->m_groups, selected) &&
+                    (empty || m_lbPeople.FindItemDataPtr(person) == -1))
+                    listed.push_back(person);
+            AddPersonsToList(listed);
         } else {
             if (k == 0)
                 m_lbPeople.ResetContent();
-            for (int i = 0; i < m_lbPeople.GetCount();) {
+            m_lbPeople.Model().DeleteStrings([&](int i) {
                 const auto* person = static_cast<CPerson*>(m_lbPeople.GetItemDataPtr(i));
                 const auto& groups = person->m_groups;
                 const bool onlyTheCaret =
                     groups.size() <= 1 &&
                     std::find(groups.begin(), groups.end(), caretText) != groups.end();
-                if (onlyTheCaret || !HasAnyOf(groups, selected))
-                    m_lbPeople.DeleteString(i);
-                else
-                    ++i;
-            }
+                return onlyTheCaret || !HasAnyOf(groups, selected);
+            });
         }
     }
 

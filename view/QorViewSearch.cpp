@@ -58,9 +58,11 @@ void CQorView::OnSearch() {
             m_lbPeople.SetCurSel(index);
         }
     } else {
+        std::vector<CPerson*> listed;
         for (CPerson* person : dialog.m_chosenList)
             if (m_lbPeople.FindItemDataPtr(person) == -1)
-                AddPersonToList(person);
+                listed.push_back(person);
+        AddPersonsToList(listed);
         m_lbPeople.SetCurSel(0);
     }
     if (m_lbPeople.GetCurSel() == -1) {

@@ -62,10 +62,17 @@ constexpr std::array<unsigned char, 256> MakeTable(bool stripAccents) {
 constexpr auto kFold = MakeTable(false);
 constexpr auto kKey = MakeTable(true);
 
-std::string Map(std::string_view text, const std::array<unsigned char, 256>& table) {
-    std::string out(text.size(), '\0');
+void AppendMapped(std::string& out, std::string_view text,
+                  const std::array<unsigned char, 256>& table) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+        out[at + i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
+std::string Map(std::string_view text, const std::array<unsigned char, 256>& table) {
+    std::string out;
+    AppendMapped(out, text, table);
     return out;
 }
 
@@ -78,14 +85,29 @@ std::string FoldCase(std::string_view text) {
     return Map(text, kFold);
 }
 
+void AppendOrderKey(std::string& out, std::string_view text) {
+    const std::size_t n = text.size();
+    const std::size_t at = out.size();
+    out.resize(at + 3 * n);
+    char* key = out.data() + at;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        key[i] = static_cast<char>(kKey[c]);
+        key[n + i] = static_cast<char>(kFold[c]);
+        key[2 * n + i] = static_cast<char>(c);
+    }
+}
+
+int CompareOrderKeys(std::string_view a, std::string_view b) {
+    const std::size_t na = a.size() / 3, nb = b.size() / 3;
+    // Of two texts of one length the three parts compare in one pass.
+    if (na != nb)
+        return a.substr(0, na).compare(b.substr(0, nb));
+    return a.compare(b);
+}
+
 bool Less(std::string_view a, std::string_view b) {
-    const std::string ka = SortKey(a), kb = SortKey(b);
-    if (ka != kb)
-        return ka < kb;
-    const std::string fa = FoldCase(a), fb = FoldCase(b);
-    if (fa != fb)
-        return fa < fb;
-    return a < b;
+    return OrderKey(a) < OrderKey(b);
 }
 
 } // namespace collation

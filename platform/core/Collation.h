@@ -1,7 +1,7 @@
 #pragma once
 // The order of the sorted lists: alphabetical without regard to case or
-// accents, over Windows-1252 text. A key compares with plain byte order, so
-// sorted insertion is a binary search over cached keys.
+// accents, over Windows-1252 text. A text's place in that order is computed
+// once, as an order key, and order keys compare as bytes without allocating.
 #include <string>
 #include <string_view>
 
@@ -12,8 +12,37 @@ std::string SortKey(std::string_view text);
 // Whether two texts are equal without regard to case (the exact search of the
 // list controls): case folded, accents kept.
 std::string FoldCase(std::string_view text);
-// The sorted lists' order: by the sort key, then the case-folded text (so
-// texts equal without regard to case stand together), then the bytes.
+
+// Appends the order key of text to out: the sort key, the case-folded text and
+// the text itself, each as long as the text. So texts equal without regard to
+// case stand together, and the text can be read back from the key's last third.
+void AppendOrderKey(std::string& out, std::string_view text);
+// Compares two order keys: negative, zero or positive.
+int CompareOrderKeys(std::string_view a, std::string_view b);
+// The text whose order key this is.
+inline std::string_view TextOfOrderKey(std::string_view key) {
+    return key.substr(key.size() / 3 * 2);
+}
+// The case-folded text of an order key.
+inline std::string_view FoldOfOrderKey(std::string_view key) {
+    return key.substr(key.size() / 3, key.size() / 3);
+}
+
+// A text's order key on its own, for sorting anything by a name.
+class OrderKey {
+public:
+    explicit OrderKey(std::string_view text) { AppendOrderKey(m_bytes, text); }
+    std::string_view Bytes() const { return m_bytes; }
+    bool operator<(const OrderKey& other) const {
+        return CompareOrderKeys(m_bytes, other.m_bytes) < 0;
+    }
+
+private:
+    std::string m_bytes;
+};
+
+// The sorted lists' order: by the sort key, then the case-folded text, then
+// the bytes.
 bool Less(std::string_view a, std::string_view b);
 
 } // namespace collation
