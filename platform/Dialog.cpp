@@ -43,7 +43,18 @@ int CDialog::DoModal() {
     if (!OnInitDialog())
         return IDCANCEL;
     if (ModalDriver())
-        QTimer::singleShot(0, this, [this] { ModalDriver()(*this); });
+        QTimer::singleShot(0, this, [this] {
+            // However the driver returns, even from a failed check, the
+            // dialog ends with it and never keeps its caller waiting.
+            struct EndDialogAfter {
+                CDialog& dialog;
+                ~EndDialogAfter() {
+                    if (dialog.isVisible())
+                        dialog.EndDialog(IDCANCEL);
+                }
+            } guard{*this};
+            ModalDriver()(*this);
+        });
     return exec() == IDOK ? IDOK : IDCANCEL;
 }
 

@@ -19,6 +19,7 @@ public:
     void EndDialog(int result);
 
     // Tests drive the real dialog: called once it is showing, inside its loop.
+    // A dialog still open when the driver returns ends with IDCANCEL.
     using Driver = std::function<void(CDialog&)>;
     static void SetModalDriver(Driver driver);
 

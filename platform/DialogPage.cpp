@@ -2,6 +2,7 @@
 
 #include "Images.h"
 #include "MultiLineEdit.h"
+#include "SortedListModel.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -16,11 +17,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 using res::ControlKind;
+
+// A field takes any length the file can hold.
+constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
 
 bool Has(const res::ControlTemplate& c, unsigned style) {
     return (c.style & style) != 0;
@@ -66,6 +72,26 @@ CString LfToCrLf(const CString& text) {
     return out;
 }
 
+// The dropped list's current entry is the one the text names, so the arrow
+// keys and the opened list go on from what is shown. The text stays as it is.
+void FollowTextInList(QComboBox* combo) {
+    auto* model = qobject_cast<CSortedListModel*>(combo->model());
+    if (!model)
+        return;
+    const QString text = combo->currentText();
+    const int index = model->FindStringExact(FromQString(text));
+    if (index == combo->currentIndex())
+        return;
+    QLineEdit* edit = combo->lineEdit();
+    const int cursor = edit->cursorPosition();
+    const QSignalBlocker blockCombo(combo);
+    const QSignalBlocker blockEdit(edit);
+    combo->setCurrentIndex(index);
+    if (edit->text() != text)
+        edit->setText(text);
+    edit->setCursorPosition(cursor);
+}
+
 } // namespace
 
 const res::DialogTemplate& CDialogPage::LoadTemplate(int id) {
@@ -109,19 +135,8 @@ void CDialogPage::Build() {
         // An icon control takes its icon's size; the template's is a hint.
         if (c.kind == ControlKind::Icon)
             rect.setSize(rect.size().expandedTo(widget->sizeHint()));
-        // This font may be wider than the template's: a caption that no longer
-        // fits grows away from its alignment edge instead of being cut.
-        if (c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||
-            c.kind == ControlKind::RadioButton) {
-            const int needed = widget->sizeHint().width();
-            if (needed > rect.width()) {
-                if (Has(c, res::AlignRight))
-                    rect.setLeft(rect.right() - needed);
-                else
-                    rect.setWidth(needed);
-            }
-        }
         widget->setGeometry(rect);
+        FitCaption(c, widget);
         widget->setProperty("controlId", c.id);
         widget->setProperty("helpId", c.helpId);
         if (c.id != -1)
@@ -142,11 +157,36 @@ void CDialogPage::Build() {
         box->lower();
 }
 
+// This font may be wider than the template's, and a label may be given a
+// longer text: a caption that no longer fits grows away from its alignment
+// edge instead of being cut.
+void CDialogPage::FitCaption(const res::ControlTemplate& c, QWidget* widget) const {
+    if (c.kind != ControlKind::Label && c.kind != ControlKind::CheckBox &&
+        c.kind != ControlKind::RadioButton)
+        return;
+    QRect rect = MapDialogRect(c.x, c.y, c.cx, c.cy);
+    const int needed = widget->sizeHint().width();
+    if (needed > rect.width()) {
+        if (Has(c, res::AlignRight))
+            rect.setLeft(rect.right() - needed + 1);
+        else
+            rect.setWidth(needed);
+    }
+    widget->setGeometry(rect);
+}
+
+void CDialogPage::FitCaption(QWidget* widget) const {
+    const auto found = m_templates.find(widget);
+    if (found != m_templates.end())
+        FitCaption(*found->second, widget);
+}
+
 QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
     const QString caption = c.caption ? QString::fromLatin1(c.caption) : QString();
     switch (c.kind) {
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(this);
+        edit->setMaxLength(kNoLengthLimit);
         return edit;
     }
     case ControlKind::MultiLineEdit:
@@ -157,6 +197,7 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
+        combo->lineEdit()->setMaxLength(kNoLengthLimit);
         combo->setMaxVisibleItems(qMax(
             3, MapDialogRect(0, 0, 0, c.cy).height() / qMax(1, combo->fontMetrics().height()) - 1));
         return combo;
@@ -259,6 +300,11 @@ bool CDialogPage::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     const res::ControlTemplate& c = *found->second;
     const bool isCombo = c.kind == ControlKind::ComboBox;
+    if (isCombo &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
+        if (auto* combo = qobject_cast<QComboBox*>(Control(c.id)))
+            FollowTextInList(combo);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A pop-up or another window taking the focus is no move on the form.
@@ -351,6 +397,7 @@ void CExchange::Text(int id, CString& value) {
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             label->setText(shown);
             now = label->text();
+            m_page.FitCaption(label);
         }
     }
     // Remember what the widget made of it, which may differ in line breaks.
@@ -376,6 +423,7 @@ void CExchange::CBString(int id, CString& value) {
     combo->setProperty("exchangeShown", shown);
     if (shown != current)
         combo->setEditText(shown);
+    FollowTextInList(combo);
 }
 
 void CExchange::Check(int id, int& value) {

@@ -58,6 +58,8 @@ public:
     void Notify(int id, int code);
 
     const res::DialogTemplate& Template() const { return m_template; }
+    // Sizes a label, check box or radio button to its caption (see the template).
+    void FitCaption(QWidget* widget) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +67,7 @@ protected:
 
 private:
     void Build();
+    void FitCaption(const res::ControlTemplate& c, QWidget* widget) const;
     QWidget* Create(const res::ControlTemplate& c);
     void Connect(const res::ControlTemplate& c, QWidget* widget);
 

@@ -22,6 +22,8 @@ public:
     QRect RowRect(int row) const;
     int RowAt(QPoint point) const;
     int RowHeight() const;
+    // What a row shows of an entry's text.
+    static QString RowText(const CString& text);
 
 signals:
     void selChange();

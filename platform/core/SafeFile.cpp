@@ -33,6 +33,15 @@ std::string ResolveLink(const std::string& path) {
     return path;
 }
 
+// A file that exists and that the user may not write, or that grants
+// nobody write permission, is read-only: it is never replaced.
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    return access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 std::string ReadWholeFile(const std::string& path) {
@@ -69,6 +78,8 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) : m_target(ResolveLink
     const auto slash = m_target.rfind('/');
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     const std::string folder = FolderOf(m_target);
+    if (IsReadOnlyFile(m_target))
+        throw CFileException(Reason(EACCES));
     std::string pattern = folder + "/." + name + ".XXXXXX";
     m_fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
