@@ -18,8 +18,10 @@ CDialog::CDialog(int templateId, QWidget* parent)
       m_page(new CDialogPage(CDialogPage::LoadTemplate(templateId), this)) {
     const auto& t = m_page->Template();
     setWindowTitle(QString::fromLatin1(t.caption ? t.caption : ""));
+    // A dialog frame with a close button only: a window manager offers
+    // minimise and maximise unless the window names what it may do.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   (t.systemMenu ? Qt::WindowCloseButtonHint : Qt::WindowType(0)));
+                   Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

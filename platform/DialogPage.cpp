@@ -1,5 +1,6 @@
 #include "DialogPage.h"
 
+#include "GroupBox.h"
 #include "Images.h"
 #include "MultiLineEdit.h"
 #include "SortedListModel.h"
@@ -10,7 +11,6 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,9 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -136,7 +138,6 @@ void CDialogPage::Build() {
         if (c.kind == ControlKind::Icon)
             rect.setSize(rect.size().expandedTo(widget->sizeHint()));
         widget->setGeometry(rect);
-        FitCaption(c, widget);
         widget->setProperty("controlId", c.id);
         widget->setProperty("helpId", c.helpId);
         if (c.id != -1)
@@ -155,30 +156,52 @@ void CDialogPage::Build() {
     }
     for (QWidget* box : groupBoxes)
         box->lower();
+    std::set<int> captionLines;
+    for (const auto& c : m_template.controls)
+        if (IsCaption(c))
+            captionLines.insert(c.y);
+    for (int y : captionLines)
+        LayOutCaptionLine(y);
+}
+
+bool CDialogPage::IsCaption(const res::ControlTemplate& c) {
+    return c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||
+           c.kind == ControlKind::RadioButton;
 }
 
 // This font may be wider than the template's, and a label may be given a
 // longer text: a caption that no longer fits grows away from its alignment
-// edge instead of being cut.
-void CDialogPage::FitCaption(const res::ControlTemplate& c, QWidget* widget) const {
-    if (c.kind != ControlKind::Label && c.kind != ControlKind::CheckBox &&
-        c.kind != ControlKind::RadioButton)
-        return;
-    QRect rect = MapDialogRect(c.x, c.y, c.cx, c.cy);
-    const int needed = widget->sizeHint().width();
-    if (needed > rect.width()) {
-        if (Has(c, res::AlignRight))
-            rect.setLeft(rect.right() - needed + 1);
-        else
-            rect.setWidth(needed);
+// edge instead of being cut. The captions of one template line are laid out
+// from the right, and one that would cover its right neighbour moves left.
+void CDialogPage::LayOutCaptionLine(int y) const {
+    std::vector<std::pair<const res::ControlTemplate*, QWidget*>> line;
+    for (const auto& [widget, c] : m_templates)
+        if (IsCaption(*c) && c->y == y)
+            line.emplace_back(c, widget);
+    std::sort(line.begin(), line.end(),
+              [](const auto& a, const auto& b) { return a.first->x > b.first->x; });
+    constexpr int kGap = 1;
+    int limit = std::numeric_limits<int>::max();
+    for (const auto& [c, widget] : line) {
+        QRect rect = MapDialogRect(c->x, c->y, c->cx, c->cy);
+        const int needed = widget->sizeHint().width();
+        if (needed > rect.width()) {
+            if (Has(*c, res::AlignRight))
+                rect.setLeft(rect.right() - needed + 1);
+            else
+                rect.setWidth(needed);
+        }
+        if (rect.right() > limit)
+            rect.moveRight(limit);
+        widget->setGeometry(rect);
+        limit = rect.left() - 1 - kGap;
     }
-    widget->setGeometry(rect);
 }
 
 void CDialogPage::FitCaption(QWidget* widget) const {
     const auto found = m_templates.find(widget);
-    if (found != m_templates.end())
-        FitCaption(*found->second, widget);
+    if (found != m_templates.end() && IsCaption(*found->second))
+        LayOutCaptionLine(found->second->y);
 }
 
 QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
@@ -215,7 +238,7 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         return new CListBoxWidget(kind, Has(c, res::Sorted), this);
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(caption, this);
+        return new CGroupBox(caption, this);
     case ControlKind::CheckBox:
         return new QCheckBox(caption, this);
     case ControlKind::RadioButton:

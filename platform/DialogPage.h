@@ -58,7 +58,8 @@ public:
     void Notify(int id, int code);
 
     const res::DialogTemplate& Template() const { return m_template; }
-    // Sizes a label, check box or radio button to its caption (see the template).
+    // Sizes a label, check box or radio button to its caption, with the
+    // other captions of its template line.
     void FitCaption(QWidget* widget) const;
 
 protected:
@@ -67,7 +68,8 @@ protected:
 
 private:
     void Build();
-    void FitCaption(const res::ControlTemplate& c, QWidget* widget) const;
+    static bool IsCaption(const res::ControlTemplate& c);
+    void LayOutCaptionLine(int y) const;
     QWidget* Create(const res::ControlTemplate& c);
     void Connect(const res::ControlTemplate& c, QWidget* widget);
 
