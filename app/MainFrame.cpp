@@ -110,6 +110,7 @@ QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
         action->setToolTip(tip);
     action->setIconVisibleInMenu(false);
     action->setEnabled(false);
+    action->setProperty("helpId", HID_BASE_COMMAND + id);
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions[id] = action;
     return action;

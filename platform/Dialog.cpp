@@ -1,8 +1,10 @@
 #include "Dialog.h"
 
+#include "HelpService.h"
 #include "Resource.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +28,8 @@ CDialog::CDialog(int templateId, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { AfxWinHelp(HelpContext(), HELP_CONTEXT); });
     m_page->SetHandler([this](int id, int code) {
         if (code == BN_CLICKED && id == IDOK)
             OnOK();
@@ -58,6 +62,10 @@ int CDialog::DoModal() {
             ModalDriver()(*this);
         });
     return exec() == IDOK ? IDOK : IDCANCEL;
+}
+
+unsigned CDialog::HelpContext() const {
+    return HID_BASE_DIALOG + static_cast<unsigned>(m_page->Template().id);
 }
 
 bool CDialog::OnInitDialog() {

@@ -24,6 +24,8 @@ public:
     static void SetModalDriver(Driver driver);
 
 protected:
+    // The topic that F1 opens: the template's dialog topic.
+    virtual unsigned HelpContext() const;
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange*) {}
     virtual void OnOK();

@@ -32,6 +32,14 @@ constexpr unsigned Control(int id) {
     return HID_BASE_RESOURCE | static_cast<unsigned>(id);
 }
 
+constexpr unsigned Command(int id) {
+    return HID_BASE_COMMAND + static_cast<unsigned>(id);
+}
+
+constexpr unsigned Dialog(int id) {
+    return HID_BASE_DIALOG + static_cast<unsigned>(id);
+}
+
 constexpr Topic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
@@ -45,16 +53,40 @@ constexpr Topic kTopics[] = {
     {Control(IDC_PEOPLE), "people.html"},
     {Control(IDC_MEMBEROF), "memberof.html"},
     {Control(IDC_GROUPS), "groups.html"},
+    // The commands of the main menu.
+    {Command(ID_FILE_NEW), "new.html"},
+    {Command(ID_FILE_OPEN), "open.html"},
+    {Command(ID_FILE_SAVE), "save.html"},
+    {Command(ID_FILE_SAVE_AS), "saveas.html"},
+    {Command(ID_FILE_PRINT), "print.html"},
+    {Command(ID_FILE_PRINT_PREVIEW), "printpreview.html"},
+    {Command(ID_FILE_PRINT_SETUP), "printsetup.html"},
+    {Command(ID_FILE_FORMATTEDREPORT), "report.html"},
+    {Command(ID_FILE_MRU_FILE1), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE2), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE3), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE4), "recentfiles.html"},
+    {Command(ID_APP_EXIT), "exit.html"},
+    {Command(ID_VIEW_TOOLBAR), "toolbar.html"},
+    {Command(ID_VIEW_STATUS_BAR), "statusbar.html"},
+    {Command(ID_HELP_INDEX), "helpindex.html"},
+    {Command(ID_HELP_USING), "helpusing.html"},
+    {Command(ID_APP_ABOUT), "about.html"},
+    // The dialogs, for F1 inside them.
+    {Dialog(IDD_ABOUTBOX), "about.html"},
+    {Dialog(IDD_ADDGROUP), "creategroup.html"},
+    {Dialog(IDD_PRINTINFO), "report.html"},
 };
 
 QUrl Page(const char* page) {
     return QUrl(QString::fromLatin1(kHelpFolder) + QString::fromLatin1(page));
 }
 
-// "context-21" for a numbered topic; a control's topic is named in hexadecimal,
+// "context-21" for a numbered topic; a control's, a command's or a dialog's
+// topic is named in hexadecimal,
 // as its context is written in the resource header: "context-0x806503F6".
 QString Anchor(unsigned context) {
-    if (context >= HID_BASE_RESOURCE)
+    if (context >= HID_BASE_COMMAND)
         return QStringLiteral("context-0x%1").arg(QString::number(context, 16).toUpper());
     return QStringLiteral("context-%1").arg(context);
 }
