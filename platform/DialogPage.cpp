@@ -406,8 +406,16 @@ void CExchange::Text(int id, CString& value) {
             value = widget->property(bytesKey.toLatin1()).toByteArray().toStdString();
         else
             value = multiLine ? LfToCrLf(FromQString(current)) : FromQString(current);
+        // Typed text that the code page cannot hold stays in the widget until
+        // the member is given another value.
+        widget->setProperty(bytesKey.toLatin1(), QByteArray::fromStdString(value));
+        widget->setProperty(shownKey.toLatin1(), current);
         return;
     }
+    if (widget->property(bytesKey.toLatin1()).toByteArray().toStdString() == value &&
+        widget->property(bytesKey.toLatin1()).isValid() &&
+        widget->property(shownKey.toLatin1()).toString() == current)
+        return;
     const QString shown = ToQString(multiLine ? CrLfToLf(value) : value);
     QString now = current;
     if (shown != widget->property(shownKey.toLatin1()).toString() || shown != current) {
@@ -439,6 +447,14 @@ void CExchange::CBString(int id, CString& value) {
             value = combo->property("exchangeBytes").toByteArray().toStdString();
         else
             value = FromQString(current);
+        combo->setProperty("exchangeBytes", QByteArray::fromStdString(value));
+        combo->setProperty("exchangeShown", current);
+        return;
+    }
+    if (combo->property("exchangeBytes").toByteArray().toStdString() == value &&
+        combo->property("exchangeBytes").isValid() &&
+        combo->property("exchangeShown").toString() == current) {
+        FollowTextInList(combo);
         return;
     }
     const QString shown = ToQString(value);
