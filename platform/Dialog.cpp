@@ -4,7 +4,7 @@
 #include "Resource.h"
 
 #include <QApplication>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,8 +28,6 @@ CDialog::CDialog(int templateId, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { AfxWinHelp(HelpContext(), HELP_CONTEXT); });
     m_page->SetHandler([this](int id, int code) {
         if (code == BN_CLICKED && id == IDOK)
             OnOK();
@@ -62,6 +60,15 @@ int CDialog::DoModal() {
             ModalDriver()(*this);
         });
     return exec() == IDOK ? IDOK : IDCANCEL;
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    // F1 that no control of the dialog took.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        AfxWinHelp(HelpContext(), HELP_CONTEXT);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 unsigned CDialog::HelpContext() const {

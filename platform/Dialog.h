@@ -32,6 +32,7 @@ protected:
     virtual void OnCancel();
     virtual void OnNotify(int /*id*/, int /*code*/) {}
     void reject() override { OnCancel(); }
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CDialogPage* m_page;

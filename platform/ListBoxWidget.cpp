@@ -150,9 +150,11 @@ void CListBoxWidget::ClickAt(int row, Qt::KeyboardModifiers modifiers) {
 void CListBoxWidget::ExtendedSelect(int row, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) {
         // Before any click of the user's, the caret the program set is the anchor.
-        const int caret = m_model.GetCaretIndex();
-        const int anchor = m_model.IsValid(m_nAnchor) ? m_nAnchor : (caret < 0 ? row : caret);
-        SelectRange(anchor, row);
+        if (!m_model.IsValid(m_nAnchor)) {
+            const int caret = m_model.GetCaretIndex();
+            m_nAnchor = caret < 0 ? row : caret;
+        }
+        SelectRange(m_nAnchor, row);
     } else if (modifiers & Qt::ControlModifier) {
         m_model.SetSel(row, !m_model.GetSel(row));
         m_nAnchor = row;
