@@ -29,6 +29,8 @@ constexpr HelpTopic kTopics[] = {
     {Control(IDC_PEOPLE), "people.html"},
     {Control(IDC_MEMBEROF), "memberof.html"},
     {Control(IDC_GROUPS), "groups.html"},
+    {Command(ID_FILE_PRINTLIST), "printlist.html"},
+    {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
     // The commands of the main menu.
     {Command(ID_FILE_NEW), "new.html"},
     {Command(ID_FILE_OPEN), "open.html"},
