@@ -13,5 +13,6 @@ inline constexpr const char* kNoEntriesMatched = "No entries matched your search
 inline constexpr const char* kFieldNotStorable =
     "The %1 field holds characters that cannot be stored in this file.  It will be stored "
     "as:\n\n%2\n\nWould you like to store it this way?";
+inline constexpr const char* kNoDuplicatesFound = "No persons that seem to be the same were found.";
 
 } // namespace res
