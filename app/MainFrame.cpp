@@ -44,6 +44,19 @@ QString PromptPart(unsigned id, int part) {
     return prompt ? ToQString(prompt).section('\n', part, part) : QString();
 }
 
+// A dropped file is only read: the drop is a copy, or a link, never a move,
+// so the source never deletes it.
+bool AcceptAsCopy(QDropEvent* event) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
 QString MenuText(const char* text) {
     return text ? ToQString(text) : QString();
 }
@@ -97,6 +110,7 @@ QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
         action->setToolTip(tip);
     action->setIconVisibleInMenu(false);
     action->setEnabled(false);
+    action->setProperty("helpId", HID_BASE_COMMAND + id);
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions[id] = action;
     return action;
@@ -336,18 +350,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove:
         if (m_bAcceptFiles) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!LocalFileDropped(drag->mimeData()).isEmpty()) {
-                drag->acceptProposedAction();
+            if (!LocalFileDropped(drag->mimeData()).isEmpty() && AcceptAsCopy(drag))
                 return true;
-            }
         }
         break;
     case QEvent::Drop:
         if (m_bAcceptFiles) {
             auto* drop = static_cast<QDropEvent*>(event);
             const QString path = LocalFileDropped(drop->mimeData());
-            if (!path.isEmpty()) {
-                drop->acceptProposedAction();
+            if (!path.isEmpty() && AcceptAsCopy(drop)) {
                 OnDropFiles(path);
                 return true;
             }

@@ -10,7 +10,6 @@
 #include "Resource.h"
 #include "SafeFile.h"
 #include "SettingsFile.h"
-#include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "SingleDocTemplate.h"
@@ -101,8 +100,7 @@ void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
 }
 
 void CQorApp::EnableShellOpen() {
-    m_pShellOpenQueue = std::make_unique<CShellOpenQueue>(
-        [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
     QObject::connect(m_pShellOpenServer.get(), &CShellOpenServer::openRequested,
-                     m_pShellOpenQueue.get(), &CShellOpenQueue::Add);
+                     m_pShellOpenServer.get(),
+                     [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
 }

@@ -3,36 +3,35 @@
 #include <QApplication>
 
 namespace {
-constexpr int kRetryMs = 100;
+constexpr int kRetryMilliseconds = 100;
 }
 
 CShellOpenQueue::CShellOpenQueue(Opener open, QObject* parent)
     : QObject(parent), m_open(std::move(open)) {
-    m_retry.setInterval(kRetryMs);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryMilliseconds);
     connect(&m_retry, &QTimer::timeout, this, &CShellOpenQueue::OpenNext);
 }
 
-void CShellOpenQueue::Add(const CString& path) {
+void CShellOpenQueue::Enqueue(const CString& path) {
     m_paths.push_back(path);
-    OpenNext();
+    QTimer::singleShot(0, this, &CShellOpenQueue::OpenNext);
 }
 
 void CShellOpenQueue::OpenNext() {
-    if (m_paths.empty()) {
-        m_retry.stop();
+    // An open under way asks its questions in their own loops; the next
+    // path waits for it.
+    if (m_bOpening || m_paths.empty())
         return;
-    }
-    // An open asks its own questions; the next path waits for their answers.
-    if (m_bOpening || QApplication::activeModalWidget()) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         m_retry.start();
         return;
     }
-    m_retry.stop();
     const CString path = m_paths.front();
     m_paths.pop_front();
     m_bOpening = true;
     m_open(path);
     m_bOpening = false;
     if (!m_paths.empty())
-        m_retry.start();
+        QTimer::singleShot(0, this, &CShellOpenQueue::OpenNext);
 }

@@ -1,27 +1,29 @@
 #pragma once
-// Paths handed over by later starts wait here until no modal window (a
-// question, a dialog) is open, and then open one at a time, in order.
+// Paths handed over by later starts of the program. Each waits until no modal
+// window is open, so no document is replaced under a dialog, and they are
+// opened one at a time, so their questions never stack.
 #include "Strings.h"
 
 #include <QObject>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 
 class CShellOpenQueue : public QObject {
+    Q_OBJECT
 public:
     using Opener = std::function<void(const CString& path)>;
     explicit CShellOpenQueue(Opener open, QObject* parent = nullptr);
 
-    void Add(const CString& path);
-    std::size_t Waiting() const { return m_paths.size(); }
+    void Enqueue(const CString& path);
+    std::size_t GetCount() const { return m_paths.size(); }
 
 private:
     void OpenNext();
 
     Opener m_open;
     std::deque<CString> m_paths;
+    // Looks again while a modal window is open.
     QTimer m_retry;
     bool m_bOpening = false;
 };

@@ -7,6 +7,7 @@
 #include "QorView.h"
 #include "RecentFileList.h"
 #include "Resource.h"
+#include "ShellOpenQueue.h"
 #include "Text.h"
 
 #include <QFileInfo>
@@ -30,7 +31,11 @@ CFileDialogRequest FileRequest(bool bOpen, const char* title) {
 
 CSingleDocTemplate::CSingleDocTemplate(CRecentFileList& recentFiles)
     : m_pDocument(std::make_unique<CQorDoc>()), m_pFrame(std::make_unique<CMainFrame>(*this)),
-      m_pView(new CQorView(m_pDocument.get(), m_pFrame.get())), m_recentFiles(recentFiles) {
+      m_pView(new CQorView(m_pDocument.get(), m_pFrame.get())), m_recentFiles(recentFiles),
+      m_pShellOpens(std::make_unique<CShellOpenQueue>([this](const CString& path) {
+          m_pFrame->ActivateFrame();
+          OpenDocumentFile(path);
+      })) {
     m_pFrame->SetView(m_pView);
     m_pFrame->RegisterCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     m_pFrame->RegisterCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
@@ -100,7 +105,7 @@ void CSingleDocTemplate::OnOpenRecentFile(std::size_t nIndex) {
 
 void CSingleDocTemplate::OnShellOpen(const CString& path) {
     m_pFrame->ActivateFrame();
-    OpenDocumentFile(path);
+    m_pShellOpens->Enqueue(path);
 }
 
 bool CSingleDocTemplate::OpenDocumentFile(const CString& path) {
@@ -119,6 +124,8 @@ bool CSingleDocTemplate::OpenFile(const CString& path) {
 }
 
 bool CSingleDocTemplate::SaveModified() {
+    if (!m_pView->SaveModifiedEdits())
+        return false;
     if (!m_pDocument->IsModified())
         return true;
     switch (AfxMessageBox(FromSystemText("Save changes to " + GetDisplayTitle() + "?"),

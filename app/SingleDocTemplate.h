@@ -9,6 +9,7 @@
 #include <memory>
 
 class CMainFrame;
+class CShellOpenQueue;
 class CQorDoc;
 class CQorView;
 class CRecentFileList;
@@ -29,13 +30,15 @@ public:
     bool OnFileSave();
     bool OnFileSaveAs();
     void OnOpenRecentFile(std::size_t nIndex);
+    // Raises the window; the path opens once no modal window is open.
     void OnShellOpen(const CString& path);
 
     // Opens path in place of the document after the save prompt; false when
     // the prompt was cancelled or the open failed (and was reported).
     bool OpenDocumentFile(const CString& path);
-    // The save prompt for a modified document: false when the user cancels
-    // or the save fails.
+    // Before the document goes: the form's edits not yet stored, then the
+    // save prompt for a modified document. False when the user cancels or a
+    // store or save fails.
     bool SaveModified();
     // The document's title, "Untitled" for a document without a file.
     CString GetDisplayTitle() const;
@@ -53,4 +56,5 @@ private:
     std::unique_ptr<CMainFrame> m_pFrame;
     CQorView* m_pView;
     CRecentFileList& m_recentFiles;
+    std::unique_ptr<CShellOpenQueue> m_pShellOpens;
 };

@@ -14,7 +14,8 @@ bool CSplashWnd::s_bSplashEnabled = false;
 CSplashWnd* CSplashWnd::s_pSplashWnd = nullptr;
 
 CSplashWnd::CSplashWnd(QWidget* pParentWnd)
-    : QWidget(pParentWnd, Qt::SplashScreen | Qt::FramelessWindowHint), m_pOwner(pParentWnd) {
+    : QWidget(pParentWnd, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_pOwner(pParentWnd) {
     // The picture covers the whole window: no background is erased.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
@@ -97,8 +98,11 @@ void CSplashWnd::FilterAppMessage(const QEvent* event) {
     }
 }
 
-bool CSplashWnd::eventFilter(QObject* /*watched*/, QEvent* event) {
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
     FilterAppMessage(event);
+    // The main window, shown after the picture, must not cover it.
+    if (event->type() == QEvent::Show && m_pOwner && watched == m_pOwner->window() && isVisible())
+        raise();
     return false;
 }
 

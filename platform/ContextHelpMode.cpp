@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QWidget>
 
 CContextHelpMode& CContextHelpMode::Instance() {
@@ -60,6 +63,23 @@ void CContextHelpMode::Choose(QWidget* widget) {
         AfxWinHelp(0, HELP_INDEX);
 }
 
+void CContextHelpMode::ChooseMenuItem(QMenu* menu, QPoint pos) {
+    QAction* action = menu->actionAt(pos);
+    // A separator, a submenu or the space between items is no command.
+    if (!action || action->isSeparator() || action->menu())
+        return;
+    const unsigned context = action->property("helpId").toUInt();
+    m_bSwallowRelease = true;
+    // The menu closes without running the command.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    Leave();
+    if (context != 0)
+        AfxWinHelp(context, HELP_CONTEXT);
+    else
+        AfxWinHelp(0, HELP_INDEX);
+}
+
 bool CContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonRelease && m_bSwallowRelease) {
@@ -70,6 +90,18 @@ bool CContextHelpMode::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // Events reach a widget's native window first and the widget itself after.
     auto* widget = qobject_cast<QWidget*>(watched);
+    // The menu bar opens its menus as ever; a menu item opens its command's topic.
+    if (qobject_cast<QMenuBar*>(widget) &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick))
+        return false;
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            ChooseMenuItem(menu, static_cast<QMouseEvent*>(event)->position().toPoint());
+            return true;
+        }
+    }
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -6,8 +6,10 @@
 // A control's context is its "helpId" property (0x8065xxxx, a uint), looked
 // up on the control and then on its parents; CDialogPage sets "helpId" and
 // "controlId" on every control it builds. A control without one, or a press
-// outside the window, asks for the index.
+// outside the window, asks for the index. The menu bar opens its menus; a
+// click on a menu item asks for its action's "helpId" and runs no command.
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class QWidget;
@@ -34,6 +36,7 @@ protected:
 private:
     CContextHelpMode() = default;
     void Choose(QWidget* widget);
+    void ChooseMenuItem(class QMenu* menu, QPoint pos);
 
     QPointer<QWidget> m_pWindow;
     QMetaObject::Connection m_windowGone;

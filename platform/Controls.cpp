@@ -106,7 +106,15 @@ CSortedListModel& CComboBox::Model() const {
     return *static_cast<CSortedListModel*>(Combo()->model());
 }
 int CComboBox::AddString(const CString& text) {
-    return Model().AddString(text);
+    // The first entry of an empty list would become the edit text: it stays.
+    QLineEdit* edit = Combo()->lineEdit();
+    const QString shown = edit ? edit->text() : QString();
+    const int index = Model().AddString(text);
+    if (edit && edit->text() != shown) {
+        const QSignalBlocker block(edit);
+        edit->setText(shown);
+    }
+    return index;
 }
 int CComboBox::FindStringExact(int start, const CString& text) const {
     return Model().FindStringExact(text, start);

@@ -1,8 +1,10 @@
 #include "Dialog.h"
 
+#include "HelpService.h"
 #include "Resource.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,8 +20,10 @@ CDialog::CDialog(int templateId, QWidget* parent)
       m_page(new CDialogPage(CDialogPage::LoadTemplate(templateId), this)) {
     const auto& t = m_page->Template();
     setWindowTitle(QString::fromLatin1(t.caption ? t.caption : ""));
+    // A dialog frame with a close button only: a window manager offers
+    // minimise and maximise unless the window names what it may do.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   (t.systemMenu ? Qt::WindowCloseButtonHint : Qt::WindowType(0)));
+                   Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
@@ -43,8 +47,32 @@ int CDialog::DoModal() {
     if (!OnInitDialog())
         return IDCANCEL;
     if (ModalDriver())
-        QTimer::singleShot(0, this, [this] { ModalDriver()(*this); });
+        QTimer::singleShot(0, this, [this] {
+            // However the driver returns, even from a failed check, the
+            // dialog ends with it and never keeps its caller waiting.
+            struct EndDialogAfter {
+                CDialog& dialog;
+                ~EndDialogAfter() {
+                    if (dialog.isVisible())
+                        dialog.EndDialog(IDCANCEL);
+                }
+            } guard{*this};
+            ModalDriver()(*this);
+        });
     return exec() == IDOK ? IDOK : IDCANCEL;
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    // F1 that no control of the dialog took.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        AfxWinHelp(HelpContext(), HELP_CONTEXT);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+unsigned CDialog::HelpContext() const {
+    return HID_BASE_DIALOG + static_cast<unsigned>(m_page->Template().id);
 }
 
 bool CDialog::OnInitDialog() {

@@ -19,16 +19,20 @@ public:
     void EndDialog(int result);
 
     // Tests drive the real dialog: called once it is showing, inside its loop.
+    // A dialog still open when the driver returns ends with IDCANCEL.
     using Driver = std::function<void(CDialog&)>;
     static void SetModalDriver(Driver driver);
 
 protected:
+    // The topic that F1 opens: the template's dialog topic.
+    virtual unsigned HelpContext() const;
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange*) {}
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnNotify(int /*id*/, int /*code*/) {}
     void reject() override { OnCancel(); }
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CDialogPage* m_page;

@@ -1,7 +1,9 @@
 #include "DialogPage.h"
 
+#include "GroupBox.h"
 #include "Images.h"
 #include "MultiLineEdit.h"
+#include "SortedListModel.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -9,18 +11,24 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace {
 
 using res::ControlKind;
+
+// A field takes any length the file can hold.
+constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
 
 bool Has(const res::ControlTemplate& c, unsigned style) {
     return (c.style & style) != 0;
@@ -64,6 +72,26 @@ CString LfToCrLf(const CString& text) {
         out += c;
     }
     return out;
+}
+
+// The dropped list's current entry is the one the text names, so the arrow
+// keys and the opened list go on from what is shown. The text stays as it is.
+void FollowTextInList(QComboBox* combo) {
+    auto* model = qobject_cast<CSortedListModel*>(combo->model());
+    if (!model)
+        return;
+    const QString text = combo->currentText();
+    const int index = model->FindStringExact(FromQString(text));
+    if (index == combo->currentIndex())
+        return;
+    QLineEdit* edit = combo->lineEdit();
+    const int cursor = edit->cursorPosition();
+    const QSignalBlocker blockCombo(combo);
+    const QSignalBlocker blockEdit(edit);
+    combo->setCurrentIndex(index);
+    if (edit->text() != text)
+        edit->setText(text);
+    edit->setCursorPosition(cursor);
 }
 
 } // namespace
@@ -116,18 +144,6 @@ void CDialogPage::Build() {
         // An icon control takes its icon's size; the template's is a hint.
         if (c.kind == ControlKind::Icon)
             rect.setSize(rect.size().expandedTo(widget->sizeHint()));
-        // This font may be wider than the template's: a caption that no longer
-        // fits grows away from its alignment edge instead of being cut.
-        if (c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||
-            c.kind == ControlKind::RadioButton) {
-            const int needed = widget->sizeHint().width();
-            if (needed > rect.width()) {
-                if (Has(c, res::AlignRight))
-                    rect.setLeft(rect.right() - needed);
-                else
-                    rect.setWidth(needed);
-            }
-        }
         widget->setGeometry(rect);
         widget->setProperty("controlId", c.id);
         widget->setProperty("helpId", c.helpId);
@@ -147,6 +163,52 @@ void CDialogPage::Build() {
     }
     for (QWidget* box : groupBoxes)
         box->lower();
+    std::set<int> captionLines;
+    for (const auto& c : m_template.controls)
+        if (IsCaption(c))
+            captionLines.insert(c.y);
+    for (int y : captionLines)
+        LayOutCaptionLine(y);
+}
+
+bool CDialogPage::IsCaption(const res::ControlTemplate& c) {
+    return c.kind == ControlKind::Label || c.kind == ControlKind::CheckBox ||
+           c.kind == ControlKind::RadioButton;
+}
+
+// This font may be wider than the template's, and a label may be given a
+// longer text: a caption that no longer fits grows away from its alignment
+// edge instead of being cut. The captions of one template line are laid out
+// from the right, and one that would cover its right neighbour moves left.
+void CDialogPage::LayOutCaptionLine(int y) const {
+    std::vector<std::pair<const res::ControlTemplate*, QWidget*>> line;
+    for (const auto& [widget, c] : m_templates)
+        if (IsCaption(*c) && c->y == y)
+            line.emplace_back(c, widget);
+    std::sort(line.begin(), line.end(),
+              [](const auto& a, const auto& b) { return a.first->x > b.first->x; });
+    constexpr int kGap = 1;
+    int limit = std::numeric_limits<int>::max();
+    for (const auto& [c, widget] : line) {
+        QRect rect = MapDialogRect(c->x, c->y, c->cx, c->cy);
+        const int needed = widget->sizeHint().width();
+        if (needed > rect.width()) {
+            if (Has(*c, res::AlignRight))
+                rect.setLeft(rect.right() - needed + 1);
+            else
+                rect.setWidth(needed);
+        }
+        if (rect.right() > limit)
+            rect.moveRight(limit);
+        widget->setGeometry(rect);
+        limit = rect.left() - 1 - kGap;
+    }
+}
+
+void CDialogPage::FitCaption(QWidget* widget) const {
+    const auto found = m_templates.find(widget);
+    if (found != m_templates.end() && IsCaption(*found->second))
+        LayOutCaptionLine(found->second->y);
 }
 
 QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
@@ -154,6 +216,7 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
     switch (c.kind) {
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(this);
+        edit->setMaxLength(kNoLengthLimit);
         return edit;
     }
     case ControlKind::MultiLineEdit:
@@ -163,8 +226,10 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         combo->setEditable(!Has(c, res::DropDownList));
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
-        if (combo->isEditable())
+        if (combo->isEditable()) {
             combo->setCompleter(nullptr);
+            combo->lineEdit()->setMaxLength(kNoLengthLimit);
+        }
         combo->setMaxVisibleItems(qMax(
             3, MapDialogRect(0, 0, 0, c.cy).height() / qMax(1, combo->fontMetrics().height()) - 1));
         return combo;
@@ -182,7 +247,7 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         return new CListBoxWidget(kind, Has(c, res::Sorted), this);
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(caption, this);
+        return new CGroupBox(caption, this);
     case ControlKind::CheckBox:
         return new QCheckBox(caption, this);
     case ControlKind::RadioButton:
@@ -281,6 +346,11 @@ bool CDialogPage::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     const res::ControlTemplate& c = *found->second;
     const bool isCombo = c.kind == ControlKind::ComboBox;
+    if (isCombo &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
+        if (auto* combo = qobject_cast<QComboBox*>(Control(c.id)))
+            FollowTextInList(combo);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A pop-up or another window taking the focus is no move on the form.
@@ -359,8 +429,16 @@ void CExchange::Text(int id, CString& value) {
             value = widget->property(bytesKey.toLatin1()).toByteArray().toStdString();
         else
             value = multiLine ? LfToCrLf(FromQString(current)) : FromQString(current);
+        // Typed text that the code page cannot hold stays in the widget until
+        // the member is given another value.
+        widget->setProperty(bytesKey.toLatin1(), QByteArray::fromStdString(value));
+        widget->setProperty(shownKey.toLatin1(), current);
         return;
     }
+    if (widget->property(bytesKey.toLatin1()).toByteArray().toStdString() == value &&
+        widget->property(bytesKey.toLatin1()).isValid() &&
+        widget->property(shownKey.toLatin1()).toString() == current)
+        return;
     const QString shown = ToQString(multiLine ? CrLfToLf(value) : value);
     QString now = current;
     if (shown != widget->property(shownKey.toLatin1()).toString() || shown != current) {
@@ -373,6 +451,7 @@ void CExchange::Text(int id, CString& value) {
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             label->setText(shown);
             now = label->text();
+            m_page.FitCaption(label);
         }
     }
     // Remember what the widget made of it, which may differ in line breaks.
@@ -391,6 +470,14 @@ void CExchange::CBString(int id, CString& value) {
             value = combo->property("exchangeBytes").toByteArray().toStdString();
         else
             value = FromQString(current);
+        combo->setProperty("exchangeBytes", QByteArray::fromStdString(value));
+        combo->setProperty("exchangeShown", current);
+        return;
+    }
+    if (combo->property("exchangeBytes").toByteArray().toStdString() == value &&
+        combo->property("exchangeBytes").isValid() &&
+        combo->property("exchangeShown").toString() == current) {
+        FollowTextInList(combo);
         return;
     }
     const QString shown = ToQString(value);
@@ -398,6 +485,7 @@ void CExchange::CBString(int id, CString& value) {
     combo->setProperty("exchangeShown", shown);
     if (shown != current)
         combo->setEditText(shown);
+    FollowTextInList(combo);
 }
 
 void CExchange::CBIndex(int id, int& value) {

@@ -58,6 +58,9 @@ public:
     void ExchangeData(bool bSaveAndValidate, const std::function<void(CDataExchange*)>& exchange);
 
     const res::DialogTemplate& Template() const { return m_template; }
+    // Sizes a label, check box or radio button to its caption, with the
+    // other captions of its template line.
+    void FitCaption(QWidget* widget) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +68,8 @@ protected:
 
 private:
     void Build();
+    static bool IsCaption(const res::ControlTemplate& c);
+    void LayOutCaptionLine(int y) const;
     QWidget* Create(const res::ControlTemplate& c);
     void Connect(const res::ControlTemplate& c, QWidget* widget);
 

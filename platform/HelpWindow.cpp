@@ -11,8 +11,9 @@
 
 namespace {
 
-// The framework's first help context of a control (HID_BASE_RESOURCE).
-constexpr unsigned kControlContextBase = 0x80650000u;
+// The framework's first help context of a command (HID_BASE_COMMAND); the
+// dialogs' and the controls' follow.
+constexpr unsigned kCommandContextBase = 0x00010000u;
 
 HelpBook& Book() {
     static HelpBook book{};
@@ -23,10 +24,11 @@ QUrl Page(const char* page) {
     return QUrl(QString::fromLatin1(Book().folder) + QString::fromLatin1(page));
 }
 
-// "context-21" for a numbered topic; a control's topic is named in hexadecimal,
+// "context-21" for a numbered topic; a command's, a dialog's or a control's
+// topic is named in hexadecimal,
 // as its context is written in the resource header: "context-0x806503F6".
 QString Anchor(unsigned context) {
-    if (context >= kControlContextBase)
+    if (context >= kCommandContextBase)
         return QStringLiteral("context-0x%1").arg(QString::number(context, 16).toUpper());
     return QStringLiteral("context-%1").arg(context);
 }

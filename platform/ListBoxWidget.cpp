@@ -23,6 +23,15 @@ CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
     connect(&m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
+QString CListBoxWidget::RowText(const CString& text) {
+    // One row is one line: line breaks show as blanks.
+    QString shown = ToQString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return shown;
+}
+
 int CListBoxWidget::RowHeight() const {
     return fontMetrics().height() + 1;
 }
@@ -96,7 +105,7 @@ void CListBoxWidget::paintEvent(QPaintEvent*) {
         painter.setPen(pal.color(active ? QPalette::Active : QPalette::Disabled,
                                  selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         ToQString(m_model.GetText(row)));
+                         RowText(m_model.GetText(row)));
         if (row == caret) {
             QPen pen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
             pen.setStyle(Qt::DotLine);
@@ -140,7 +149,12 @@ void CListBoxWidget::ClickAt(int row, Qt::KeyboardModifiers modifiers) {
 
 void CListBoxWidget::ExtendedSelect(int row, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) {
-        SelectRange(m_nAnchor < 0 ? row : m_nAnchor, row);
+        // Before any click of the user's, the caret the program set is the anchor.
+        if (!m_model.IsValid(m_nAnchor)) {
+            const int caret = m_model.GetCaretIndex();
+            m_nAnchor = caret < 0 ? row : caret;
+        }
+        SelectRange(m_nAnchor, row);
     } else if (modifiers & Qt::ControlModifier) {
         m_model.SetSel(row, !m_model.GetSel(row));
         m_nAnchor = row;

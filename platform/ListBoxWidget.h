@@ -19,6 +19,8 @@ public:
     void EnsureVisible(int index);
     // The row's rectangle in the viewport.
     QRect RowRect(int row) const;
+    // What a row shows of an entry's text.
+    static QString RowText(const CString& text);
 
 signals:
     void selChange();

@@ -12,6 +12,10 @@ constexpr unsigned Command(int id) {
     return HID_BASE_COMMAND + static_cast<unsigned>(id);
 }
 
+constexpr unsigned Dialog(int id) {
+    return HID_BASE_DIALOG + static_cast<unsigned>(id);
+}
+
 constexpr HelpTopic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
@@ -29,6 +33,29 @@ constexpr HelpTopic kTopics[] = {
     {Control(IDC_GROUPS), "groups.html"},
     {Command(ID_FILE_PRINTLIST), "printlist.html"},
     {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
+    // The commands of the main menu.
+    {Command(ID_FILE_NEW), "new.html"},
+    {Command(ID_FILE_OPEN), "open.html"},
+    {Command(ID_FILE_SAVE), "save.html"},
+    {Command(ID_FILE_SAVE_AS), "saveas.html"},
+    {Command(ID_FILE_PRINT), "print.html"},
+    {Command(ID_FILE_PRINT_PREVIEW), "printpreview.html"},
+    {Command(ID_FILE_PRINT_SETUP), "printsetup.html"},
+    {Command(ID_FILE_FORMATTEDREPORT), "report.html"},
+    {Command(ID_FILE_MRU_FILE1), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE2), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE3), "recentfiles.html"},
+    {Command(ID_FILE_MRU_FILE4), "recentfiles.html"},
+    {Command(ID_APP_EXIT), "exit.html"},
+    {Command(ID_VIEW_TOOLBAR), "toolbar.html"},
+    {Command(ID_VIEW_STATUS_BAR), "statusbar.html"},
+    {Command(ID_HELP_INDEX), "helpindex.html"},
+    {Command(ID_HELP_USING), "helpusing.html"},
+    {Command(ID_APP_ABOUT), "about.html"},
+    // The dialogs, for F1 inside them.
+    {Dialog(IDD_ABOUTBOX), "about.html"},
+    {Dialog(IDD_ADDGROUP), "creategroup.html"},
+    {Dialog(IDD_PRINTINFO), "report.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

@@ -177,8 +177,10 @@ constexpr int IDS_UNSAVED_CHANGES = 61447;
 // Help contexts: a control's context is its id in the low word and this base
 // in the high word; the two topics are opened by number.
 constexpr unsigned HID_BASE_RESOURCE = 0x80650000u;
-// A command's topic: its id on this base.
+// A menu command's context is its id over this base, a dialog's its template id
+// over the next.
 constexpr unsigned HID_BASE_COMMAND = 0x00010000u;
+constexpr unsigned HID_BASE_DIALOG = 0x00020000u;
 constexpr unsigned HID_ABOUT_AUTHORS = 21;
 constexpr unsigned HID_SEARCH_RESULTS = 23;
 constexpr unsigned HID_FIND_DUPLICATES = HID_BASE_COMMAND + ID_TOOLS_FINDDUPLICATES;

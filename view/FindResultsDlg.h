@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "Person.h"
+#include "Resource.h"
 
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     void OnResultsHelp();
 
 protected:
+    // F1 opens the topic that Help does.
+    unsigned HelpContext() const override { return HID_SEARCH_RESULTS; }
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;

@@ -266,7 +266,11 @@ void CQorView::ShowSelectedPerson() {
     if (m_bChanged) {
         if (AfxMessageBox(LoadText(IDS_UNSAVED_CHANGES), MB_YESNO) == IDYES) {
             m_bUpdatePrevious = true;
-            OnUpdatePerson();
+            if (UpdatePerson() == StoreResult::BackToField) {
+                // The edits stay, with the entry they belong to.
+                m_lbPeople.SetCurSel(m_nShownIndex);
+                return;
+            }
             m_lbPeople.SetCurSel(i);
         }
     }
@@ -280,21 +284,28 @@ void CQorView::ShowSelectedPerson() {
 }
 
 void CQorView::OnAddPerson() {
+    AddPerson();
+}
+
+CQorView::StoreResult CQorView::AddPerson() {
     UpdateData(true);
     if (m_strName.empty())
-        return;
+        return StoreResult::Refused;
     // A name of white space only would leave an unlisted person behind.
     if (IsWhiteSpaceOnly(m_strName)) {
         AfxMessageBox(LoadText(IDS_ADD_FAILED), MB_OK);
-        return;
+        return StoreResult::Refused;
     }
+    if (!FitFieldsToCodePage())
+        return StoreResult::BackToField;
+    UpdateData(true);
     auto* person = new CPerson;
     FieldsToPerson(person);
     m_pDocument->m_personList.AddTail(person);
     const int i = AddPersonToList(person);
     if (i == -1) {
         AfxMessageBox(LoadText(IDS_ADD_FAILED), MB_OK);
-        return;
+        return StoreResult::Refused;
     }
     m_btnDelete.EnableWindow(true);
     m_btnUpdate.EnableWindow(false);
@@ -306,9 +317,14 @@ void CQorView::OnAddPerson() {
     UpdateData(false);
     m_bChanged = false;
     m_pDocument->SetModifiedFlag(true);
+    return StoreResult::Stored;
 }
 
 void CQorView::OnUpdatePerson() {
+    UpdatePerson();
+}
+
+CQorView::StoreResult CQorView::UpdatePerson() {
     UpdateData(true);
     int i = -1;
     if (m_bUpdatePrevious) {
@@ -318,11 +334,14 @@ void CQorView::OnUpdatePerson() {
         i = m_lbPeople.GetCurSel();
     }
     if (i < 0 || i >= m_lbPeople.GetCount())
-        return;
+        return StoreResult::Refused;
     if (IsWhiteSpaceOnly(m_strName)) {
         AfxMessageBox(LoadText(IDS_UPDATE_FAILED), MB_OK);
-        return;
+        return StoreResult::Refused;
     }
+    if (!FitFieldsToCodePage())
+        return StoreResult::BackToField;
+    UpdateData(true);
     auto* person = static_cast<CPerson*>(m_lbPeople.GetItemDataPtr(i));
     FieldsToPerson(person);
     m_lbPeople.DeleteString(i);
@@ -333,6 +352,35 @@ void CQorView::OnUpdatePerson() {
     m_bChanged = false;
     m_pDocument->SetModifiedFlag(true);
     GetDlgItem(IDC_NAME)->setFocus(Qt::OtherFocusReason);
+    return StoreResult::Stored;
+}
+
+bool CQorView::SaveModifiedEdits() {
+    if (!m_bChanged)
+        return true;
+    switch (AfxMessageBox(LoadText(IDS_UNSAVED_CHANGES), MB_YESNOCANCEL)) {
+    case IDCANCEL:
+        return false;
+    case IDNO:
+        return true;
+    default:
+        break;
+    }
+    // Stored as Update would into the entry the form is tied to, or as a new
+    // person when it is tied to none.
+    const bool tied =
+        m_lbPeople.GetCurSel() != -1 && m_nShownIndex >= 0 && m_nShownIndex < m_lbPeople.GetCount();
+    if (tied) {
+        m_bUpdatePrevious = true;
+        return UpdatePerson() == StoreResult::Stored;
+    }
+    UpdateData(true);
+    // Add alone does nothing without a name; here the user asked for storing.
+    if (m_strName.empty()) {
+        AfxMessageBox(LoadText(IDS_ADD_FAILED), MB_OK);
+        return false;
+    }
+    return AddPerson() == StoreResult::Stored;
 }
 
 void CQorView::OnDeletePerson() {

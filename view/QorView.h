@@ -34,6 +34,10 @@ public:
     // Person editing.
     void OnAddPerson();
     void OnUpdatePerson();
+    // Before the document goes: edits not yet stored are offered for storing
+    // (string 61447, Yes, No, Cancel). False when the user cancels or the
+    // edits could not be stored.
+    bool SaveModifiedEdits();
     void OnDeletePerson();
     void OnClearFields();
 
@@ -108,6 +112,15 @@ protected:
     void OnNotify(int id, int code) override;
 
 private:
+    // What Add and Update come to: stored, refused with a message, or the
+    // user went back to a field to edit it.
+    enum class StoreResult { Stored, Refused, BackToField };
+    StoreResult AddPerson();
+    StoreResult UpdatePerson();
+    // Fields holding characters the file cannot store: the user is told what
+    // will be stored instead. Yes puts that text into the field; No puts the
+    // focus in it and gives false.
+    bool FitFieldsToCodePage();
     void FillFixedLists();
     // The shown City, State, ZIP and Country become the remembered values.
     void RememberShownPlace();

@@ -58,11 +58,11 @@ void CQorView::OnCreateGroup() {
 }
 
 void CQorView::OnDeleteGroup() {
-    if (AfxMessageBox(res::LoadString(IDS_CONFIRM_DELETEGROUP), MB_YESNO) != IDYES)
-        return;
     const int caret = m_lbGroups.GetCaretIndex();
     // The two special entries are no groups and are never removed.
     if (caret < 2)
+        return;
+    if (AfxMessageBox(res::LoadString(IDS_CONFIRM_DELETEGROUP), MB_YESNO) != IDYES)
         return;
     UpdateData(true);
     const CString name = m_lbGroups.GetText(caret);
@@ -72,6 +72,8 @@ void CQorView::OnDeleteGroup() {
     if (m_lbGroups.GetSelCount() == 1)
         m_btnDeleteGroup.EnableWindow(false);
     m_lbGroups.DeleteString(caret);
+    if (m_lbGroups.GetCaretIndex() < 2)
+        m_btnDeleteGroup.EnableWindow(false);
     const int member = m_lbMemberOf.FindStringExact(-1, name);
     if (member != -1)
         m_lbMemberOf.DeleteString(member);

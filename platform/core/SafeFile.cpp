@@ -74,6 +74,15 @@ std::string TemporaryName() {
     return name;
 }
 
+// A file that exists and that the user may not write, or that grants
+// nobody write permission, is read-only: it is never replaced.
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    return access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 std::string SystemErrorText(int error) {
@@ -125,6 +134,8 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) {
     if (exists && !S_ISREG(old.st_mode))
         FailNotRegular(old);
     const std::string target = exists ? RealPath(path) : ResolveLinks(path);
+    if (IsReadOnlyFile(target))
+        Fail(EACCES);
     m_targetName = NameOf(target);
 
     m_folder = CFileDescriptor(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

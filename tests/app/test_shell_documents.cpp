@@ -1,6 +1,8 @@
 // The document commands through the real main window: New, Open, Save, Save
 // As, the save prompt before a modified document is replaced or the program
 // ends, failures reported, the recent-file list and dropped files.
+#include "AboutDlg.h"
+#include "Dialog.h"
 #include "MainFrame.h"
 #include "QorView.h"
 #include "RecentFileList.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QtTest>
 
@@ -87,9 +90,210 @@ class DocumentsTest : public QObject {
         QApplication::sendEvent(target, &drop);
         return true;
     }
+    // A drop from a source that offers a move as well as a copy, and proposes
+    // the move: the action taken.
+    Qt::DropAction DropOfferedAsMove(const QUrl& url) {
+        QMimeData data;
+        data.setUrls({url});
+        QWidget* target = Frame().GetActiveView()->GetDlgItem(IDC_NAME);
+        const QPoint at = target->rect().center();
+        const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction)
+            return enter.dropAction();
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+
+    CQorView& View() const { return *Template().GetView(); }
+    // Types into the Notes of the shown person, which stores nothing yet.
+    void TypeNotes(const QString& text) {
+        QWidget* notes = View().GetDlgItem(IDC_NOTES);
+        notes->setFocus();
+        QTest::keyClicks(notes, text);
+        QVERIFY(View().m_bChanged);
+    }
+    QString Notes() const {
+        return qobject_cast<QPlainTextEdit*>(View().GetDlgItem(IDC_NOTES))->toPlainText();
+    }
+    static CString NotesInFile(const CString& path, const char* name) {
+        CQorDoc doc;
+        if (!doc.OpenDocumentFile(path))
+            return "<cannot open>";
+        for (const CPerson* person : doc.m_personList)
+            if (person->m_strName == name)
+                return person->m_strNotes;
+        return "<none>";
+    }
+    void RunCommand(const QString& command, const CString& other) {
+        if (command == "New")
+            Action(ID_FILE_NEW)->trigger();
+        if (command == "recent file")
+            Action(ID_FILE_MRU_FILE2)->trigger();
+        if (command == "drop")
+            QVERIFY(Drop({QUrl::fromLocalFile(ToQStringPath(other))}));
+        if (command == "handed over") {
+            Template().OnShellOpen(other);
+            QTest::qWait(50);
+        }
+        if (command == "Exit")
+            Action(ID_APP_EXIT)->trigger();
+    }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void unstoredEditsAreOfferedBeforeTheDocumentGoes_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        const std::vector<std::pair<const char*, int>> answers = {
+            {"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+        for (const char* command : {"New", "recent file", "drop", "handed over", "Exit"})
+            for (const auto& [name, answer] : answers)
+                QTest::addRow("%s, %s", command, name) << command << answer;
+    }
+    void unstoredEditsAreOfferedBeforeTheDocumentGoes() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        const CString a = m_env->File("a.pnx"), b = m_env->File("b.pnx");
+        QVERIFY(Template().OpenDocumentFile(b));
+        QVERIFY(Template().OpenDocumentFile(a));
+        TypeNotes("typed");
+        m_env->Prompts().setNextAnswer(answer);
+        m_env->Prompts().setNextAnswer(IDYES); // the save question, after a Yes
+
+        RunCommand(command, b);
+
+        QStringList asked{"You have not updated your changes.  Would you like to do so now?"};
+        if (answer == IDYES)
+            asked << "Save changes to a.pnx?";
+        QCOMPARE(m_env->PromptTexts(), asked);
+        QCOMPARE(NotesInFile(a, "Ann"), CString(answer == IDYES ? "typed" : ""));
+        if (answer == IDCANCEL) {
+            QCOMPARE(DocPath(), ToQStringPath(a));
+            QCOMPARE(Notes(), QString("typed"));
+            QVERIFY(View().m_bChanged);
+            QVERIFY(Frame().isVisible());
+        } else if (command == "Exit") {
+            QVERIFY(!Frame().isVisible());
+        } else {
+            QCOMPARE(DocPath(), command == "New" ? QString() : ToQStringPath(b));
+        }
+    }
+
+    void unstoredEditsOfNoListedPersonAreAdded() {
+        const CString empty = m_env->File("empty.pnx");
+        ShellTestEnv::WriteDocument(empty, {});
+        QVERIFY(Template().OpenDocumentFile(empty));
+        QWidget* name = View().GetDlgItem(IDC_NAME);
+        name->setFocus();
+        QTest::keyClicks(name, "Zed");
+        m_env->Prompts().setNextAnswer(IDYES);
+        m_env->Prompts().setNextAnswer(IDYES);
+        Action(ID_FILE_NEW)->trigger();
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList({"You have not updated your changes.  Would you like to do so now?",
+                              "Save changes to empty.pnx?"}));
+        QCOMPARE(ShellTestEnv::NamesInFile(empty), QStringList{"Zed"});
+        QCOMPARE(DocPath(), QString());
+    }
+
+    void aHandedOverPathWaitsForTheModalDialog_data() {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("About box") << false;
+        QTest::newRow("Search Results, closed with OK") << true;
+    }
+    void aHandedOverPathWaitsForTheModalDialog() {
+        QFETCH(bool, search);
+        const CString a = m_env->File("a.pnx"), b = m_env->File("b.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        QString pathUnderTheDialog;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            Template().OnShellOpen(b);
+            QTest::qWait(300);
+            pathUnderTheDialog = DocPath();
+            QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+        });
+        if (search)
+            View().OnSearch();
+        else
+            Action(ID_APP_ABOUT)->trigger();
+        CDialog::SetModalDriver({});
+        QCOMPARE(pathUnderTheDialog, ToQStringPath(a));
+        QTRY_COMPARE(DocPath(), ToQStringPath(b));
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Cy"});
+    }
+
+    void handedOverPathsOpenOneAtATime() {
+        // Answers every question with No, and while the first is open two
+        // more paths are handed over.
+        class NestingPrompts : public CPromptService {
+        public:
+            explicit NestingPrompts(std::function<void()> during) : m_during(std::move(during)) {}
+            int MessageBox(const CString& text, int) override {
+                m_texts.push_back(text);
+                ++m_depth;
+                m_maxDepth = std::max(m_maxDepth, m_depth);
+                if (m_during) {
+                    auto during = std::move(m_during);
+                    m_during = nullptr;
+                    during();
+                    QTest::qWait(300);
+                }
+                --m_depth;
+                return IDNO;
+            }
+            int m_depth = 0, m_maxDepth = 0;
+            std::vector<CString> m_texts;
+            std::function<void()> m_during;
+        };
+        const CString a = m_env->File("a.pnx"), b = m_env->File("b.pnx");
+        const CString c = m_env->File("c.pnx");
+        ShellTestEnv::WriteDocument(c, {"Dot"});
+        EditedDocument(a);
+        auto* prompts = new NestingPrompts([&] {
+            Template().OnShellOpen(b);
+            Template().OnShellOpen(c);
+        });
+        auto scripted = CPromptService::Install(std::unique_ptr<CPromptService>(prompts));
+        Template().OnShellOpen(a);
+        QTRY_COMPARE(DocPath(), ToQStringPath(c));
+        const int maxDepth = prompts->m_maxDepth;
+        const auto texts = prompts->m_texts;
+        CPromptService::Install(std::move(scripted));
+        QCOMPARE(maxDepth, 1);
+        QCOMPARE(texts, std::vector<CString>{"Save changes to a.pnx?"});
+    }
+
+    void aReadOnlyFileIsNeverReplaced() {
+        const CString a = m_env->File("a.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        auto* person = new CPerson;
+        person->m_strName = "Dee";
+        Doc().m_personList.AddTail(person);
+        Doc().SetModifiedFlag();
+        QFile::setPermissions(ToQStringPath(a),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile file(ToQStringPath(a));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        Action(ID_FILE_SAVE)->trigger();
+
+        QCOMPARE(m_env->PromptTexts().size(), 1);
+        QVERIFY(m_env->PromptTexts().front().contains("Permission denied"));
+        QVERIFY(Doc().IsModified());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QFileInfo(ToQStringPath(a)).permissions() & QFile::WriteOwner,
+                 QFile::Permissions{});
+        QFile::setPermissions(ToQStringPath(a), QFile::ReadOwner | QFile::WriteOwner);
+    }
     void init() {
         m_env = std::make_unique<ShellTestEnv>();
         ShellTestEnv::WriteDocument(m_env->File("a.pnx"), {"Ann", "Bob"});
@@ -453,8 +657,14 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(text, "Cannot open \"" + path + "\": No such file or directory.");
-    }
-};
 
-QTEST_MAIN(DocumentsTest)
+        void aDroppedFileIsTakenAsACopyNeverAMove() {
+            const CString b = m_env->File("b.pnx");
+            QCOMPARE(DropOfferedAsMove(QUrl::fromLocalFile(ToQStringPath(b))), Qt::CopyAction);
+            QCOMPARE(DocPath(), ToQStringPath(b));
+            QVERIFY(QFileInfo::exists(ToQStringPath(b)));
+        }
+    };
+
+    QTEST_MAIN(DocumentsTest)
 #include "test_shell_documents.moc"

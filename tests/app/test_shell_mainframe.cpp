@@ -1,7 +1,9 @@
 // The main window: menu 128, the accelerators, the toolbar, the status bar,
 // the View toggles, the commands that later parts plug in, and the window
 // fitted to the form.
+#include "ContextHelpMode.h"
 #include "HelpService.h"
+#include "HelpTopics.h"
 #include "Images.h"
 #include "MainFrame.h"
 #include "QorView.h"
@@ -17,6 +19,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
+#include <set>
 
 namespace {
 
@@ -79,6 +82,45 @@ private slots:
     void cleanup() {
         m_app.reset();
         m_env.reset();
+    }
+
+    void everyMenuCommandHasATopicOfItsOwn() {
+        std::set<unsigned> topics;
+        for (const HelpTopic& topic : res::Help().topics)
+            topics.insert(topic.context);
+        for (QAction* menu : m_frame->menuBar()->actions())
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const unsigned context = item->property("helpId").toUInt();
+                QVERIFY2(context > HID_BASE_COMMAND && topics.count(context) == 1,
+                         qPrintable(item->text()));
+            }
+    }
+
+    void aMenuItemClickedInContextHelpOpensItsTopic() {
+        const CScopedService<CHelpService, CRecordingHelp> help;
+        m_frame->GetActiveView()->GetDocument()->SetModifiedFlag(true);
+        Action(ID_CONTEXT_HELP)->trigger();
+        QVERIFY(CContextHelpMode::IsActive());
+        // The menu bar opens its menu.
+        QMenuBar* bar = m_frame->menuBar();
+        QAction* fileMenu = bar->actions().front();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
+        QMenu* file = fileMenu->menu();
+        QTRY_VERIFY(file->isVisible());
+        QVERIFY(CContextHelpMode::IsActive());
+        QVERIFY(help->Requests().empty());
+        // An item opens its command's topic and does not run the command.
+        QTest::mouseClick(file, Qt::LeftButton, {},
+                          file->actionGeometry(Action(ID_FILE_NEW)).center());
+        QCOMPARE(help->Requests().size(), std::size_t(1));
+        QCOMPARE(help->Requests()[0].context, HID_BASE_COMMAND + ID_FILE_NEW);
+        QCOMPARE(int(help->Requests()[0].command), int(HELP_CONTEXT));
+        QVERIFY(!CContextHelpMode::IsActive());
+        QTRY_VERIFY(!file->isVisible());
+        QVERIFY(m_env->PromptTexts().isEmpty()); // New would have asked about the changes
+        QVERIFY(m_frame->GetActiveView()->GetDocument()->IsModified());
     }
 
     void mainMenuHasEveryItemInOrder() {

@@ -401,12 +401,12 @@ private slots:
         dialog.show();
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
         for (const char* path : {"a.pnx", "b.pnx", "c.pnx"})
-            queue.Add(path);
+            queue.Enqueue(path);
         QTest::qWait(300);
         QCOMPARE(opened, QStringList());
         dialog.close();
         QTRY_COMPARE(opened, QStringList({"a.pnx", "b.pnx", "c.pnx"}));
-        QTRY_COMPARE(queue.Waiting(), std::size_t(0));
+        QTRY_COMPARE(queue.GetCount(), std::size_t(0));
         QCOMPARE(deepest, 1);
     }
 

@@ -77,6 +77,29 @@ TEST(DocumentFile, WorkedExampleStoresAs27Bytes) {
     EXPECT_EQ(Store(doc), kWorkedExample);
 }
 
+// Eight fields of eight lengths: a field stored in another's place shows.
+TEST(DocumentFile, EightDifferentFieldsStoreInTheirOrder) {
+    CQorDoc doc;
+    CPerson* p = AddPerson(doc, "N", {"G"});
+    doc.m_groupList.push_back("G");
+    p->m_strAddress = "Ad";
+    p->m_strCity = "Cit";
+    p->m_strState = "Stat";
+    p->m_strZip = "Zip45";
+    p->m_strCountry = "Countr";
+    p->m_strPhone = "Phone67";
+    p->m_strNotes = "Notes678";
+    const std::string expected = Bytes({1, 0, 1}) + "G" + Bytes({1, 0}) + Bytes({1}) + "N" +
+                                 Bytes({2}) + "Ad" + Bytes({3}) + "Cit" + Bytes({4}) + "Stat" +
+                                 Bytes({5}) + "Zip45" + Bytes({6}) + "Countr" + Bytes({7}) +
+                                 "Phone67" + Bytes({8}) + "Notes678" + Bytes({1, 0, 1}) + "G";
+    EXPECT_EQ(Store(doc), expected);
+    CQorDoc back;
+    Load(expected, back);
+    ASSERT_EQ(back.m_personList.GetCount(), 1u);
+    EXPECT_EQ(**back.m_personList.begin(), *p);
+}
+
 TEST(DocumentFile, WorkedExampleLoads) {
     CQorDoc doc;
     Load(kWorkedExample, doc);

@@ -6,7 +6,7 @@ function(zandrel_app_class_test name class)
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(test_${name} PRIVATE zandrel_platform zandrel_images Qt6::Test)
     add_test(NAME ${name} COMMAND test_${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
 endfunction()
 
 zandrel_app_class_test(splash SplashWnd)

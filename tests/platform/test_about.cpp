@@ -38,6 +38,8 @@ QStringList LabelTexts(QDialog& dlg) {
 class TestAbout : public QObject {
     Q_OBJECT
 private slots:
+    void dialogsHaveACloseButtonOnly_data();
+    void dialogsHaveACloseButtonOnly();
     void init();
     void initTestCase();
     void cleanup();
@@ -65,6 +67,24 @@ void TestAbout::cleanup() {
     CDialog::SetModalDriver(nullptr);
     m_recordingHelp.reset();
     m_help = nullptr;
+}
+
+void TestAbout::dialogsHaveACloseButtonOnly_data() {
+    QTest::addColumn<int>("id");
+    for (int id : {IDD_ABOUTBOX, IDD_ADDGROUP, IDD_FINDRESULTS, IDD_PRINTINFO})
+        QTest::addRow("%d", id) << id;
+}
+
+void TestAbout::dialogsHaveACloseButtonOnly() {
+    QFETCH(int, id);
+    CDialog dialog(id);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags.testFlag(Qt::Dialog));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 void TestAbout::showsTemplate100WithItsMenuBar() {

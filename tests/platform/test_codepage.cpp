@@ -14,6 +14,7 @@ private slots:
         QTest::newRow("code page accents kept") << u"Müller €5 œ"_qs << u"Müller €5 œ"_qs << true;
         QTest::newRow("only the missing letters change") << u"Łódź"_qs << u"Lódz"_qs << false;
         QTest::newRow("double acute") << u"Erdős"_qs << u"Erdos"_qs << false;
+        QTest::newRow("runs apart") << u"Łódź 中村"_qs << u"Lódz zhong cun"_qs << false;
         QTest::newRow("han run kept together") << u"中村"_qs << u"zhong cun"_qs << false;
         QTest::newRow("cyrillic") << u"Иван"_qs << u"Ivan"_qs << false;
         QTest::newRow("emoji has no latin form") << u"hi 😀"_qs << u"hi ?"_qs << false;

@@ -73,6 +73,7 @@ private slots:
     void everyPageIsListedAndEveryLinkResolves();
     void pagesQuoteTheProgramsMessagesExactly_data();
     void pagesQuoteTheProgramsMessagesExactly();
+    void theResultsPageClaimsNoLimitOnWhatIsTaken();
     void windowStaysUsableWhileAModalDialogRuns();
 };
 
@@ -200,6 +201,15 @@ void TestHelp::pagesQuoteTheProgramsMessagesExactly_data() {
     row("using.html", res::LoadString(AFX_IDS_HELPMODEMESSAGE));
     row("search.html", res::kNoEntriesMatched);
     row("clearfields.html", "Clear the Fields");
+    row("new.html", res::LoadString(IDS_UNSAVED_CHANGES));
+    row("exit.html", res::LoadString(IDS_UNSAVED_CHANGES));
+}
+
+void TestHelp::theResultsPageClaimsNoLimitOnWhatIsTaken() {
+    QTextDocument doc;
+    doc.setHtml(PageText(QStringLiteral(":/res/help/results.html")));
+    QVERIFY(!doc.toPlainText().contains(QStringLiteral("250")));
+    QVERIFY(doc.toPlainText().contains(QStringLiteral("OK takes every selected person")));
 }
 
 void TestHelp::pagesQuoteTheProgramsMessagesExactly() {

@@ -135,6 +135,36 @@ TEST(SafeSave, FolderTheUserCannotWriteKeepsTheOldFile) {
     EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
+TEST(SafeSave, ReadOnlyFileIsNeverReplaced) {
+    for (const bool unprivileged : {false, true}) {
+        TempDir dir;
+        const std::string path = dir.File("ro.pnx");
+        WriteFile(path, kOld);
+        chmod(path.c_str(), 0444);
+        // The folder may be written: only the file is read-only.
+        chmod(dir.Path().c_str(), 0777);
+        const int status = InChild([&] {
+            if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return 3;
+            CQorDoc doc;
+            Fill(doc, 1000);
+            doc.SetModifiedFlag();
+            const bool saved = doc.OnSaveDocument(path);
+            const bool named =
+                doc.LastError() == "Cannot save \"" + path + "\": Permission denied.";
+            return !saved && named && doc.IsModified() ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << (unprivileged ? "as another user" : "as this user");
+        EXPECT_EQ(ReadWholeFile(path), kOld);
+        EXPECT_EQ(dir.EntryCount(), 1u);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_THROW(WriteFileSafely(path, "new"), CFileException);
+        EXPECT_EQ(ReadWholeFile(path), kOld);
+    }
+}
+
 TEST(SafeSave, FailingRenameKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.File("target");

@@ -89,6 +89,8 @@ void TestSplash::showsTheBitmapFramelessAndCentred() {
     QCOMPARE(splash->size(), QSize(520, 317));
     QVERIFY(splash->windowFlags().testFlag(Qt::SplashScreen));
     QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Above the main window for its whole time, also once that is shown.
+    QVERIFY(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     const QRect area =
         owner == 2 ? frame.frameGeometry() : QGuiApplication::primaryScreen()->geometry();
     QVERIFY((splash->geometry().center() - area.center()).manhattanLength() <= 1);

@@ -1,9 +1,18 @@
 // The form: documents shown, the lists and counters, editing through the
 // real widgets (keys, clicks, focus), the unsaved-changes question.
 #include "FormFixture.h"
+#include "GroupBox.h"
+#include "ListBoxWidget.h"
+#include "PersonFields.h"
 
 class FormTest : public FormFixture {
     Q_OBJECT
+
+    // Keys carrying any text, as an input method delivers them.
+    static void TypeText(QWidget* widget, const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 
 private slots:
     void init() { SetUpForm(); }
@@ -92,6 +101,7 @@ private slots:
         Show();
         TypeInto(IDC_NAME, "  Zoe");
         QVERIFY(m_view->m_btnAdd.IsWindowEnabled());
+        QVERIFY(!m_doc->IsModified());
         QTest::keyClick(Item(IDC_NAME), Qt::Key_Return);
         QCOMPARE(People(), QStringList({"Zoe"}));
         QCOMPARE((*m_doc->m_personList.begin())->m_strName, CString("Zoe"));
@@ -152,7 +162,9 @@ private slots:
         ClickPerson(1);
         ClearInto(IDC_NAME);
         QTest::keyClicks(Item(IDC_NAME), "Aaron");
+        QVERIFY(!m_doc->IsModified());
         m_view->m_btnUpdate.Click();
+        QVERIFY(m_doc->IsModified());
         QCOMPARE(People(), QStringList({"Aaron", "Ann"}));
         QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
         QCOMPARE(m_view->m_lbPeople.GetItemDataPtr(0), static_cast<void*>(zed));
@@ -180,7 +192,9 @@ private slots:
         ClickPerson(row);
         Item(IDC_NAME)->setFocus(); // enables Add, where the focus then goes
         m_prompts->setNextAnswer(IDYES);
+        QVERIFY(!m_doc->IsModified());
         ClickButton(m_view->m_btnDelete);
+        QVERIFY(m_doc->IsModified());
         QCOMPARE(People(), left);
         QCOMPARE(Text(IDC_NAME), shown);
         QCOMPARE(m_doc->m_personList.GetCount(), 2u);
@@ -355,6 +369,188 @@ private slots:
         auto* list = m_view->m_lbPeople.List();
         QVERIFY(list->RowRect(39).bottom() <= list->viewport()->height());
         QVERIFY(list->RowRect(39).top() >= 0);
+    }
+
+    void every_field_keeps_any_length() {
+        // Eight fields of 40,000 bytes each, no two alike.
+        CPerson* p = Add("N");
+        m_doc->m_groupList = {"Work"};
+        int field = 0;
+        for (const PersonField& f : kPersonFields)
+            (*p).*f.member = CString(40000, static_cast<char>('a' + field++));
+        Show();
+        // Another field changes: the membership.
+        ClickRow(m_view->m_lbMemberOf, 0);
+        QVERIFY(m_view->m_btnUpdate.IsWindowEnabled());
+        ClickButton(m_view->m_btnUpdate);
+        QVERIFY(m_prompts->Texts().empty());
+        QTemporaryDir dir;
+        const CString path = FromQStringPath(dir.filePath("long.pnx"));
+        QVERIFY(m_doc->SaveDocumentAs(path));
+        CQorDoc reread;
+        QVERIFY(reread.OpenDocumentFile(path));
+        const CPerson* stored = *reread.m_personList.begin();
+        field = 0;
+        for (const PersonField& f : kPersonFields) {
+            QCOMPARE((*stored).*f.member, CString(40000, static_cast<char>('a' + field++)));
+        }
+        QCOMPARE(stored->m_groups, CStringList{"Work"});
+        // A field takes typed text past 32,767 characters too.
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        name->setText(QString(40000, 'x'));
+        name->setFocus();
+        QTest::keyClicks(name, "yz");
+        QCOMPARE(name->text().size(), 40002);
+    }
+
+    void characters_the_file_lacks_are_asked_about_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        for (const char* how : {"Add", "Update", "the unsaved-changes Yes"}) {
+            QTest::addRow("%s, Yes", how) << how << int(IDYES);
+            QTest::addRow("%s, No", how) << how << int(IDNO);
+        }
+    }
+    void characters_the_file_lacks_are_asked_about() {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        CPerson* ann = Add("Ann");
+        Add("Bob");
+        Show();
+        if (how == "Add") {
+            m_view->OnClearFields();
+            m_view->m_lbPeople.SetCurSel(-1);
+            TypeInto(IDC_NAME, "Zoe");
+        }
+        ClearInto(IDC_CITY);
+        TypeText(Item<QComboBox>(IDC_CITY)->lineEdit(), QString("Łódź"));
+        Item(IDC_NOTES)->setFocus();
+        QCOMPARE(Text(IDC_CITY), QString("Łódź")); // leaving the field keeps what it shows
+        TypeText(Item(IDC_NOTES), QString("中村"));
+        m_prompts->setNextAnswer(answer);
+        m_prompts->setNextAnswer(IDYES);
+        m_prompts->setNextAnswer(IDYES);
+        if (how == "Add") {
+            ClickButton(m_view->m_btnAdd);
+        } else if (how == "Update") {
+            ClickButton(m_view->m_btnUpdate);
+        } else {
+            m_prompts->Clear();
+            m_prompts->setNextAnswer(IDYES); // store the edits
+            m_prompts->setNextAnswer(answer);
+            m_prompts->setNextAnswer(IDYES);
+            ClickPerson(1);
+        }
+        std::vector<CString> asked = m_prompts->Texts();
+        if (how == "the unsaved-changes Yes") {
+            QCOMPARE(asked.front(),
+                     CString("You have not updated your changes.  Would you like to do so now?"));
+            asked.erase(asked.begin());
+        }
+        const CString cityQuestion =
+            "The City field holds characters that cannot be stored in this file.  It will be "
+            "stored as:\n\nL\xF3"
+            "dz\n\nWould you like to store it this way?";
+        const CString notesQuestion =
+            "The Notes field holds characters that cannot be stored in this file.  It will be "
+            "stored as:\n\nzhong cun\n\nWould you like to store it this way?";
+        if (answer == IDNO) {
+            QCOMPARE(asked, std::vector<CString>{cityQuestion});
+            // Nothing stored, the edits stay, the focus is in the field.
+            QCOMPARE(m_doc->m_personList.GetCount(), 2u);
+            QCOMPARE(ann->m_strCity, CString());
+            QCOMPARE(Text(IDC_CITY), QString("Łódź"));
+            QCOMPARE(QApplication::focusWidget(), Item(IDC_CITY));
+            QVERIFY(m_view->m_bChanged);
+            QVERIFY(!m_doc->IsModified());
+            if (how != "Add")
+                QCOMPARE(m_view->m_lbPeople.GetCurSel(), 0);
+            return;
+        }
+        QCOMPARE(asked, (std::vector<CString>{cityQuestion, notesQuestion}));
+        const CPerson* stored = how == "Add" ? *std::prev(m_doc->m_personList.end()) : ann;
+        QCOMPARE(stored->m_strCity, CString("L\xF3"
+                                            "dz"));
+        QCOMPARE(stored->m_strNotes, CString("zhong cun"));
+        QVERIFY(m_doc->IsModified());
+        if (how == "Update") {
+            // The fields show what was stored.
+            QCOMPARE(Text(IDC_CITY), QString("Lódz"));
+            QCOMPARE(Text(IDC_NOTES), QString("zhong cun"));
+        }
+    }
+
+    void counters_show_every_count_whole_data() {
+        QTest::addColumn<QString>("count");
+        for (const char* count : {"0", "9", "1236", "65535"})
+            QTest::newRow(count) << count;
+    }
+    void counters_show_every_count_whole() {
+        QFETCH(QString, count);
+        Show();
+        for (CString* counter : {&m_view->m_strPeopleShown, &m_view->m_strPeopleTotal,
+                                 &m_view->m_strGroupsSelected, &m_view->m_strGroupsTotal})
+            *counter = FromQString(count);
+        m_view->UpdateData(false);
+        // Every caption of the counters' line shows whole and covers no other.
+        QList<QLabel*> line;
+        const int y = Item(IDC_PEOPLESHOWN)->y();
+        for (QLabel* label : m_view->findChildren<QLabel*>())
+            if (label->y() == y && label->isVisible())
+                line << label;
+        QCOMPARE(line.size(), 6);
+        for (QLabel* label : line) {
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->text()));
+            for (QLabel* other : line)
+                QVERIFY(label == other || !label->geometry().intersects(other->geometry()));
+        }
+        QCOMPARE(Label(IDC_PEOPLESHOWN), count);
+    }
+
+    void the_arrow_keys_go_on_from_the_state_shown() {
+        Add("Ann")->m_strState = "NY";
+        Show();
+        CComboBox state;
+        state.Attach(Item(IDC_STATE));
+        const int ny = state.FindStringExact(-1, "NY");
+        QVERIFY(ny > 0);
+        auto* combo = Item<QComboBox>(IDC_STATE);
+        combo->setFocus();
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+        QCOMPARE(Text(IDC_STATE), ToQString(state.GetLBText(ny + 1)));
+        // Typed text is followed too.
+        ClearInto(IDC_STATE);
+        QTest::keyClicks(combo->lineEdit(), "NY");
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Up);
+        QCOMPARE(Text(IDC_STATE), ToQString(state.GetLBText(ny - 1)));
+    }
+
+    void a_row_shows_line_breaks_as_blanks() {
+        Add("Ann\r\nBee\nCy\rDee");
+        Show();
+        QCOMPARE(CListBoxWidget::RowText(m_view->m_lbPeople.GetText(0)), QString("Ann Bee Cy Dee"));
+        QCOMPARE(m_view->m_lbPeople.GetText(0), CString("Ann\r\nBee\nCy\rDee"));
+    }
+
+    void group_boxes_draw_their_caption_on_the_frame() {
+        Show();
+        const QList<CGroupBox*> boxes = m_view->findChildren<CGroupBox*>();
+        QCOMPARE(boxes.size(), 3);
+        for (CGroupBox* box : boxes) {
+            const QRect caption = box->CaptionRect();
+            QVERIFY(box->rect().contains(caption));
+            QVERIFY(caption.top() <= box->FrameTop() && box->FrameTop() <= caption.bottom());
+        }
+        // The people list and the counters lie inside the frame, below its top line.
+        CGroupBox* people = nullptr;
+        for (CGroupBox* box : boxes)
+            if (box->title() == "People, Places and Things")
+                people = box;
+        QVERIFY(people);
+        const int frameTop = people->y() + people->FrameTop();
+        QVERIFY(m_view->GetDlgItem(IDC_PEOPLE)->y() > frameTop);
+        QVERIFY(people->geometry() == m_view->Page().MapDialogRect(2, 6, 195, 73));
     }
 };
 

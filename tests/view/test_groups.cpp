@@ -3,6 +3,7 @@
 #include "FindResultsDlg.h"
 #include "FormFixture.h"
 #include "HelpService.h"
+#include "PrintInfoDlg.h"
 
 #include <QRadioButton>
 
@@ -286,6 +287,83 @@ private slots:
         });
         QCOMPARE(help->Requests().size(), std::size_t(1));
         QCOMPARE(help->Requests()[0].context, 23u);
+    }
+
+    void delete_is_disabled_while_the_caret_is_on_a_special_entry() {
+        m_doc->m_groupList = {"Work"};
+        Show();
+        ClickGroup("Work");
+        ClickGroup("Work"); // deselected, the caret stays on it
+        QVERIFY(m_view->m_btnDeleteGroup.IsWindowEnabled());
+        m_prompts->setNextAnswer(IDYES);
+        ClickButton(m_view->m_btnDeleteGroup);
+        QVERIFY(m_doc->m_groupList.empty());
+        QVERIFY(m_view->m_lbGroups.GetCaretIndex() < 2);
+        QVERIFY(!m_view->m_btnDeleteGroup.IsWindowEnabled());
+        QVERIFY(!m_view->IsContextCommandEnabled(ID_CONTEXT_DELETEGROUP));
+        // Asked directly, Delete asks nothing and deletes nothing.
+        m_prompts->Clear();
+        m_view->OnDeleteGroup();
+        QVERIFY(m_prompts->Texts().empty());
+        QCOMPARE(m_view->m_lbGroups.GetCount(), 2);
+    }
+
+    void a_range_right_after_the_results_open_starts_at_the_first_data() {
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("Shift+click") << false;
+        QTest::newRow("Shift+Down") << true;
+    }
+    void a_range_right_after_the_results_open_starts_at_the_first() {
+        QFETCH(bool, keys);
+        Documents();
+        Show();
+        m_view->OnClearFields();
+        int selected = 0;
+        Search([&](CFindResultsDlg& dialog) {
+            if (keys) {
+                dialog.m_lbResults.List()->setFocus();
+                QTest::keyClick(dialog.m_lbResults.List(), Qt::Key_Down, Qt::ShiftModifier);
+                QTest::keyClick(dialog.m_lbResults.List(), Qt::Key_Down, Qt::ShiftModifier);
+            } else {
+                ClickRow(dialog.m_lbResults, 2, Qt::ShiftModifier);
+            }
+            selected = dialog.m_lbResults.GetSelCount();
+            dialog.EndDialog(IDCANCEL);
+        });
+        QCOMPARE(selected, 3);
+    }
+
+    void f1_in_a_dialog_opens_its_topic_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<unsigned>("context");
+        QTest::newRow("Create a Group") << "Create a Group" << HID_BASE_DIALOG + IDD_ADDGROUP;
+        QTest::newRow("Search Results") << "Search Results" << HID_SEARCH_RESULTS;
+        QTest::newRow("Printing a Formatted Report")
+            << "Printing a Formatted Report" << HID_BASE_DIALOG + IDD_PRINTINFO;
+    }
+    void f1_in_a_dialog_opens_its_topic() {
+        QFETCH(QString, dialog);
+        QFETCH(unsigned, context);
+        const CScopedService<CHelpService, CRecordingHelp> help;
+        Documents();
+        Show();
+        bool stayedOpen = false;
+        CDialog::SetModalDriver([&](CDialog& shown) {
+            QTest::keyClick(shown.focusWidget() ? shown.focusWidget() : &shown, Qt::Key_F1);
+            stayedOpen = shown.isVisible();
+            shown.EndDialog(IDCANCEL);
+        });
+        if (dialog == "Create a Group")
+            ClickButton(m_view->m_btnCreateGroup);
+        else if (dialog == "Search Results")
+            ClickButton(m_view->m_btnSearch);
+        else
+            CPrintInfoDlg().DoModal();
+        CDialog::SetModalDriver({});
+        QVERIFY(stayedOpen);
+        QCOMPARE(help->Requests().size(), std::size_t(1));
+        QCOMPARE(help->Requests()[0].context, context);
+        QCOMPARE(int(help->Requests()[0].command), int(HELP_CONTEXT));
     }
 };
 
