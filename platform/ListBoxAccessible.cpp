@@ -3,7 +3,10 @@
 #include "ListBoxWidget.h"
 #include "Text.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWindow>
 
 #include <algorithm>
@@ -94,6 +97,36 @@ void CListBoxAccessible::InstallFactory() {
 
 CListBoxWidget* CListBoxAccessible::List() const {
     return static_cast<CListBoxWidget*>(widget());
+}
+
+QString CListBoxAccessible::text(QAccessible::Text kind) const {
+    const QString text = QAccessibleWidget::text(kind);
+    return kind == QAccessible::Name && text.isEmpty() ? CaptionAround() : text;
+}
+
+QString CListBoxAccessible::CaptionAround() const {
+    const QWidget* parent = List()->parentWidget();
+    if (!parent)
+        return QString();
+    const QRect own = List()->geometry();
+    const int reach = 2 * List()->fontMetrics().height();
+    const QLabel* above = nullptr;
+    for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect rect = label->geometry();
+        if (!label->text().isEmpty() && rect.bottom() < own.top() &&
+            rect.bottom() >= own.top() - reach && rect.left() <= own.right() &&
+            rect.right() >= own.left() && (!above || rect.bottom() > above->geometry().bottom()))
+            above = label;
+    }
+    if (above)
+        return above->text();
+    const QGroupBox* around = nullptr;
+    for (const QGroupBox* box : parent->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        const QRect rect = box->geometry();
+        if (rect.contains(own) && (!around || around->geometry().contains(rect)))
+            around = box;
+    }
+    return around ? QString(around->title()).remove(QRegularExpression("&(?!&)")) : QString();
 }
 
 QAccessible::State CListBoxAccessible::state() const {

@@ -19,6 +19,9 @@ public:
     // each list box calls it as it is made.
     static void InstallFactory();
 
+    // The name is the label just above the list, else the caption of the
+    // group box around it, unless the list has one of its own.
+    QString text(QAccessible::Text kind) const override;
     QAccessible::State state() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -28,6 +31,7 @@ public:
 
 private:
     CListBoxWidget* List() const;
+    QString CaptionAround() const;
 
     // Row interfaces by row, made as tools ask for them.
     mutable std::unordered_map<int, QAccessible::Id> m_rows;

@@ -3,6 +3,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -100,6 +102,34 @@ private slots:
         const QRect second = list->child(1)->rect();
         QCOMPARE(second.height(), m_list->RowHeight());
         QCOMPARE(list->childAt(second.center().x(), second.center().y()), list->child(1));
+    }
+
+    void aListIsNamedByTheLabelAboveItOrItsGroupBox() {
+        QWidget form;
+        auto* people = new QGroupBox("&People, Places and Things", &form);
+        people->setGeometry(0, 0, 200, 150);
+        auto* personal = new QGroupBox("Personal Information", &form);
+        personal->setGeometry(0, 160, 400, 300);
+        auto* label = new QLabel("Groups belonged to", &form);
+        label->setGeometry(200, 180, 150, 15);
+        auto* far = new QLabel("Far above", &form);
+        far->setGeometry(10, 165, 150, 15);
+        auto* inBox = new CListBoxWidget(CListBoxWidget::Single, true, &form);
+        inBox->setGeometry(10, 20, 150, 120);
+        auto* underLabel = new CListBoxWidget(CListBoxWidget::Multiple, true, &form);
+        underLabel->setGeometry(200, 198, 150, 120);
+        auto* belowFar = new CListBoxWidget(CListBoxWidget::Multiple, true, &form);
+        belowFar->setGeometry(10, 400, 150, 50);
+        auto* named = new CListBoxWidget(CListBoxWidget::Single, true, &form);
+        named->setGeometry(10, 20, 100, 50);
+        named->setAccessibleName("Own name");
+        const auto name = [](QWidget* list) {
+            return QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(inBox), QString("People, Places and Things"));
+        QCOMPARE(name(underLabel), QString("Groups belonged to"));
+        QCOMPARE(name(belowFar), QString("Personal Information"));
+        QCOMPARE(name(named), QString("Own name"));
     }
 
     void selectedAndFocusedStatesFollowTheModel() {
