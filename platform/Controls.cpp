@@ -17,11 +17,6 @@ bool CWnd::IsWindowEnabled() const {
     return m_widget && m_widget->isEnabled();
 }
 
-void CWnd::SetFocus() {
-    if (m_widget)
-        m_widget->setFocus(Qt::OtherFocusReason);
-}
-
 QPushButton* CButton::Button() const {
     return qobject_cast<QPushButton*>(m_widget);
 }
@@ -102,9 +97,6 @@ void CListBox::SetCaretIndex(int index, bool scroll) {
     Model().SetCaretIndex(index);
     if (scroll)
         List()->EnsureVisible(index);
-}
-void CListBox::SetTopIndex(int index) {
-    List()->EnsureVisible(index);
 }
 
 QComboBox* CComboBox::Combo() const {

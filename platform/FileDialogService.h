@@ -1,10 +1,10 @@
 #pragma once
 // The standard Open and Save dialogs. Tests install a scripted service that
 // answers with the next file name from a queue (an empty name cancels).
+#include "Service.h"
 #include "Strings.h"
 
 #include <deque>
-#include <memory>
 #include <optional>
 
 struct CFileDialogRequest {
@@ -17,18 +17,16 @@ struct CFileDialogRequest {
     bool bOverwritePrompt = true;
 };
 
-class CFileDialogService {
+class CFileDialogService : public CService<CFileDialogService> {
 public:
     virtual ~CFileDialogService() = default;
     // The chosen path (extension added as the request says), or nothing.
     virtual std::optional<CString> Run(const CFileDialogRequest& request) = 0;
 
-    static CFileDialogService& Instance();
-    static std::unique_ptr<CFileDialogService> Install(std::unique_ptr<CFileDialogService> s);
-
     // Appends the default extension to a path whose file name has none.
     static CString WithDefaultExtension(const CString& path, const CString& ext);
 };
+template <> std::unique_ptr<CFileDialogService> CService<CFileDialogService>::MakeDefault();
 
 class CQtFileDialogs : public CFileDialogService {
 public:

@@ -43,8 +43,6 @@ public:
     bool IsContextCommandEnabled(unsigned id) const;
     void OnContextCommand(unsigned id);
     QPoint KeyboardMenuPoint() const;
-    // The menu while it is open, for tests.
-    class QMenu* m_pContextMenu = nullptr;
 
     // Output: the formatted report and printing.
     void OnFormattedReport();

@@ -238,13 +238,11 @@ private slots:
     void helpCommandsAskForTheirTopics() {
         QFETCH(unsigned, id);
         QFETCH(int, command);
-        auto* help = new CRecordingHelp;
-        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(help));
+        const CScopedService<CHelpService, CRecordingHelp> help;
         QVERIFY(Action(id)->isEnabled());
         Action(id)->trigger();
         QCOMPARE(help->Requests().size(), std::size_t(1));
         QCOMPARE(int(help->Requests()[0].command), command);
-        CHelpService::Install(std::move(previous));
     }
 
     void contextHelpShowsItsPromptInTheStatusBar() {

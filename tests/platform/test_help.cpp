@@ -3,6 +3,7 @@
 // modal dialog runs.
 #include "HelpWindow.h"
 #include "HelpWindowService.h"
+#include "Images.h"
 #include "Resource.h"
 #include "StringTable.h"
 
@@ -63,6 +64,7 @@ int HelpWindowCount() {
 class TestHelp : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void contextOpensItsTopic_data();
     void contextOpensItsTopic();
     void indexAndUsingHelpShareTheOneWindow();
@@ -73,6 +75,12 @@ private slots:
     void pagesQuoteTheProgramsMessagesExactly();
     void windowStaysUsableWhileAModalDialogRuns();
 };
+
+void TestHelp::initTestCase() {
+    QApplication::setApplicationName(QStringLiteral("Zandrel"));
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
+}
 
 void TestHelp::contextOpensItsTopic_data() {
     QTest::addColumn<unsigned>("context");
@@ -144,16 +152,14 @@ void TestHelp::serviceAnswersTheProgramsRequests() {
     QFETCH(unsigned, context);
     QFETCH(int, command);
     QFETCH(QUrl, topic);
-    auto previous = CHelpService::Install(std::make_unique<CHelpWindowService>());
+    const CScopedService<CHelpService, CHelpWindowService> help;
     CHelpWindow::ShowIndex();
     CHelpWindow::ShowContext(HID_ABOUT_AUTHORS);
     AfxWinHelp(context, static_cast<HelpCommand>(command));
     QCOMPARE(CHelpWindow::Instance()->Source(), topic);
-    CHelpService::Install(std::move(previous));
 }
 
 void TestHelp::everyPageIsListedAndEveryLinkResolves() {
-    CHelpWindow::ShowIndex(); // registers the pages
     const QDir folder(QStringLiteral(":/res/help"));
     const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
     QVERIFY(pages.size() >= 14);
@@ -199,7 +205,6 @@ void TestHelp::pagesQuoteTheProgramsMessagesExactly_data() {
 void TestHelp::pagesQuoteTheProgramsMessagesExactly() {
     QFETCH(QString, page);
     QFETCH(QString, text);
-    CHelpWindow::ShowIndex(); // registers the pages
     QTextDocument doc;
     doc.setHtml(PageText(QStringLiteral(":/res/help/") + page));
     QVERIFY2(doc.toPlainText().contains(QLatin1Char('"') + text), qPrintable(text));
