@@ -81,7 +81,7 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     const QString dataFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!dataFolder.isEmpty() &&
-        !CShellRegistration::IsRegisteredSystemWide(
+        !CShellRegistration::IsRegisteredByInstall(
             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), program))
         CShellRegistration::RegisterShellFileTypes(dataFolder, program);
 

@@ -45,17 +45,16 @@ bool CShellRegistration::WriteShellFiles(const QString& dataFolder, const QStrin
     return WriteFile(DesktopEntryPath(dataFolder), DesktopEntry(programPath)) && mime;
 }
 
-bool CShellRegistration::IsRegisteredSystemWide(const QStringList& systemDataFolders,
-                                                const QString& programPath) {
+bool CShellRegistration::IsRegisteredByInstall(const QStringList& dataFolders,
+                                               const QString& programPath) {
     const QString program = QFileInfo(programPath).canonicalFilePath();
     return !program.isEmpty() &&
-           std::any_of(systemDataFolders.begin(), systemDataFolders.end(),
-                       [&program](const QString& folder) {
-                           const QFileInfo installed(folder + "/../bin/zandrel");
-                           return installed.canonicalFilePath() == program &&
-                                  QFileInfo::exists(MimePackagePath(folder)) &&
-                                  QFileInfo::exists(DesktopEntryPath(folder));
-                       });
+           std::any_of(dataFolders.begin(), dataFolders.end(), [&program](const QString& folder) {
+               const QFileInfo installed(folder + "/../bin/zandrel");
+               return installed.canonicalFilePath() == program &&
+                      QFileInfo::exists(MimePackagePath(folder)) &&
+                      QFileInfo::exists(DesktopEntryPath(folder));
+           });
 }
 
 QString CShellRegistration::MimePackage() {

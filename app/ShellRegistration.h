@@ -18,10 +18,9 @@ public:
     // false when one of them could not be written.
     static bool WriteShellFiles(const QString& dataFolder, const QString& programPath);
     // True when programPath is <prefix>/bin/zandrel of a data folder
-    // <prefix>/share among systemDataFolders that holds both files: the
+    // <prefix>/share among dataFolders that holds both files: the
     // installed program, which needs no per-user copy.
-    static bool IsRegisteredSystemWide(const QStringList& systemDataFolders,
-                                       const QString& programPath);
+    static bool IsRegisteredByInstall(const QStringList& dataFolders, const QString& programPath);
 
     static QString MimePackage();
     static QString DesktopEntry(const QString& programPath);

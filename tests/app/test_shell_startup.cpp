@@ -196,7 +196,7 @@ private slots:
     void anInstalledProgramFindsItsPackagesFiles_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<bool>("systemWide");
+        QTest::addColumn<bool>("registered");
         const QStringList both{"share/applications/zandrel.desktop",
                                "share/mime/packages/zandrel-pnx.xml"};
         QTest::newRow("installed beside both files") << "usr/bin/zandrel" << both << true;
@@ -207,7 +207,7 @@ private slots:
     void anInstalledProgramFindsItsPackagesFiles() {
         QFETCH(QString, program);
         QFETCH(QStringList, files);
-        QFETCH(bool, systemWide);
+        QFETCH(bool, registered);
         const QString root = m_env->Path("root");
         files << "usr/bin/zandrel"
               << "build/app/zandrel";
@@ -218,8 +218,8 @@ private slots:
             QVERIFY(created.open(QIODevice::WriteOnly));
         }
         const QStringList dataFolders{m_env->Path("data"), root + "/usr/share"};
-        QCOMPARE(CShellRegistration::IsRegisteredSystemWide(dataFolders, root + "/" + program),
-                 systemWide);
+        QCOMPARE(CShellRegistration::IsRegisteredByInstall(dataFolders, root + "/" + program),
+                 registered);
     }
 
     void registrationFailuresAreSilent() {
