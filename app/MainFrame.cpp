@@ -214,6 +214,8 @@ void CMainFrame::SetView(CQorView* pView) {
     setCentralWidget(pView);
     // The commands the view carries out.
     RegisterCommand(ID_FILE_FORMATTEDREPORT, [pView] { pView->OnFormattedReport(); });
+    RegisterCommand(ID_FILE_PRINTLIST, [pView] { pView->OnPrintList(); });
+    RegisterCommand(ID_FILE_PRINTLABELS, [pView] { pView->OnPrintLabels(); });
     RegisterCommand(ID_FILE_PRINT, [pView] { pView->OnFilePrint(); });
     RegisterCommand(ID_FILE_PRINT_PREVIEW, [pView] { pView->OnFilePrintPreview(); });
     RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });

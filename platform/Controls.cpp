@@ -123,6 +123,13 @@ int CComboBox::GetCount() const {
 CString CComboBox::GetLBText(int index) const {
     return Model().IsValid(index) ? Model().GetText(index) : CString();
 }
+int CComboBox::GetCurSel() const {
+    return Combo()->currentIndex();
+}
+int CComboBox::SetCurSel(int index) {
+    Combo()->setCurrentIndex(Model().IsValid(index) ? index : -1);
+    return Combo()->currentIndex() == index ? index : -1;
+}
 
 void CEdit::SetSel(int start, int end) {
     if (auto* line = qobject_cast<QLineEdit*>(m_widget)) {

@@ -68,6 +68,8 @@ public:
     void ResetContent();
     int GetCount() const;
     CString GetLBText(int index) const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
 };
 
 class CEdit : public CWnd {

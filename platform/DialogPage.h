@@ -84,6 +84,8 @@ public:
     // Edits and labels: CR LF in the member, LF in a multi-line widget.
     void Text(int id, CString& value);
     void CBString(int id, CString& value);
+    // The index of a drop-down list's chosen entry, -1 for none.
+    void CBIndex(int id, int& value);
     void Check(int id, int& value);
     // The index of the checked radio button in the group starting at id.
     void Radio(int id, int& value);

@@ -8,6 +8,10 @@ constexpr unsigned Control(int id) {
     return HID_BASE_RESOURCE | static_cast<unsigned>(id);
 }
 
+constexpr unsigned Command(int id) {
+    return HID_BASE_COMMAND + static_cast<unsigned>(id);
+}
+
 constexpr HelpTopic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
@@ -21,6 +25,8 @@ constexpr HelpTopic kTopics[] = {
     {Control(IDC_PEOPLE), "people.html"},
     {Control(IDC_MEMBEROF), "memberof.html"},
     {Control(IDC_GROUPS), "groups.html"},
+    {Command(ID_FILE_PRINTLIST), "printlist.html"},
+    {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

@@ -26,6 +26,11 @@ constexpr std::array kStrings{
     StringEntry{IDS_CONFIRM_DELETEGROUP, "Are you sure you want to delete this group?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
+    StringEntry{
+        ID_FILE_PRINTLIST,
+        "Prints the people the list shows as a list with the columns you choose\nPrint List"},
+    StringEntry{ID_FILE_PRINTLABELS,
+                "Prints mailing labels for the people the list shows\nPrint Labels"},
     StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
     StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},

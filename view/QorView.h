@@ -5,6 +5,8 @@
 #include "FormView.h"
 #include "QorDoc.h"
 
+#include <vector>
+
 class CQorView : public CFormView {
     Q_OBJECT
 public:
@@ -46,6 +48,10 @@ public:
 
     // Output: the formatted report and printing.
     void OnFormattedReport();
+    void OnPrintList();
+    void OnPrintLabels();
+    // The persons of the people list, in its order.
+    std::vector<const CPerson*> ListedPeople() const;
     void OnFilePrint();
     void OnFilePrintPreview();
     bool OnPreparePrinting(class CPrintInfo* pInfo);

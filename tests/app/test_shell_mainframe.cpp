@@ -37,6 +37,8 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {"Print Pre&view", ID_FILE_PRINT_PREVIEW, true},
       {"P&rint Setup...", ID_FILE_PRINT_SETUP, true},
       {"Print a &Formatted Report...", ID_FILE_FORMATTEDREPORT, true},
+      {"Print &List...", ID_FILE_PRINTLIST, true},
+      {"Print La&bels...", ID_FILE_PRINTLABELS, true},
       {nullptr, 0, false},
       {"Recent File", ID_FILE_MRU_FILE1, false},
       {nullptr, 0, false},
