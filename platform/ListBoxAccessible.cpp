@@ -68,6 +68,11 @@ private:
     int m_row;
 };
 
+// A caption as read aloud: without the mnemonic's marker ("&&" is one "&").
+QString WithoutMnemonic(const QString& caption) {
+    return QString(caption).remove(QRegularExpression("&(?!&)"));
+}
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String(CListBoxWidget::staticMetaObject.className()) &&
         object->isWidgetType())
@@ -119,14 +124,14 @@ QString CListBoxAccessible::CaptionAround() const {
             above = label;
     }
     if (above)
-        return above->text();
+        return WithoutMnemonic(above->text());
     const QGroupBox* around = nullptr;
     for (const QGroupBox* box : parent->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
         const QRect rect = box->geometry();
         if (rect.contains(own) && (!around || around->geometry().contains(rect)))
             around = box;
     }
-    return around ? QString(around->title()).remove(QRegularExpression("&(?!&)")) : QString();
+    return around ? WithoutMnemonic(around->title()) : QString();
 }
 
 QAccessible::State CListBoxAccessible::state() const {
