@@ -1,8 +1,9 @@
-# Zandrel: `make run` builds and starts the program, `make test` builds and runs every test.
+# Zandrel: `make run` builds and starts the program, `make test` builds and runs every test,
+# `make deb` builds the Debian package.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps configure build run test bench clean format format-check
+.PHONY: deps configure build run test bench deb clean format format-check
 
 deps:
 	./scripts/install-deps
@@ -25,6 +26,10 @@ bench: build
 	$(BUILD)/bench/bench_codec
 	$(BUILD)/bench/bench_form
 	./bench/bench_process.py $(BUILD)
+
+# The Debian package, $(BUILD)/zandrel_VERSION_ARCH.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

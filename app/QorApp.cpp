@@ -79,11 +79,15 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     LoadStdProfileSettings(kMaxRecentFiles);
     m_pDocTemplate = std::make_unique<CSingleDocTemplate>(*m_pRecentFileList);
     EnableShellOpen();
+    // An installed program finds its package's files; one run from the build
+    // folder registers itself for the user.
+    const QString program = QCoreApplication::applicationFilePath();
     const QString dataFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dataFolder.isEmpty())
-        CShellRegistration::RegisterShellFileTypes(dataFolder,
-                                                   QCoreApplication::applicationFilePath());
+    if (!dataFolder.isEmpty() &&
+        !CShellRegistration::IsRegisteredByInstall(
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), program))
+        CShellRegistration::RegisterShellFileTypes(dataFolder, program);
 
     // A start-up file that fails to open was reported; a new document follows.
     if (path.empty() || !m_pDocTemplate->OpenDocumentFile(path))

@@ -24,14 +24,37 @@ QStringList Globs() {
 
 } // namespace
 
+QString CShellRegistration::MimePackagePath(const QString& dataFolder) {
+    return dataFolder + "/mime/packages/zandrel-pnx.xml";
+}
+
+QString CShellRegistration::DesktopEntryPath(const QString& dataFolder) {
+    return dataFolder + "/applications/zandrel.desktop";
+}
+
 void CShellRegistration::RegisterShellFileTypes(const QString& dataFolder,
                                                 const QString& programPath) {
-    const QString mimeFolder = dataFolder + "/mime";
-    const QString appFolder = dataFolder + "/applications";
-    if (WriteFile(mimeFolder + "/packages/zandrel-pnx.xml", MimePackage()))
-        RunTool("update-mime-database", mimeFolder);
-    if (WriteFile(appFolder + "/zandrel.desktop", DesktopEntry(programPath)))
-        RunTool("update-desktop-database", appFolder);
+    if (WriteFile(MimePackagePath(dataFolder), MimePackage()))
+        RunTool("update-mime-database", dataFolder + "/mime");
+    if (WriteFile(DesktopEntryPath(dataFolder), DesktopEntry(programPath)))
+        RunTool("update-desktop-database", dataFolder + "/applications");
+}
+
+bool CShellRegistration::WriteShellFiles(const QString& dataFolder, const QString& programPath) {
+    const bool mime = WriteFile(MimePackagePath(dataFolder), MimePackage());
+    return WriteFile(DesktopEntryPath(dataFolder), DesktopEntry(programPath)) && mime;
+}
+
+bool CShellRegistration::IsRegisteredByInstall(const QStringList& dataFolders,
+                                               const QString& programPath) {
+    const QString program = QFileInfo(programPath).canonicalFilePath();
+    return !program.isEmpty() &&
+           std::any_of(dataFolders.begin(), dataFolders.end(), [&program](const QString& folder) {
+               const QFileInfo installed(folder + "/../bin/zandrel");
+               return installed.canonicalFilePath() == program &&
+                      QFileInfo::exists(MimePackagePath(folder)) &&
+                      QFileInfo::exists(DesktopEntryPath(folder));
+           });
 }
 
 QString CShellRegistration::MimePackage() {
@@ -55,11 +78,13 @@ QString CShellRegistration::DesktopEntry(const QString& programPath) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"
+                          "GenericName=Contact List\n"
                           "Exec=%2\n"
+                          "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Office;ContactManagement;\n"
-                          "MimeType=%3;\n")
-        .arg(DocString(CQorDoc::windowTitle), ExecLine(programPath), kMimeType);
+                          "MimeType=%4;\n")
+        .arg(DocString(CQorDoc::windowTitle), ExecLine(programPath), kIconName, kMimeType);
 }
 
 QString CShellRegistration::ExecLine(const QString& programPath) {

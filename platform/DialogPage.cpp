@@ -323,13 +323,7 @@ void CDialogPage::contextMenuEvent(QContextMenuEvent* event) {
 
 void CDialogPage::ExchangeData(bool bSaveAndValidate,
                                const std::function<void(CDataExchange*)>& exchange) {
-    struct Blocked {
-        int& count;
-        explicit Blocked(int& n) : count(++n) {}
-        ~Blocked() { --count; }
-        Blocked(const Blocked&) = delete;
-        Blocked& operator=(const Blocked&) = delete;
-    } blocked(m_nBlocked);
+    const NotificationsBlocked blocked(*this);
     CDataExchange dx(bSaveAndValidate);
     exchange(&dx);
 }

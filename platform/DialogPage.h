@@ -53,6 +53,17 @@ public:
     using ContextMenuHandler = std::function<void(std::optional<QPoint> screenPos)>;
     void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
     void Notify(int id, int code);
+    // While one lives, the page delivers no notifications.
+    class NotificationsBlocked {
+    public:
+        explicit NotificationsBlocked(CDialogPage& page) : m_page(page) { ++m_page.m_nBlocked; }
+        ~NotificationsBlocked() { --m_page.m_nBlocked; }
+        NotificationsBlocked(const NotificationsBlocked&) = delete;
+        NotificationsBlocked& operator=(const NotificationsBlocked&) = delete;
+
+    private:
+        CDialogPage& m_page;
+    };
     // Runs the data exchange with notifications blocked, also when it throws:
     // controls the program sets send none.
     void ExchangeData(bool bSaveAndValidate, const std::function<void(CDataExchange*)>& exchange);

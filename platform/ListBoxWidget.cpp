@@ -1,5 +1,6 @@
 #include "ListBoxWidget.h"
 
+#include "ListBoxAccessible.h"
 #include "Text.h"
 
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    CListBoxAccessible::InstallFactory();
 }
 
 QString CListBoxWidget::RowText(const CString& text) {

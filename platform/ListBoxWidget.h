@@ -15,10 +15,13 @@ public:
     CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent = nullptr);
 
     CSortedListModel& Model() { return m_model; }
+    SelectionKind Kind() const { return m_kind; }
     // Scrolls the entry into view.
     void EnsureVisible(int index);
     // The row's rectangle in the viewport.
     QRect RowRect(int row) const;
+    // The row at a viewport point, or -1.
+    int RowAt(QPoint point) const;
     // What a row shows of an entry's text.
     static QString RowText(const CString& text);
 
@@ -37,8 +40,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // The row at a viewport point, or -1.
-    int RowAt(QPoint point) const;
     int RowHeight() const;
     void UpdateScrollRange();
     void RangeChanged();

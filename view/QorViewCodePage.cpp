@@ -64,9 +64,8 @@ bool CQorView::FitFieldsToCodePage() {
             return false;
         }
         // What is stored is what the field then shows.
-        Page().BlockNotifications(true);
+        const CDialogPage::NotificationsBlocked blocked(Page());
         SetFieldText(control, fitted);
-        Page().BlockNotifications(false);
     }
     return true;
 }

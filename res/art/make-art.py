@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's pictures in the classic 16-colour palette and writes
-them beside res/zandrel.qrc: toolbar.bmp, icon128.png and splash.bmp.
+them beside res/zandrel.qrc: toolbar.bmp, icon128.png and splash.bmp, and the
+icon in the sizes the desktop's icon theme takes into res/icons.
 
 Pixels, the BMP and the PNG writers are plain Python; only the splash text is
 rasterised by ImageMagick's convert (with the Liberation fonts). The outputs
@@ -309,6 +310,22 @@ def make_icon():
     canvas = Canvas(32, 32, FUCHSIA)
     canvas.draw_map([row.replace('f', '.') for row in rows], 0, 0)
     write_png4(os.path.join(OUT, 'icon128.png'), canvas, FUCHSIA)
+    os.makedirs(os.path.join(OUT, 'icons'), exist_ok=True)
+    for size in ICON_SIZES:
+        write_png4(os.path.join(OUT, 'icons', 'zandrel-%d.png' % size), scaled(canvas, size),
+                   FUCHSIA)
+
+
+# Sizes of the installed icons; the pixels grow without smoothing.
+ICON_SIZES = [32, 48, 64, 128, 256]
+
+
+def scaled(canvas, size):
+    out = Canvas(size, size, FUCHSIA)
+    for y in range(size):
+        for x in range(size):
+            out.put(x, y, canvas.get(x * canvas.width // size, y * canvas.height // size))
+    return out
 
 
 FONTS = '/usr/share/fonts/truetype/liberation/'

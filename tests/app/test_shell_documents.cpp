@@ -657,14 +657,15 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(text, "Cannot open \"" + path + "\": No such file or directory.");
+    }
 
-        void aDroppedFileIsTakenAsACopyNeverAMove() {
-            const CString b = m_env->File("b.pnx");
-            QCOMPARE(DropOfferedAsMove(QUrl::fromLocalFile(ToQStringPath(b))), Qt::CopyAction);
-            QCOMPARE(DocPath(), ToQStringPath(b));
-            QVERIFY(QFileInfo::exists(ToQStringPath(b)));
-        }
-    };
+    void aDroppedFileIsTakenAsACopyNeverAMove() {
+        const CString b = m_env->File("b.pnx");
+        QCOMPARE(DropOfferedAsMove(QUrl::fromLocalFile(ToQStringPath(b))), Qt::CopyAction);
+        QCOMPARE(DocPath(), ToQStringPath(b));
+        QVERIFY(QFileInfo::exists(ToQStringPath(b)));
+    }
+};
 
-    QTEST_MAIN(DocumentsTest)
+QTEST_MAIN(DocumentsTest)
 #include "test_shell_documents.moc"

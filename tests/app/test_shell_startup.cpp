@@ -209,6 +209,35 @@ private slots:
                      data + "/applications\n");
     }
 
+    void anInstalledProgramFindsItsPackagesFiles_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("registered");
+        const QStringList both{"share/applications/zandrel.desktop",
+                               "share/mime/packages/zandrel-pnx.xml"};
+        QTest::newRow("installed beside both files") << "usr/bin/zandrel" << both << true;
+        QTest::newRow("run from a build folder") << "build/app/zandrel" << both << false;
+        QTest::newRow("no desktop entry") << "usr/bin/zandrel" << QStringList{both[1]} << false;
+        QTest::newRow("no MIME package") << "usr/bin/zandrel" << QStringList{both[0]} << false;
+    }
+    void anInstalledProgramFindsItsPackagesFiles() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, files);
+        QFETCH(bool, registered);
+        const QString root = m_env->Path("root");
+        files << "usr/bin/zandrel"
+              << "build/app/zandrel";
+        for (const QString& file : files) {
+            const QString path = root + (file.startsWith("share") ? "/usr/" : "/") + file;
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile created(path);
+            QVERIFY(created.open(QIODevice::WriteOnly));
+        }
+        const QStringList dataFolders{m_env->Path("data"), root + "/usr/share"};
+        QCOMPARE(CShellRegistration::IsRegisteredByInstall(dataFolders, root + "/" + program),
+                 registered);
+    }
+
     void registrationFailuresAreSilent() {
         // The data folder is a file: nothing can be written below it.
         QFile blocker(m_env->Path("data-file"));

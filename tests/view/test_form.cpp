@@ -5,6 +5,8 @@
 #include "ListBoxWidget.h"
 #include "PersonFields.h"
 
+#include <QAccessible>
+
 class FormTest : public FormFixture {
     Q_OBJECT
 
@@ -42,6 +44,25 @@ private slots:
         QVERIFY(m_view->m_btnUpdate.IsWindowEnabled());
         QVERIFY(!m_view->m_btnDeleteGroup.IsWindowEnabled());
         QVERIFY(m_view->m_btnSearch.IsWindowEnabled());
+    }
+
+    void a_screen_reader_reads_the_lists_by_their_captions() {
+        Add("bob");
+        Add("Alice");
+        Show();
+        const auto list = [this](int id) {
+            return QAccessible::queryAccessibleInterface(Item(id));
+        };
+        QAccessibleInterface* people = list(IDC_PEOPLE);
+        QCOMPARE(people->role(), QAccessible::List);
+        QCOMPARE(people->text(QAccessible::Name), QString("People, Places and Things"));
+        QCOMPARE(people->childCount(), 2);
+        QCOMPARE(people->child(0)->text(QAccessible::Name), QString("Alice"));
+        QVERIFY(people->child(0)->state().selected);
+        QCOMPARE(people->child(1)->text(QAccessible::Name), QString("bob"));
+        QVERIFY(!people->child(1)->state().selected);
+        QCOMPARE(list(IDC_GROUPS)->text(QAccessible::Name), QString("Groups and Categories"));
+        QCOMPARE(list(IDC_MEMBEROF)->text(QAccessible::Name), QString("Groups belonged to"));
     }
 
     void an_empty_document_shows_nothing() {

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Makes the .deb from the build folder into a scratch folder, unpacks it
+# with dpkg -x and checks what a desktop finds there.
+set -eu
+
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log"
+    echo "FAIL: cpack could not make the package"
+    exit 1
+fi
+deb=$(ls "$scratch"/out/zandrel_*.deb)
+root=$scratch/root
+dpkg -x "$deb" "$root"
+
+for file in \
+    usr/bin/zandrel \
+    usr/bin/pnx \
+    usr/share/applications/zandrel.desktop \
+    usr/share/mime/packages/zandrel-pnx.xml \
+    usr/share/icons/hicolor/32x32/apps/zandrel.png \
+    usr/share/icons/hicolor/48x48/apps/zandrel.png \
+    usr/share/icons/hicolor/64x64/apps/zandrel.png \
+    usr/share/icons/hicolor/128x128/apps/zandrel.png \
+    usr/share/icons/hicolor/256x256/apps/zandrel.png \
+    usr/share/man/man1/pnx.1.gz \
+    usr/share/man/man1/zandrel.1.gz; do
+    [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+for program in zandrel pnx; do
+    [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+done
+
+# Every Qt library the program links is a dependency, and so is the C library.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
+    libqt6network6; do
+    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
+        fail "Depends lacks $package: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = zandrel ] || fail "the package is not named zandrel"
+
+entry=$root/usr/share/applications/zandrel.desktop
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+grep -qx 'Exec=zandrel %f' "$entry" || fail "the desktop entry's Exec line is not 'zandrel %f'"
+grep -qx 'Icon=zandrel' "$entry" || fail "the desktop entry names no icon"
+grep -qx 'MimeType=application/x-pnx-document;' "$entry" || fail "the desktop entry has no MIME type"
+
+# shared-mime-info builds its database from the package's XML; its globs
+# match without regard to case, so both spellings come out as one.
+package=$root/usr/share/mime/packages/zandrel-pnx.xml
+grep -qF '<glob pattern="*.pnx"/>' "$package" || fail "the MIME package lacks *.pnx"
+grep -qF '<glob pattern="*.PNX"/>' "$package" || fail "the MIME package lacks *.PNX"
+update-mime-database "$root/usr/share/mime" 2>"$scratch/mime.log" ||
+    fail "update-mime-database rejects the package: $(cat "$scratch/mime.log")"
+grep -qx 'application/x-pnx-document:\*.pnx' "$root/usr/share/mime/globs" ||
+    fail "*.pnx does not map to the document type"
+grep -q '<comment>Address Document</comment>' \
+    "$root/usr/share/mime/application/x-pnx-document.xml" ||
+    fail "the document type is not called Address Document"
+
+zcat "$root/usr/share/man/man1/pnx.1.gz" | grep -q '^\.TH PNX 1' || fail "pnx.1.gz is no man page"
+"$root/usr/bin/pnx" --help | grep -q '^usage: pnx' || fail "the installed pnx does not run"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package $(basename "$deb") checked"
