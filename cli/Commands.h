@@ -9,6 +9,8 @@ int RunDump(const std::vector<std::string>& args);
 int RunBuild(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunReport(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
 
 // A usage or input error: reported in one line, exit code 2.
 class CUsageError : public std::runtime_error {

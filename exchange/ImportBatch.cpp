@@ -1,0 +1,12 @@
+#include "ImportBatch.h"
+
+#include <iterator>
+
+void CImportBatch::Append(CImportBatch&& other) {
+    persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
+                   std::make_move_iterator(other.persons.end()));
+    skipped << other.skipped;
+    badLines += other.badLines;
+    transliterated.insert(transliterated.end(), other.transliterated.begin(),
+                          other.transliterated.end());
+}
