@@ -32,6 +32,10 @@ constexpr unsigned Control(int id) {
     return HID_BASE_RESOURCE | static_cast<unsigned>(id);
 }
 
+constexpr unsigned Command(int id) {
+    return HID_BASE_COMMAND | static_cast<unsigned>(id);
+}
+
 constexpr Topic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
@@ -45,6 +49,8 @@ constexpr Topic kTopics[] = {
     {Control(IDC_PEOPLE), "people.html"},
     {Control(IDC_MEMBEROF), "memberof.html"},
     {Control(IDC_GROUPS), "groups.html"},
+    {Command(ID_FILE_IMPORT), "import.html"},
+    {Command(ID_FILE_EXPORT), "export.html"},
 };
 
 QUrl Page(const char* page) {
@@ -54,7 +60,7 @@ QUrl Page(const char* page) {
 // "context-21" for a numbered topic; a control's topic is named in hexadecimal,
 // as its context is written in the resource header: "context-0x806503F6".
 QString Anchor(unsigned context) {
-    if (context >= HID_BASE_RESOURCE)
+    if (context >= HID_BASE_COMMAND)
         return QStringLiteral("context-0x%1").arg(QString::number(context, 16).toUpper());
     return QStringLiteral("context-%1").arg(context);
 }

@@ -71,6 +71,8 @@ constexpr int ID_CONTEXT_CREATEGROUP = 32791;
 constexpr int ID_CONTEXT_DELETEGROUP = 32792;
 constexpr int ID_CONTEXT_CLEARFIELDS = 32793;
 constexpr int ID_CONTEXT_SEARCH = 32794;
+constexpr int ID_FILE_IMPORT = 32830;
+constexpr int ID_FILE_EXPORT = 32831;
 
 // The framework's standard commands
 constexpr int ID_SEPARATOR = 0;
@@ -147,3 +149,5 @@ constexpr int IDS_UNSAVED_CHANGES = 61447;
 constexpr unsigned HID_BASE_RESOURCE = 0x80650000u;
 constexpr unsigned HID_ABOUT_AUTHORS = 21;
 constexpr unsigned HID_SEARCH_RESULTS = 23;
+// A command's context is its id in the low word and this base in the high word.
+constexpr unsigned HID_BASE_COMMAND = 0x00010000u;

@@ -46,6 +46,10 @@ public:
     // The menu while it is open, for tests.
     class QMenu* m_pContextMenu = nullptr;
 
+    // Contacts from and to vCard and CSV files.
+    void OnFileImport();
+    void OnFileExport();
+
     // Output: the formatted report and printing.
     void OnFormattedReport();
     void OnFilePrint();
