@@ -15,6 +15,13 @@ namespace {
 
 constexpr qsizetype kProgressStep = 256;
 
+// Numbers with thousands separators: "65,535".
+QString Number(qulonglong count) {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions({});
+    return locale.toString(count);
+}
+
 QString Entry(const char* kind, int number, const CContactCard& card) {
     const QString name = card.DisplayName().simplified();
     QString entry = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(number);
@@ -75,7 +82,7 @@ std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& pro
 }
 
 QString Plural(qsizetype count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(QLocale::c().toString(count),
+    return QStringLiteral("%1 %2").arg(Number(static_cast<qulonglong>(count)),
                                        QLatin1String(count == 1 ? one : many));
 }
 
@@ -102,8 +109,7 @@ QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
     if (total <= CQorDoc::kMaxPersons)
         return {};
     return QStringLiteral("A document holds at most %1 persons; with these it would hold %2.")
-        .arg(QLocale::c().toString(static_cast<qulonglong>(CQorDoc::kMaxPersons)),
-             QLocale::c().toString(static_cast<qulonglong>(total)));
+        .arg(Number(CQorDoc::kMaxPersons), Number(total));
 }
 
 AddResult Add(CImportBatch& batch, CQorDoc& document) {
