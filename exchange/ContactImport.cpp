@@ -78,7 +78,10 @@ std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& pro
         batch.refusal = rows.refusal;
         return batch;
     }
-    return ToPersons(rows.cards, rows.cardRows, "row", progress);
+    std::optional<CImportBatch> batch = ToPersons(rows.cards, rows.cardRows, "row", progress);
+    if (batch)
+        batch->skipped = rows.skipped + batch->skipped;
+    return batch;
 }
 
 QString Plural(qsizetype count, const char* one, const char* many) {

@@ -395,6 +395,16 @@ QString FoundColumns(const QStringList& header) {
     return shown.join(QStringLiteral(", "));
 }
 
+// Longer fields leave their row out: room for any real text, none for a runaway line.
+constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+
+bool HasOverlongField(const QStringList& row) {
+    for (const QString& field : row)
+        if (field.size() > kMaxFieldCharacters)
+            return true;
+    return false;
+}
+
 bool IsEmptyRow(const QStringList& row) {
     for (const QString& field : row)
         if (!field.trimmed().isEmpty())
@@ -415,7 +425,9 @@ ReadResult Read(const QByteArray& bytes) {
     ReadResult result;
     const QString text = textbytes::Decode(textbytes::WithoutBom(bytes));
     const std::vector<QStringList> rows = csvtable::Parse(text, csvtable::SniffDelimiter(text));
-    const QStringList header = rows.empty() ? QStringList() : rows.front();
+    QStringList header = rows.empty() ? QStringList() : rows.front();
+    if (HasOverlongField(header))
+        header = QStringList{QStringLiteral("(a header longer than 4 MB)")};
     const CRowReader reader(header);
     if (!reader.HasNameColumn()) {
         result.refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
@@ -424,8 +436,10 @@ ReadResult Read(const QByteArray& bytes) {
         return result;
     }
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        if (IsEmptyRow(rows[i])) {
-            ++result.emptyRows;
+        if (IsEmptyRow(rows[i]))
+            continue;
+        if (HasOverlongField(rows[i])) {
+            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(i + 1);
             continue;
         }
         result.cards.push_back(reader.Card(rows[i]));

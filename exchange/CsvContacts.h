@@ -19,7 +19,8 @@ inline constexpr const char* kGroupSeparator = " ::: ";
 struct ReadResult {
     std::vector<CContactCard> cards;
     std::vector<int> cardRows; // the row number (1 = the header) of each card
-    int emptyRows = 0;
+    // Rows left out, with the reason: "row 3: a field is longer than 4 MB".
+    QStringList skipped;
     // Set when no column holds a name: names the columns found.
     QString refusal;
 };

@@ -11,6 +11,9 @@
 namespace vcard {
 namespace {
 
+// Longer lines are passed over: room for a photo, none for a runaway line.
+constexpr qsizetype kMaxLineBytes = 4 << 20;
+
 struct Parameter {
     QByteArray name; // upper case; empty for a bare 2.1 parameter
     QByteArray value;
@@ -330,7 +333,8 @@ ReadResult Read(const QByteArray& bytes) {
     CContactCard card;
     int depth = 0;
     for (const QByteArray& line : LogicalLines(textbytes::WithoutBom(bytes))) {
-        const std::optional<Property> property = ParseLine(line);
+        const std::optional<Property> property =
+            line.size() <= kMaxLineBytes ? ParseLine(line) : std::nullopt;
         if (!property) {
             if (!line.trimmed().isEmpty())
                 ++result.badLines;
