@@ -34,6 +34,17 @@ CString CFileDialogService::WithDefaultExtension(const CString& path, const CStr
     return path + (ext.front() == '.' ? ext : "." + ext);
 }
 
+CString CFileDialogService::DefaultExtension(const CFileDialogRequest& request,
+                                             std::size_t filter) {
+    if (filter == 0 || filter > request.moreFilters.size())
+        return request.strDefaultExt;
+    const CString& patterns = request.moreFilters[filter - 1].strPattern;
+    const CString first = patterns.substr(0, patterns.find(' '));
+    const bool plain = first.size() > 2 && first.compare(0, 2, "*.") == 0 &&
+                       first.find_first_of("*?", 2) == CString::npos;
+    return plain ? first.substr(2) : CString();
+}
+
 std::optional<CFileChoice> CFileDialogService::Choose(const CFileDialogRequest& request) {
     const std::optional<CString> path = Run(request);
     if (!path)
@@ -53,12 +64,6 @@ QString NameFilter(const CString& name, const CString& patterns) {
             spelled << pattern.toUpper();
     }
     return ToQString(name) + " (" + spelled.join(' ') + ")";
-}
-
-// The extension of a filter's first pattern: "vcf" for "*.vcf".
-QString FilterSuffix(const CString& patterns) {
-    const QString first = ToQString(patterns).section(' ', 0, 0);
-    return first.startsWith("*.") && !first.mid(1).contains('*') ? first.mid(2) : QString();
 }
 
 } // namespace
@@ -91,10 +96,12 @@ std::optional<CFileChoice> CQtFileDialogs::Choose(const CFileDialogRequest& requ
     // A name typed without extension takes the chosen filter's.
     if (!request.moreFilters.empty())
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, &names, &filters](const QString& name) {
+                         [&dialog, &names, &request](const QString& name) {
                              const auto index = static_cast<std::size_t>(names.indexOf(name));
-                             if (index < filters.size())
-                                 dialog.setDefaultSuffix(FilterSuffix(filters[index].strPattern));
+                             QString suffix = ToQString(DefaultExtension(request, index));
+                             if (suffix.startsWith('.'))
+                                 suffix.remove(0, 1);
+                             dialog.setDefaultSuffix(suffix);
                          });
     if (!request.strInitialName.empty())
         dialog.selectFile(ToQString(request.strInitialName));
@@ -114,7 +121,10 @@ std::optional<CFileChoice> CScriptedFileDialogs::Choose(const CFileDialogRequest
         filter = m_filters.front();
         m_filters.pop_front();
     }
-    const std::optional<CString> names = Run(request);
+    CFileDialogRequest shown = request;
+    shown.strDefaultExt = DefaultExtension(request, filter);
+    const std::optional<CString> names = Run(shown);
+    m_last = request;
     if (!names)
         return std::nullopt;
     CFileChoice choice{{}, filter};

@@ -45,6 +45,9 @@ public:
 
     // Appends the default extension to a path whose file name has none.
     static CString WithDefaultExtension(const CString& path, const CString& ext);
+    // The extension a Save dialog adds with the given filter shown: the
+    // request's default for the first, else the filter's own ("csv" for "*.csv").
+    static CString DefaultExtension(const CFileDialogRequest& request, std::size_t filter);
 };
 
 class CQtFileDialogs : public CFileDialogService {

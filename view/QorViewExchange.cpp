@@ -19,14 +19,13 @@ namespace {
 struct ExportType {
     const char* filterName;
     const char* pattern;
-    const char* extension;
     contactexport::Format format;
 };
 
 constexpr std::array<ExportType, 3> kExportTypes{{
-    {"vCard 3.0", "*.vcf", "vcf", contactexport::Format::VCard3},
-    {"vCard 4.0", "*.vcf", "vcf", contactexport::Format::VCard4},
-    {"CSV, comma-separated", "*.csv", "csv", contactexport::Format::Csv},
+    {"vCard 3.0", "*.vcf", contactexport::Format::VCard3},
+    {"vCard 4.0", "*.vcf", contactexport::Format::VCard4},
+    {"CSV, comma-separated", "*.csv", contactexport::Format::Csv},
 }};
 
 CFileDialogRequest ImportRequest() {
@@ -49,7 +48,7 @@ CFileDialogRequest ExportRequest(const CString& title) {
     request.strFilterPattern = kExportTypes[0].pattern;
     for (std::size_t i = 1; i < kExportTypes.size(); ++i)
         request.moreFilters.push_back({kExportTypes[i].filterName, kExportTypes[i].pattern});
-    request.strDefaultExt = kExportTypes[0].extension;
+    request.strDefaultExt = "vcf";
     request.strInitialName = (title.empty() ? CString("contacts") : title) + ".vcf";
     request.bOverwritePrompt = true;
     return request;
@@ -119,8 +118,7 @@ void CQorView::OnFileExport() {
     if (!choice || choice->paths.empty())
         return;
     const ExportType& type = kExportTypes[std::min(choice->nFilter, kExportTypes.size() - 1)];
-    const CString path =
-        CFileDialogService::WithDefaultExtension(choice->paths.front(), type.extension);
+    const CString& path = choice->paths.front();
     CExchangeProgress progress(QObject::tr("Exporting contacts..."));
     const std::optional<contactexport::Result> result =
         contactexport::Export(m_pDocument->m_personList, type.format, std::ref(progress));
