@@ -21,6 +21,7 @@ test: build format-check
 
 bench: build
 	$(BUILD)/bench/bench_codec
+	bench/bench_exchange.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

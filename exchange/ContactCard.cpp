@@ -13,14 +13,18 @@ QString JoinNonEmpty(const QStringList& parts, const QString& separator) {
 } // namespace
 
 bool CPostalAddress::IsEmpty() const {
-    return OneLine().isEmpty();
+    for (const QString* part :
+         {&poBox, &extended, &street, &locality, &region, &postalCode, &country})
+        if (!part->trimmed().isEmpty())
+            return false;
+    return true;
 }
 
 QString CPostalAddress::OneLine() const {
-    QString streetLine = street;
-    streetLine.replace(QLatin1Char('\n'), QStringLiteral(", "));
-    return JoinNonEmpty({poBox, extended, streetLine, locality, region, postalCode, country},
-                        QStringLiteral(", "));
+    QStringList parts{poBox, extended, street, locality, region, postalCode, country};
+    for (QString& part : parts)
+        part.replace(QLatin1Char('\n'), QStringLiteral(", "));
+    return JoinNonEmpty(parts, QStringLiteral(", "));
 }
 
 QString CContactCard::DisplayName() const {

@@ -50,7 +50,7 @@ QString PersonUid(const CString& name, int rankAmongNamesakes) {
 std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress) {
     Result result;
     const auto total = static_cast<qsizetype>(persons.GetCount());
-    result.bytes.reserve(total * 256);
+    result.bytes.reserve(total * 512);
     if (format == Format::Csv)
         result.bytes = "\xEF\xBB\xBF" + csvtable::Row(csvcontacts::OwnHeader()).toUtf8();
     const vcard::Version version =

@@ -22,14 +22,6 @@ QString Number(qulonglong count) {
     return locale.toString(count);
 }
 
-QString Entry(const char* kind, int number, const CContactCard& card) {
-    const QString name = card.DisplayName().simplified();
-    QString entry = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(number);
-    if (!name.isEmpty())
-        entry += QStringLiteral(" (%1)").arg(name.left(60));
-    return entry;
-}
-
 bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
@@ -45,10 +37,11 @@ std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
         if (progress && i % kProgressStep == 0 && !progress(i, total))
             return std::nullopt;
         const CContactCard& card = cards[static_cast<std::size_t>(i)];
-        const QString entry = Entry(kind, numbers[static_cast<std::size_t>(i)], card);
-        CPerson person = personcard::ToPerson(card, entry, batch);
+        const int number = numbers[static_cast<std::size_t>(i)];
+        CPerson person = personcard::ToPerson(card, kind, number, batch);
         if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-            batch.skipped << entry + QStringLiteral(": it has no name");
+            batch.skipped << personcard::EntryName(kind, number, card) +
+                                 QStringLiteral(": it has no name");
             continue;
         }
         batch.persons.push_back(std::move(person));

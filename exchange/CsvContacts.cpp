@@ -371,9 +371,10 @@ CContactCard CRowReader::Card(const QStringList& row) const {
         for (const QString& label : phoneLabels[phone.slot])
             if (!label.isEmpty() && !types.contains(label))
                 types << label;
-        // Our own export keeps the whole phone field, lines and types included.
+        // Our own export has the phone field's lines, types included.
         if (phone.slot == QLatin1String("own"))
-            card.phones.push_back({phone.number, {}});
+            for (const QString& line : phone.number.split(QLatin1Char('\n')))
+                card.phones.push_back({QString(line).remove(QLatin1Char('\r')), {}});
         else
             for (const QString& number : SplitValues(phone.number, QLatin1String(kGroupSeparator)))
                 card.phones.push_back({number, types});

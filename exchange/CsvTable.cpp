@@ -7,51 +7,62 @@ namespace csvtable {
 std::vector<QStringList> Parse(const QString& text, QChar delimiter) {
     std::vector<QStringList> rows;
     QStringList row;
-    QString field;
-    bool quoted = false;
-    bool rowHasText = false;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < size && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
+    const QChar* data = text.constData();
+    auto isEnd = [&](qsizetype i) {
+        return data[i] == delimiter || data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n');
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        QString field;
+        if (data[i] == QLatin1Char('"')) {
+            // Quoted: up to the closing quote, a doubled quote standing for one.
+            ++i;
+            while (i < size) {
+                qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+                if (quote < 0)
+                    quote = size;
+                field.append(data + i, quote - i);
+                i = quote + 1;
+                if (i < size && data[i] == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
                     ++i;
                 } else {
-                    quoted = false;
+                    break;
                 }
-            } else {
-                field += c;
             }
+            // Text between the closing quote and the delimiter is kept.
+            const qsizetype rest = i;
+            while (i < size && !isEnd(i))
+                ++i;
+            field.append(data + rest, i - rest);
+        } else {
+            const qsizetype start = i;
+            while (i < size && !isEnd(i))
+                ++i;
+            field = text.mid(start, i - start);
+        }
+        row << field;
+        if (i < size && data[i] == delimiter) {
+            ++i;
+            if (i == size)
+                row << QString();
             continue;
         }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-            rowHasText = true;
-        } else if (c == delimiter) {
-            row << field;
-            field.clear();
-            rowHasText = true;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            if (rowHasText || !field.isEmpty()) {
-                row << field;
-                rows.push_back(row);
-            }
-            row.clear();
-            field.clear();
-            rowHasText = false;
-        } else {
-            field += c;
-            rowHasText = true;
-        }
+        // The end of a row.
+        if (i < size && data[i] == QLatin1Char('\r') && i + 1 < size &&
+            data[i + 1] == QLatin1Char('\n'))
+            ++i;
+        ++i;
+        if (row.size() > 1 || !row.front().isEmpty())
+            rows.push_back(row);
+        row.clear();
+        // Blank lines between rows are passed over.
+        while (i < size && (data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n')))
+            ++i;
     }
-    if (rowHasText || !field.isEmpty()) {
-        row << field;
+    if (!row.isEmpty() && (row.size() > 1 || !row.front().isEmpty()))
         rows.push_back(row);
-    }
     return rows;
 }
 

@@ -2,49 +2,77 @@
 
 #include "Cp1252.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
+#include <array>
+
 namespace documenttext {
+namespace {
+
+// The Unicode character of every byte.
+const std::array<char16_t, 256>& UnicodeOfBytes() {
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> unicode{};
+        for (unsigned byte = 0; byte < 256; ++byte)
+            unicode[byte] =
+                static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(byte)));
+        return unicode;
+    }();
+    return table;
+}
+
+} // namespace
 
 QString ToUnicode(const CString& bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
+    const std::array<char16_t, 256>& unicode = UnicodeOfBytes();
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    qsizetype length = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == '\r') {
-            text += QLatin1Char('\n');
+            out[length++] = QLatin1Char('\n');
             if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
             continue;
         }
-        const char32_t c = cp1252::ToUnicode(byte);
-        text += c < 0x10000 ? QChar(static_cast<char16_t>(c)) : QChar(u'?');
+        out[length++] = QChar(unicode[byte]);
     }
+    text.truncate(length);
     return text;
 }
 
 CString FromUnicode(const QString& text, bool multiLine) {
     CString bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    const QList<uint> codePoints = text.toUcs4();
-    for (qsizetype i = 0; i < codePoints.size(); ++i) {
-        const auto c = static_cast<char32_t>(codePoints[i]);
-        if (c == U'\r' || c == U'\n') {
-            if (c == U'\r' && i + 1 < codePoints.size() && codePoints[i + 1] == U'\n')
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             bytes += multiLine ? "\r\n" : " ";
             continue;
         }
-        const auto byte = cp1252::FromUnicode(c);
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        const auto byte = QChar::isSurrogate(c) ? std::nullopt : cp1252::FromUnicode(c);
         bytes += byte ? static_cast<char>(*byte) : '?';
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate())
+            ++i;
     }
     return bytes;
 }
 
 QStringList Lines(const QString& text) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return text.split(lineBreak);
+    if (!text.contains(QLatin1Char('\r')))
+        return text.split(QLatin1Char('\n'));
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return unified.split(QLatin1Char('\n'));
 }
 
 } // namespace documenttext

@@ -3,8 +3,11 @@
 #include <iterator>
 
 void CImportBatch::Append(CImportBatch&& other) {
-    persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
-                   std::make_move_iterator(other.persons.end()));
+    if (persons.empty())
+        persons.swap(other.persons);
+    else
+        persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
+                       std::make_move_iterator(other.persons.end()));
     skipped << other.skipped;
     badLines += other.badLines;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),

@@ -4,8 +4,6 @@
 #include "DocumentText.h"
 #include "PersonFields.h"
 
-#include <QRegularExpression>
-
 #include <array>
 
 namespace personcard {
@@ -43,19 +41,31 @@ const char* LabelOf(CString CPerson::*member) {
     return "";
 }
 
+// Latin-1 letters and ASCII: the common case, held without a look-up.
+bool HeldAtOnce(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return false;
+    return true;
+}
+
 class CFitter {
 public:
-    CFitter(const QString& entry, CImportBatch& batch) : m_entry(entry), m_batch(batch) {}
+    CFitter(const char* kind, int number, const CContactCard& card, CImportBatch& batch)
+        : m_kind(kind), m_number(number), m_card(card), m_batch(batch) {}
 
     CString Fit(const QString& text, bool multiLine, const char* field) {
-        if (codepage::Holds(text))
+        if (HeldAtOnce(text) || codepage::Holds(text))
             return documenttext::FromUnicode(text, multiLine);
-        m_batch.transliterated.push_back({m_entry, QString::fromLatin1(field)});
+        m_batch.transliterated.push_back(
+            {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)});
         return documenttext::FromUnicode(codepage::Fit(text), multiLine);
     }
 
 private:
-    QString m_entry;
+    const char* m_kind;
+    int m_number;
+    const CContactCard& m_card;
     CImportBatch& m_batch;
 };
 
@@ -79,11 +89,12 @@ QString AddressLines(const CPostalAddress& address) {
 QString PhoneLines(const CContactCard& card) {
     QStringList lines;
     for (const CPhoneNumber& phone : card.phones) {
-        if (phone.number.isEmpty())
+        const QString number = phone.number.trimmed();
+        if (number.isEmpty())
             continue;
         lines << (phone.types.isEmpty()
-                      ? phone.number
-                      : phone.number + QStringLiteral(" (") +
+                      ? number
+                      : number + QStringLiteral(" (") +
                             phone.types.join(QLatin1String(kTypeSeparator)) + QLatin1Char(')'));
     }
     return lines.join(QLatin1Char('\n'));
@@ -126,8 +137,16 @@ QString NameOf(const CContactCard& card) {
 
 } // namespace
 
-CPerson ToPerson(const CContactCard& card, const QString& entry, CImportBatch& batch) {
-    CFitter fitter(entry, batch);
+QString EntryName(const char* kind, int number, const CContactCard& card) {
+    const QString name = card.DisplayName().simplified();
+    QString entry = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(number);
+    if (!name.isEmpty())
+        entry += QStringLiteral(" (%1)").arg(name.left(60));
+    return entry;
+}
+
+CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CFitter fitter(kind, number, card, batch);
     const CPostalAddress* main = MainAddress(card);
     const CPostalAddress none;
     const CPostalAddress& address = main ? *main : none;
@@ -144,13 +163,18 @@ CPerson ToPerson(const CContactCard& card, const QString& entry, CImportBatch& b
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
-    QStringList seen;
+    QStringList seen; // case-folded
     for (const QString& category : card.categories) {
-        const QString name = category.trimmed();
-        if (name.isEmpty() || seen.contains(name, Qt::CaseInsensitive))
+        CString name = fitter.Fit(category, false, "Groups");
+        const std::size_t first = name.find_first_not_of(" \t");
+        if (first == CString::npos)
             continue;
-        seen << name;
-        person.m_groups.push_back(fitter.Fit(name, false, "Groups"));
+        name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        const QString key = documenttext::ToUnicode(name).toCaseFolded();
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        person.m_groups.push_back(std::move(name));
     }
     return person;
 }
@@ -173,12 +197,20 @@ void SplitName(const QString& name, CContactCard& card) {
 
 // "NUMBER (TYPES)" as the import writes it: lower-case types separated by ", ".
 CPhoneNumber ParsePhone(const QString& line) {
-    static const QRegularExpression typed(
-        QStringLiteral("^(.*\\S) \\(([a-z0-9-]+(?:, [a-z0-9-]+)*)\\)$"));
-    const QRegularExpressionMatch match = typed.match(line);
-    if (!match.hasMatch())
+    const qsizetype open = line.lastIndexOf(QLatin1String(" ("));
+    if (open <= 0 || !line.endsWith(QLatin1Char(')')) || line[open - 1].isSpace())
         return {line, {}};
-    return {match.captured(1), match.captured(2).split(QLatin1String(kTypeSeparator))};
+    const QStringList types =
+        line.mid(open + 2, line.size() - open - 3).split(QLatin1String(kTypeSeparator));
+    for (const QString& type : types) {
+        if (type.isEmpty())
+            return {line, {}};
+        for (const QChar c : type)
+            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                  (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')))
+                return {line, {}};
+    }
+    return {line.left(open), types};
 }
 
 struct LabelledLine {

@@ -8,9 +8,12 @@
 
 namespace personcard {
 
+// How the summary names a card or row: "card 3 (Ada Lamb)".
+QString EntryName(const char* kind, int number, const CContactCard& card);
+
 // The person the card describes. Texts Windows-1252 cannot hold are
-// transliterated and recorded in batch under entry's name.
-CPerson ToPerson(const CContactCard& card, const QString& entry, CImportBatch& batch);
+// transliterated and recorded in batch under the card's entry name.
+CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
 
 // The card of a person (without a UID: that depends on the other persons).
 CContactCard FromPerson(const CPerson& person);

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace textbytes {
 
 QByteArray WithoutBom(const QByteArray& bytes) {
@@ -18,16 +20,35 @@ QByteArray WithoutBom(const QByteArray& bytes) {
     return bytes;
 }
 
-QString Decode(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.clear();
+namespace {
+
+// Control characters carry nothing a contact could mean; tabs and line
+// breaks are kept.
+QString WithoutControls(QString text) {
+    auto isControl = [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r')) ||
+               c.unicode() == 0x7F;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        text.removeIf(isControl);
+    return text;
+}
+
+QString DecodeKeepingControls(const QByteArray& bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes)
         text += QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
     return text;
+}
+
+} // namespace
+
+QString Decode(const QByteArray& bytes) {
+    return WithoutControls(DecodeKeepingControls(bytes));
 }
 
 QString Decode(const QByteArray& bytes, const QByteArray& charset) {
@@ -36,7 +57,7 @@ QString Decode(const QByteArray& bytes, const QByteArray& charset) {
     QStringDecoder decoder(charset.constData());
     if (!decoder.isValid())
         return Decode(bytes);
-    return decoder(bytes);
+    return WithoutControls(decoder(bytes));
 }
 
 } // namespace textbytes

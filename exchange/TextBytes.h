@@ -9,7 +9,8 @@ namespace textbytes {
 // is dropped, anything else is returned as it is.
 QByteArray WithoutBom(const QByteArray& bytes);
 
-// UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252; control
+// characters other than tab and line breaks are dropped.
 QString Decode(const QByteArray& bytes);
 
 // The bytes in the named character set; unknown names decode as Decode does.

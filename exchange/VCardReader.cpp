@@ -51,9 +51,14 @@ qsizetype FindUnquoted(QByteArrayView text, char c, qsizetype from = 0) {
 }
 
 bool IsQuotedPrintable(QByteArrayView line) {
+    static constexpr QByteArrayView kName("QUOTED-PRINTABLE");
     const qsizetype colon = FindUnquoted(line, ':');
-    const QByteArray head = (colon < 0 ? line : line.first(colon)).toByteArray().toUpper();
-    return head.contains("QUOTED-PRINTABLE");
+    const QByteArrayView head = colon < 0 ? line : line.first(colon);
+    for (qsizetype i = 0; i + kName.size() <= head.size(); ++i)
+        if ((head[i] == 'Q' || head[i] == 'q') &&
+            qstrnicmp(head.data() + i, kName.size(), kName.data(), kName.size()) == 0)
+            return true;
+    return false;
 }
 
 // Physical lines joined into logical ones: a line starting with a blank
@@ -188,6 +193,8 @@ std::optional<QString> ValueText(const Property& property) {
 
 // Splits on separator where it is not escaped, then undoes the escapes.
 QStringList SplitUnescaped(const QString& text, QChar separator) {
+    if (!text.contains(QLatin1Char('\\')))
+        return separator.isNull() ? QStringList{text} : text.split(separator);
     QStringList parts;
     QString part;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -213,6 +220,8 @@ QStringList SplitUnescaped(const QString& text, QChar separator) {
 }
 
 QString Unescaped(const QString& text) {
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
     return SplitUnescaped(text, QChar()).join(QString());
 }
 
@@ -230,7 +239,7 @@ QStringList Types(const Property& property) {
         if (parameter.name != "TYPE" && !bare)
             continue;
         for (const QByteArray& type : parameter.value.split(',')) {
-            const QString name = QString::fromUtf8(type.trimmed()).toLower();
+            const QString name = textbytes::Decode(type).trimmed().toLower();
             if (!name.isEmpty() && !types.contains(name))
                 types << name;
         }
@@ -316,9 +325,10 @@ bool IsVCardMarker(const Property& property, const char* name) {
 
 // An AGENT whose card follows on the lines below (2.1) opens a nested card.
 bool OpensNestedCard(const Property& property) {
+    if (property.name != "AGENT")
+        return false;
     const QByteArray value = property.value.trimmed().toUpper();
-    return property.name == "AGENT" && value.startsWith("BEGIN:VCARD") &&
-           !value.contains("END:VCARD");
+    return value.startsWith("BEGIN:VCARD") && !value.contains("END:VCARD");
 }
 
 } // namespace

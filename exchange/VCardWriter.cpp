@@ -5,17 +5,32 @@ namespace {
 
 constexpr qsizetype kLineOctets = 75;
 
+bool NeedsEscapes(const QString& text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';') ||
+            c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
 QString Escaped(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
+    if (!NeedsEscapes(text))
+        return text;
+    QString escaped(text.size() * 2, Qt::Uninitialized);
+    QChar* out = escaped.data();
+    qsizetype length = 0;
     for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';'))
-            escaped += QLatin1Char('\\') + QString(c);
-        else if (c == QLatin1Char('\n'))
-            escaped += QLatin1String("\\n");
-        else if (c != QLatin1Char('\r'))
-            escaped += c;
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            out[length++] = QLatin1Char('\\');
+            out[length++] = c;
+        } else if (c == QLatin1Char('\n')) {
+            out[length++] = QLatin1Char('\\');
+            out[length++] = QLatin1Char('n');
+        } else if (c != QLatin1Char('\r')) {
+            out[length++] = c;
+        }
     }
+    escaped.truncate(length);
     return escaped;
 }
 
@@ -52,9 +67,16 @@ class CCardLines {
 public:
     explicit CCardLines(QByteArray& out) : m_out(out) {}
     void Add(const char* nameAndParameters, const QString& value) {
-        QByteArray line(nameAndParameters);
-        line += ':';
-        line += value.toUtf8();
+        const qsizetype start = m_out.size();
+        m_out += nameAndParameters;
+        m_out += ':';
+        m_out += value.toUtf8();
+        if (m_out.size() - start <= kLineOctets) {
+            m_out += "\r\n";
+            return;
+        }
+        const QByteArray line = m_out.sliced(start);
+        m_out.truncate(start);
         AppendFolded(line, m_out);
     }
 
