@@ -216,6 +216,8 @@ void CMainFrame::SetView(CQorView* pView) {
     RegisterCommand(ID_FILE_IMPORT, [pView] { pView->OnFileImport(); });
     RegisterCommand(ID_FILE_EXPORT, [pView] { pView->OnFileExport(); });
     RegisterCommand(ID_FILE_FORMATTEDREPORT, [pView] { pView->OnFormattedReport(); });
+    RegisterCommand(ID_FILE_PRINTLIST, [pView] { pView->OnPrintList(); });
+    RegisterCommand(ID_FILE_PRINTLABELS, [pView] { pView->OnPrintLabels(); });
     RegisterCommand(ID_FILE_PRINT, [pView] { pView->OnFilePrint(); });
     RegisterCommand(ID_FILE_PRINT_PREVIEW, [pView] { pView->OnFilePrintPreview(); });
     RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });

@@ -1,6 +1,8 @@
 #include "QorApp.h"
 
 #include "CommandLineInfo.h"
+#include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "HelpWindowService.h"
 #include "Images.h"
 #include "MainFrame.h"
@@ -64,6 +66,8 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
         return false;
 
     QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
     CHelpService::Install(std::make_unique<CHelpWindowService>());
     res::InitImages();
     QApplication::setWindowIcon(QIcon(res::kIconImage));

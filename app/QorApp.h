@@ -34,8 +34,6 @@ public:
         "zandrel: no display found (DISPLAY and WAYLAND_DISPLAY are not set); start it "
         "from a desktop session, or with QT_QPA_PLATFORM=offscreen to run without one";
 
-    // The settings file: Zandrel.ini in the user's configuration folder.
-
     CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
     CMainFrame* GetMainWnd() const;
 

@@ -18,7 +18,6 @@ public:
     // Listens unless another instance does; a socket left by a program that
     // ended is replaced.
     bool Listen();
-    bool IsListening() const { return m_server.isListening(); }
 
     // Sends path to the running instance; false when none took it.
     static bool HandOver(const CString& path);

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    auto* prompts = new CScriptedPrompts;
-    CPromptService::Install(std::unique_ptr<CPromptService>(prompts));
+    const CScopedService<CPromptService, CScriptedPrompts> prompts;
 
     Form form(65535);
     const double open = Time([&] { form.view->OnInitialUpdate(); });

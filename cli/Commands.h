@@ -11,6 +11,8 @@ int RunCheck(const std::vector<std::string>& args);
 int RunReport(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
+// Only where pnx is built with the Qt program (PNX_PRINT).
+int RunPrint(const std::vector<std::string>& args);
 
 // A usage or input error: reported in one line, exit code 2.
 class CUsageError : public std::runtime_error {

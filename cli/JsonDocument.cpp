@@ -2,23 +2,12 @@
 
 #include "Commands.h"
 #include "Cp1252.h"
+#include "PersonFields.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-struct Field {
-    const char* key;
-    CString CPerson::*member;
-};
-
-const Field kFields[] = {
-    {"name", &CPerson::m_strName},   {"address", &CPerson::m_strAddress},
-    {"city", &CPerson::m_strCity},   {"state", &CPerson::m_strState},
-    {"zip", &CPerson::m_strZip},     {"country", &CPerson::m_strCountry},
-    {"phone", &CPerson::m_strPhone}, {"notes", &CPerson::m_strNotes},
-};
 
 nlohmann::json NamesToJson(const CStringList& names) {
     auto array = nlohmann::json::array();
@@ -55,8 +44,8 @@ nlohmann::json DocumentToJson(const CQorDoc& doc) {
     auto persons = nlohmann::json::array();
     for (const CPerson* person : doc.m_personList) {
         nlohmann::json entry = nlohmann::json::object();
-        for (const Field& field : kFields)
-            entry[field.key] = cp1252::ToUtf8((*person).*field.member);
+        for (const PersonField& field : kPersonFields)
+            entry[field.jsonName] = cp1252::ToUtf8((*person).*field.member);
         entry["groups"] = NamesToJson(person->m_groups);
         persons.push_back(std::move(entry));
     }
@@ -84,10 +73,10 @@ void JsonToDocument(const nlohmann::json& json, CQorDoc& doc) {
         if (entry.contains("name") && entry["name"].is_string())
             who += " (" + entry["name"].get<std::string>() + ")";
         auto person = std::make_unique<CPerson>();
-        for (const Field& field : kFields)
-            if (entry.contains(field.key))
-                (*person).*field.member =
-                    TextFromJson(entry[field.key], who + ", field \"" + field.key + "\",");
+        for (const PersonField& field : kPersonFields)
+            if (entry.contains(field.jsonName))
+                (*person).*field.member = TextFromJson(entry[field.jsonName],
+                                                       who + ", field \"" + field.jsonName + "\",");
         if (entry.contains("groups"))
             NamesFromJson(entry["groups"], who + ", field \"groups\",", person->m_groups);
         doc.m_personList.AddTail(person.release());

@@ -1,36 +1,37 @@
 // pnx report: the formatted report of the persons that the form lists.
 #include "Commands.h"
 #include "ListedPeople.h"
+#include "PersonFields.h"
 #include "QorDoc.h"
 #include "ReportComposer.h"
 #include "SafeFile.h"
 
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 namespace {
 
 // Turns every item off, then on again those named in a comma-separated list.
 void OnlyItems(const std::string& list, CReportOptions& options) {
-    bool* const items[] = {&options.m_bAddress, &options.m_bCity,    &options.m_bState,
-                           &options.m_bZip,     &options.m_bCountry, &options.m_bPhone,
-                           &options.m_bNotes};
-    const char* const names[] = {"address", "city", "state", "zip", "country", "phone", "notes"};
-    for (bool* item : items)
-        *item = false;
+    std::string items;
+    for (const PersonField& field : kPersonFields) {
+        if (const auto option = ItemOption(field.member)) {
+            options.*option = false;
+            items += (items.empty() ? "" : ",") + std::string(field.jsonName);
+        }
+    }
     std::istringstream in(list);
     for (std::string name; std::getline(in, name, ',');) {
         bool known = name.empty();
-        for (std::size_t i = 0; i < std::size(names); ++i) {
-            if (name == names[i]) {
-                *items[i] = true;
+        for (const PersonField& field : kPersonFields) {
+            const auto option = ItemOption(field.member);
+            if (option && name == field.jsonName) {
+                options.*option = true;
                 known = true;
             }
         }
         if (!known)
-            throw CUsageError("unknown item '" + name +
-                              "' for --only; items are address,city,state,zip,country,phone,notes");
+            throw CUsageError("unknown item '" + name + "' for --only; items are " + items);
     }
 }
 

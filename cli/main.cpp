@@ -32,6 +32,15 @@ const char* const kUsage =
     "                         add the persons of vCard or CSV files to a new document\n"
     "                         NEW or to the document DOC; with --strict a text that\n"
     "                         Windows-1252 cannot hold is an error\n"
+#ifdef PNX_PRINT
+    "  print FILE (--list [--columns COLUMNS] | --labels SHEET [--start N]) -o OUT\n"
+    "                         draw the persons the program lists as the program prints\n"
+    "                         them, to the PDF file OUT, without a display: the list,\n"
+    "                         with COLUMNS from phone,address,place,country,groups,notes\n"
+    "                         besides the name (default: phone,place); or mailing labels\n"
+    "                         on SHEET (5160, 5163, L7160 or L7163), the first at label\n"
+    "                         position N of the first sheet (default 1)\n"
+#endif
     "  --help                 show this text\n"
     "\n"
     "Texts are Windows-1252 in the file and UTF-8 in JSON. Exit codes: 0 success,\n"
@@ -45,6 +54,9 @@ struct Command {
 const Command kCommands[] = {
     {"dump", RunDump},     {"build", RunBuild},   {"check", RunCheck},
     {"report", RunReport}, {"export", RunExport}, {"import", RunImport},
+#ifdef PNX_PRINT
+    {"print", RunPrint},
+#endif
 };
 
 } // namespace

@@ -9,15 +9,16 @@ struct PersonField {
     CString CPerson::*member;
     const char* jsonName; // key in pnx's JSON, lower case
     const char* label;    // the field's name for people
+    bool multiLine;       // typed in a box of several lines
 };
 
 inline constexpr std::array<PersonField, 8> kPersonFields{{
-    {&CPerson::m_strName, "name", "Name"},
-    {&CPerson::m_strAddress, "address", "Address"},
-    {&CPerson::m_strCity, "city", "City"},
-    {&CPerson::m_strState, "state", "State"},
-    {&CPerson::m_strZip, "zip", "ZIP"},
-    {&CPerson::m_strCountry, "country", "Country"},
-    {&CPerson::m_strPhone, "phone", "Phone"},
-    {&CPerson::m_strNotes, "notes", "Notes"},
+    {&CPerson::m_strName, "name", "Name", false},
+    {&CPerson::m_strAddress, "address", "Address", true},
+    {&CPerson::m_strCity, "city", "City", false},
+    {&CPerson::m_strState, "state", "State", false},
+    {&CPerson::m_strZip, "zip", "ZIP", false},
+    {&CPerson::m_strCountry, "country", "Country", false},
+    {&CPerson::m_strPhone, "phone", "Phone", true},
+    {&CPerson::m_strNotes, "notes", "Notes", true},
 }};

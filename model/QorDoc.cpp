@@ -1,13 +1,13 @@
 #include "QorDoc.h"
 
+#include "Resource.h"
+#include "StringTable.h"
+
 #include <algorithm>
 #include <memory>
 
-const char* const CQorDoc::s_docString =
-    "Zandrel\n\nQor\nAddress Files (*.pnx)\n.PNX\nPnx.Document\nAddress Document";
-
 std::string CQorDoc::GetDocString(DocStringField field) {
-    std::string_view rest = s_docString;
+    std::string_view rest = res::LoadString(IDR_MAINFRAME);
     for (int i = 0; i < field; ++i)
         rest.remove_prefix(rest.find('\n') + 1);
     return std::string(rest.substr(0, rest.find('\n')));

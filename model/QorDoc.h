@@ -15,8 +15,7 @@ public:
     // The most persons the file's 16-bit count can hold.
     static constexpr std::size_t kMaxPersons = 65535;
 
-    // The document type's description, seven fields separated by "\n".
-    static const char* const s_docString;
+    // The fields of the document type's description, the string IDR_MAINFRAME.
     enum DocStringField {
         windowTitle,
         docName,

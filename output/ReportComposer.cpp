@@ -1,16 +1,27 @@
 #include "ReportComposer.h"
 
+#include "PersonFields.h"
 #include "WhiteSpace.h"
+
+#include <utility>
 
 namespace {
 
 constexpr const char* kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
-    for (CString* field :
-         {&person.m_strName, &person.m_strAddress, &person.m_strCity, &person.m_strState,
-          &person.m_strZip, &person.m_strCountry, &person.m_strPhone, &person.m_strNotes})
-        TrimWhiteSpace(*field);
+    for (const PersonField& field : kPersonFields)
+        TrimWhiteSpace(person.*field.member);
+}
+
+bool IsOn(const CReportOptions& options, const PersonField& field) {
+    const auto option = ItemOption(field.member);
+    return !option || options.*option;
+}
+
+// After each column a tab, none after the last.
+const char* ColumnEnd(const PersonField& field) {
+    return &field == &kPersonFields.back() ? "" : "\t";
 }
 
 // The place line of the items that are on, trimmed.
@@ -39,42 +50,41 @@ void AppendLineBreakRecord(std::string& out, const CPerson& person, const CRepor
 }
 
 std::string TabHeader(const CReportOptions& options) {
-    std::string header = "Name\t";
-    if (options.m_bAddress)
-        header += "Address\t";
-    if (options.m_bCity)
-        header += "City\t";
-    if (options.m_bState)
-        header += "State\t";
-    if (options.m_bZip)
-        header += "ZIP\t";
-    if (options.m_bCountry)
-        header += "Country\t";
-    if (options.m_bPhone)
-        header += "Phone\t";
-    if (options.m_bNotes)
-        header += "Notes";
+    std::string header;
+    for (const PersonField& field : kPersonFields)
+        if (IsOn(options, field))
+            header.append(field.label).append(ColumnEnd(field));
     return header + "\n";
 }
 
 // Every column that is on, empty or not; line breaks inside become spaces.
 void AppendTabRow(std::string& out, const CPerson& person, const CReportOptions& options) {
-    auto column = [&out](bool on, const CString& value, const char* after) {
-        if (on)
-            out.append(value).append(after);
-    };
-    column(true, person.m_strName, "\t");
-    column(options.m_bAddress, LineBreaksToSpaces(person.m_strAddress), "\t");
-    column(options.m_bCity, person.m_strCity, "\t");
-    column(options.m_bState, person.m_strState, "\t");
-    column(options.m_bZip, person.m_strZip, "\t");
-    column(options.m_bCountry, person.m_strCountry, "\t");
-    column(options.m_bPhone, LineBreaksToSpaces(person.m_strPhone), "\t");
-    column(options.m_bNotes, LineBreaksToSpaces(person.m_strNotes), "");
+    for (const PersonField& field : kPersonFields) {
+        if (!IsOn(options, field))
+            continue;
+        const CString& value = person.*field.member;
+        out.append(field.multiLine ? LineBreaksToSpaces(value) : value).append(ColumnEnd(field));
+    }
     out.append(kRecordEnd);
 }
 
 } // namespace
+
+bool CReportOptions::*ItemOption(CString CPerson::*member) {
+    static constexpr std::pair<CString CPerson::*, bool CReportOptions::*> kItems[] = {
+        {&CPerson::m_strAddress, &CReportOptions::m_bAddress},
+        {&CPerson::m_strCity, &CReportOptions::m_bCity},
+        {&CPerson::m_strState, &CReportOptions::m_bState},
+        {&CPerson::m_strZip, &CReportOptions::m_bZip},
+        {&CPerson::m_strCountry, &CReportOptions::m_bCountry},
+        {&CPerson::m_strPhone, &CReportOptions::m_bPhone},
+        {&CPerson::m_strNotes, &CReportOptions::m_bNotes},
+    };
+    for (const auto& [field, option] : kItems)
+        if (field == member)
+            return option;
+    return nullptr;
+}
 
 CString LineBreaksToSpaces(CString text) {
     for (auto pos = text.find("\r\n"); pos != CString::npos; pos = text.find("\r\n", pos))

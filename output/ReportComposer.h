@@ -21,6 +21,10 @@ struct CReportOptions {
     int m_nFormat = lineBreaks;
 };
 
+// The option that puts a field in the report; null for the name, which is
+// always there.
+bool CReportOptions::*ItemOption(CString CPerson::*member);
+
 // Overwrites every CR LF pair with two spaces; the length never changes.
 CString LineBreaksToSpaces(CString text);
 

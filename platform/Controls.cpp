@@ -17,11 +17,6 @@ bool CWnd::IsWindowEnabled() const {
     return m_widget && m_widget->isEnabled();
 }
 
-void CWnd::SetFocus() {
-    if (m_widget)
-        m_widget->setFocus(Qt::OtherFocusReason);
-}
-
 QPushButton* CButton::Button() const {
     return qobject_cast<QPushButton*>(m_widget);
 }
@@ -103,9 +98,6 @@ void CListBox::SetCaretIndex(int index, bool scroll) {
     if (scroll)
         List()->EnsureVisible(index);
 }
-void CListBox::SetTopIndex(int index) {
-    List()->EnsureVisible(index);
-}
 
 QComboBox* CComboBox::Combo() const {
     return qobject_cast<QComboBox*>(m_widget);
@@ -130,6 +122,13 @@ int CComboBox::GetCount() const {
 }
 CString CComboBox::GetLBText(int index) const {
     return Model().IsValid(index) ? Model().GetText(index) : CString();
+}
+int CComboBox::GetCurSel() const {
+    return Combo()->currentIndex();
+}
+int CComboBox::SetCurSel(int index) {
+    Combo()->setCurrentIndex(Model().IsValid(index) ? index : -1);
+    return Combo()->currentIndex() == index ? index : -1;
 }
 
 void CEdit::SetSel(int start, int end) {

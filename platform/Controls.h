@@ -20,7 +20,6 @@ public:
     void EnableWindow(bool enable = true);
     bool IsWindowEnabled() const;
     // Moves the keyboard focus here; the focus handlers run before it returns.
-    void SetFocus();
 
 protected:
     QPointer<QWidget> m_widget;
@@ -58,7 +57,6 @@ public:
     std::vector<int> GetSelItems() const;
     int GetCaretIndex() const;
     void SetCaretIndex(int index, bool scroll = true);
-    void SetTopIndex(int index);
 };
 
 class CComboBox : public CWnd {
@@ -70,6 +68,8 @@ public:
     void ResetContent();
     int GetCount() const;
     CString GetLBText(int index) const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
 };
 
 class CEdit : public CWnd {

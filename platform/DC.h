@@ -9,9 +9,17 @@
 
 // Font weights, character set and pitch-and-family values of a font description.
 constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
 constexpr int ANSI_CHARSET = 0;
 constexpr int DEFAULT_PITCH = 0x00;
+constexpr int FF_SWISS = 0x20;
 constexpr int FF_MODERN = 0x30;
+
+// A colour as 0x00BBGGRR.
+using COLORREF = unsigned;
+constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {
+    return r | (g << 8) | (b << 16);
+}
 
 class CDC {
 public:
@@ -38,6 +46,22 @@ public:
         bool operator==(const TextMetrics&) const = default;
     };
 
+    // A solid pen; width in logical units, 0 for the thinnest line the device draws.
+    struct PenSpec {
+        int width = 0;
+        COLORREF color = RGB(0, 0, 0);
+
+        bool operator==(const PenSpec&) const = default;
+    };
+
+    // In logical units.
+    struct Size {
+        int cx = 0;
+        int cy = 0;
+
+        bool operator==(const Size&) const = default;
+    };
+
     // Names a font selected into the device context; 0 is the one it started with.
     using FontHandle = int;
 
@@ -54,4 +78,12 @@ public:
     virtual TextMetrics GetTextMetrics() = 0;
     // Draws Windows-1252 text with its top left corner at (x, y).
     virtual void TextOut(int x, int y, const CString& text) = 0;
+    // The width of Windows-1252 text in the selected font.
+    virtual int GetTextExtent(const CString& text) = 0;
+    // The printable area of the page, from the origin.
+    virtual Size GetPrintableSize() = 0;
+    // Lines from the current position, drawn with the selected pen.
+    virtual void SelectPen(const PenSpec& pen) = 0;
+    virtual void MoveTo(int x, int y) = 0;
+    virtual void LineTo(int x, int y) = 0;
 };

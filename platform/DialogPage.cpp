@@ -153,10 +153,11 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
         return new CMultiLineEdit(this);
     case ControlKind::ComboBox: {
         auto* combo = new QComboBox(this);
-        combo->setEditable(true);
+        combo->setEditable(!Has(c, res::DropDownList));
         combo->setModel(new CSortedListModel(Has(c, res::Sorted), combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setCompleter(nullptr);
+        if (combo->isEditable())
+            combo->setCompleter(nullptr);
         combo->setMaxVisibleItems(qMax(
             3, MapDialogRect(0, 0, 0, c.cy).height() / qMax(1, combo->fontMetrics().height()) - 1));
         return combo;
@@ -218,13 +219,14 @@ void CDialogPage::Connect(const res::ControlTemplate& c, QWidget* widget) {
         connect(list, &CListBoxWidget::selChange, this, [this, id] { Notify(id, LBN_SELCHANGE); });
         connect(list, &CListBoxWidget::dblClk, this, [this, id] { Notify(id, LBN_DBLCLK); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this, id] { Notify(id, CBN_EDITCHANGE); });
         connect(combo, qOverload<int>(&QComboBox::activated), this,
                 [this, id] { Notify(id, CBN_SELCHANGE); });
         combo->installEventFilter(this);
-        combo->lineEdit()->installEventFilter(this);
-        m_templates[combo->lineEdit()] = &c;
+        if (QLineEdit* edit = combo->lineEdit()) {
+            connect(edit, &QLineEdit::textEdited, this, [this, id] { Notify(id, CBN_EDITCHANGE); });
+            edit->installEventFilter(this);
+            m_templates[edit] = &c;
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textChanged, this, [this, id] { Notify(id, EN_CHANGE); });
         edit->installEventFilter(this);
@@ -376,6 +378,16 @@ void CExchange::CBString(int id, CString& value) {
     combo->setProperty("exchangeShown", shown);
     if (shown != current)
         combo->setEditText(shown);
+}
+
+void CExchange::CBIndex(int id, int& value) {
+    auto* combo = qobject_cast<QComboBox*>(m_page.Control(id));
+    if (!combo)
+        return;
+    if (m_dx.m_bSaveAndValidate)
+        value = combo->currentIndex();
+    else
+        combo->setCurrentIndex(value);
 }
 
 void CExchange::Check(int id, int& value) {

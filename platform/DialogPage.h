@@ -44,7 +44,6 @@ public:
     static const res::DialogTemplate& LoadTemplate(int id);
     QWidget* Control(int id) const;
     // Dialog base units of the template's font, in pixels.
-    QSize BaseUnits() const { return m_baseUnits; }
     QSize TemplateSize() const { return m_size; }
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
     // Where notifications go; nothing is delivered while blocked.
@@ -54,7 +53,6 @@ public:
     using ContextMenuHandler = std::function<void(std::optional<QPoint> screenPos)>;
     void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
     void BlockNotifications(bool block) { m_nBlocked += block ? 1 : -1; }
-    bool NotificationsBlocked() const { return m_nBlocked > 0; }
     void Notify(int id, int code);
 
     const res::DialogTemplate& Template() const { return m_template; }
@@ -86,6 +84,8 @@ public:
     // Edits and labels: CR LF in the member, LF in a multi-line widget.
     void Text(int id, CString& value);
     void CBString(int id, CString& value);
+    // The index of a drop-down list's chosen entry, -1 for none.
+    void CBIndex(int id, int& value);
     void Check(int id, int& value);
     // The index of the checked radio button in the group starting at id.
     void Radio(int id, int& value);

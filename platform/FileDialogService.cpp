@@ -7,21 +7,8 @@
 
 #include <algorithm>
 
-namespace {
-std::unique_ptr<CFileDialogService>& Current() {
-    static std::unique_ptr<CFileDialogService> service = std::make_unique<CQtFileDialogs>();
-    return service;
-}
-} // namespace
-
-CFileDialogService& CFileDialogService::Instance() {
-    return *Current();
-}
-
-std::unique_ptr<CFileDialogService>
-CFileDialogService::Install(std::unique_ptr<CFileDialogService> service) {
-    std::swap(Current(), service);
-    return service;
+template <> std::unique_ptr<CFileDialogService> CService<CFileDialogService>::MakeDefault() {
+    return std::make_unique<CQtFileDialogs>();
 }
 
 CString CFileDialogService::WithDefaultExtension(const CString& path, const CString& ext) {

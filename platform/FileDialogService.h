@@ -1,10 +1,10 @@
 #pragma once
 // The standard Open and Save dialogs. Tests install a scripted service that
 // answers with the next file name from a queue (an empty name cancels).
+#include "Service.h"
 #include "Strings.h"
 
 #include <deque>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +32,7 @@ struct CFileChoice {
     std::size_t nFilter = 0;
 };
 
-class CFileDialogService {
+class CFileDialogService : public CService<CFileDialogService> {
 public:
     virtual ~CFileDialogService() = default;
     // The chosen path (extension added as the request says), or nothing.
@@ -40,15 +40,13 @@ public:
     // Every file chosen and the filter; by default the one file Run gives.
     virtual std::optional<CFileChoice> Choose(const CFileDialogRequest& request);
 
-    static CFileDialogService& Instance();
-    static std::unique_ptr<CFileDialogService> Install(std::unique_ptr<CFileDialogService> s);
-
     // Appends the default extension to a path whose file name has none.
     static CString WithDefaultExtension(const CString& path, const CString& ext);
     // The extension a Save dialog adds with the given filter shown: the
     // request's default for the first, else the filter's own ("csv" for "*.csv").
     static CString DefaultExtension(const CFileDialogRequest& request, std::size_t filter);
 };
+template <> std::unique_ptr<CFileDialogService> CService<CFileDialogService>::MakeDefault();
 
 class CQtFileDialogs : public CFileDialogService {
 public:

@@ -1,19 +1,7 @@
 #include "HelpService.h"
 
-namespace {
-std::unique_ptr<CHelpService>& Current() {
-    static std::unique_ptr<CHelpService> service = std::make_unique<CRecordingHelp>();
-    return service;
-}
-} // namespace
-
-CHelpService& CHelpService::Instance() {
-    return *Current();
-}
-
-std::unique_ptr<CHelpService> CHelpService::Install(std::unique_ptr<CHelpService> service) {
-    std::swap(Current(), service);
-    return service;
+template <> std::unique_ptr<CHelpService> CService<CHelpService>::MakeDefault() {
+    return std::make_unique<CRecordingHelp>();
 }
 
 void AfxWinHelp(unsigned context, HelpCommand command) {

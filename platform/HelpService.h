@@ -1,19 +1,18 @@
 #pragma once
 // Requests for the application's help at a context number. The help window
 // installs itself as the service; tests install a recording one.
-#include <memory>
+#include "Service.h"
+
 #include <vector>
 
 enum HelpCommand { HELP_CONTEXT, HELP_INDEX, HELP_HELPONHELP };
 
-class CHelpService {
+class CHelpService : public CService<CHelpService> {
 public:
     virtual ~CHelpService() = default;
     virtual void WinHelp(unsigned context, HelpCommand command) = 0;
-
-    static CHelpService& Instance();
-    static std::unique_ptr<CHelpService> Install(std::unique_ptr<CHelpService> service);
 };
+template <> std::unique_ptr<CHelpService> CService<CHelpService>::MakeDefault();
 
 // Records every request; the default until a help window is installed.
 class CRecordingHelp : public CHelpService {

@@ -1,7 +1,5 @@
 #include "HelpWindow.h"
 
-#include "Resource.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -10,57 +8,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <iterator>
-
-// Q_INIT_RESOURCE declares a function of the global namespace.
-static void InitHelpPages() {
-    Q_INIT_RESOURCE(help);
-}
 
 namespace {
 
-constexpr const char* kHelpFolder = "qrc:/res/help/";
-constexpr const char* kIndexPage = "index.html";
-constexpr const char* kUsingPage = "using.html";
+// The framework's first help context of a control (HID_BASE_RESOURCE).
+constexpr unsigned kControlContextBase = 0x80650000u;
 
-struct Topic {
-    unsigned context;
-    const char* page;
-};
-
-constexpr unsigned Control(int id) {
-    return HID_BASE_RESOURCE | static_cast<unsigned>(id);
+HelpBook& Book() {
+    static HelpBook book{};
+    return book;
 }
-
-constexpr unsigned Command(int id) {
-    return HID_BASE_COMMAND | static_cast<unsigned>(id);
-}
-
-constexpr Topic kTopics[] = {
-    {HID_ABOUT_AUTHORS, "authors.html"},
-    {HID_SEARCH_RESULTS, "results.html"},
-    {Control(IDC_ADD), "add.html"},
-    {Control(IDC_DELETE), "delete.html"},
-    {Control(IDC_UPDATE), "update.html"},
-    {Control(IDC_CLEARFIELDS), "clearfields.html"},
-    {Control(IDC_SEARCH), "search.html"},
-    {Control(IDC_CREATEGROUP), "creategroup.html"},
-    {Control(IDC_DELETEGROUP), "deletegroup.html"},
-    {Control(IDC_PEOPLE), "people.html"},
-    {Control(IDC_MEMBEROF), "memberof.html"},
-    {Control(IDC_GROUPS), "groups.html"},
-    {Command(ID_FILE_IMPORT), "import.html"},
-    {Command(ID_FILE_EXPORT), "export.html"},
-};
 
 QUrl Page(const char* page) {
-    return QUrl(QString::fromLatin1(kHelpFolder) + QString::fromLatin1(page));
+    return QUrl(QString::fromLatin1(Book().folder) + QString::fromLatin1(page));
 }
 
 // "context-21" for a numbered topic; a control's topic is named in hexadecimal,
 // as its context is written in the resource header: "context-0x806503F6".
 QString Anchor(unsigned context) {
-    if (context >= HID_BASE_COMMAND)
+    if (context >= kControlContextBase)
         return QStringLiteral("context-0x%1").arg(QString::number(context, 16).toUpper());
     return QStringLiteral("context-%1").arg(context);
 }
@@ -93,7 +59,8 @@ CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
 
-    connect(index, &QToolButton::clicked, this, [this] { m_browser->setSource(Page(kIndexPage)); });
+    connect(index, &QToolButton::clicked, this,
+            [this] { m_browser->setSource(Page(Book().indexPage)); });
     connect(back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
     connect(forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
@@ -102,12 +69,16 @@ CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
     resize(600, 600);
 }
 
+void CHelpWindow::SetHelp(const HelpBook& book) {
+    Book() = book;
+}
+
 void CHelpWindow::ShowIndex() {
-    Show(Page(kIndexPage));
+    Show(Page(Book().indexPage));
 }
 
 void CHelpWindow::ShowUsingHelp() {
-    Show(Page(kUsingPage));
+    Show(Page(Book().usingPage));
 }
 
 void CHelpWindow::ShowContext(unsigned context) {
@@ -115,14 +86,14 @@ void CHelpWindow::ShowContext(unsigned context) {
 }
 
 QUrl CHelpWindow::TopicUrl(unsigned context) {
-    for (const Topic& topic : kTopics) {
+    for (const HelpTopic& topic : Book().topics) {
         if (topic.context == context) {
             QUrl url = Page(topic.page);
             url.setFragment(Anchor(context));
             return url;
         }
     }
-    return Page(kIndexPage);
+    return Page(Book().indexPage);
 }
 
 CHelpWindow* CHelpWindow::Instance() {
@@ -136,7 +107,6 @@ QUrl CHelpWindow::Source() const {
 void CHelpWindow::Show(const QUrl& url) {
     QPointer<CHelpWindow>& window = Window();
     if (!window) {
-        InitHelpPages();
         window = new CHelpWindow;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete Window(); });
     }
@@ -153,6 +123,7 @@ void CHelpWindow::Show(const QUrl& url) {
 }
 
 void CHelpWindow::UpdateTitle() {
+    const QString app = QApplication::applicationName();
     const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? tr("Zandrel Help") : tr("Zandrel Help - %1").arg(title));
+    setWindowTitle(title.isEmpty() ? tr("%1 Help").arg(app) : tr("%1 Help - %2").arg(app, title));
 }

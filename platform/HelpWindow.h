@@ -1,7 +1,9 @@
 #pragma once
-// The help window: the help pages compiled into the program, shown in a
-// browser. One window serves the whole program and is reused; it opens at
-// the index, at "Using Help" or at the topic of a help context number.
+// The help window: the program's help pages shown in a browser. One window
+// serves the whole program and is reused; it opens at the index, at "Using
+// Help" or at the topic of a help context number.
+#include "HelpTopics.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -10,11 +12,13 @@ class QTextBrowser;
 class CHelpWindow : public QWidget {
     Q_OBJECT
 public:
+    // The pages to show; the program hands them over before the first Show.
+    static void SetHelp(const HelpBook& book);
+
     // Help Index, the default help and F1.
     static void ShowIndex();
     static void ShowUsingHelp();
-    // The topic of a context number: 21 (the authors), 23 (search results) or
-    // a form control's 0x8065xxxx; any other number opens the index.
+    // The topic of a context number; a number without one opens the index.
     static void ShowContext(unsigned context);
 
     // The page and anchor of a context number, the index for an unknown one.

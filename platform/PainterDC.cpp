@@ -2,7 +2,6 @@
 
 #include "Text.h"
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QString>
 
@@ -15,8 +14,11 @@ constexpr double kTwipsPerInch = 1440.0;
 
 } // namespace
 
+// The painter's transform is never changed here: every position is mapped to
+// device pixels before it is drawn, so a flipped mapping never mirrors text.
 CPainterDC::CPainterDC(QPainter& painter)
-    : m_painter(painter), m_device(painter.worldTransform()), m_fonts{painter.font()} {}
+    : m_painter(painter), m_fonts{
+                              {painter.font(), QFontMetricsF(painter.font(), painter.device())}} {}
 
 void CPainterDC::SetMapModeTwips() {
     const QPaintDevice* device = m_painter.device();
@@ -28,12 +30,22 @@ double CPainterDC::PixelsPerUnitY() const {
     return std::abs(m_mapping.m22());
 }
 
+double CPainterDC::PixelsPerUnitX() const {
+    return std::abs(m_mapping.m11());
+}
+
 QFont CPainterDC::MakeFont(const FontSpec& spec) const {
     QFont font;
-    // Liberation Mono has the metrics of Courier New and stands in where that is missing.
-    font.setFamilies({QString::fromStdString(spec.face), QStringLiteral("Liberation Mono")});
-    if ((spec.pitchAndFamily & 0xF0) == FF_MODERN)
+    const bool modern = (spec.pitchAndFamily & 0xF0) == FF_MODERN;
+    // Liberation Mono and Sans have the metrics of Courier New and Arial and
+    // stand in where those are missing.
+    font.setFamilies({QString::fromStdString(spec.face), modern
+                                                             ? QStringLiteral("Liberation Mono")
+                                                             : QStringLiteral("Liberation Sans")});
+    if (modern)
         font.setStyleHint(QFont::TypeWriter);
+    else if ((spec.pitchAndFamily & 0xF0) == FF_SWISS)
+        font.setStyleHint(QFont::SansSerif);
     font.setWeight(static_cast<QFont::Weight>(spec.weight));
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
@@ -46,33 +58,64 @@ QFont CPainterDC::MakeFont(const FontSpec& spec) const {
 
 CDC::FontHandle CPainterDC::SelectFont(const FontSpec& spec) {
     const FontHandle replaced = m_selected;
-    m_fonts.push_back(MakeFont(spec));
+    QFont font = MakeFont(spec);
+    m_fonts.push_back({font, QFontMetricsF(font, m_painter.device())});
     m_selected = static_cast<FontHandle>(m_fonts.size() - 1);
-    m_painter.setFont(m_fonts.back());
+    m_painter.setFont(m_fonts.back().font);
     return replaced;
 }
 
 void CPainterDC::RestoreFont(FontHandle previous) {
     m_selected = previous;
-    m_painter.setFont(m_fonts[static_cast<std::size_t>(previous)]);
-    m_fonts.resize(static_cast<std::size_t>(previous) + 1);
+    m_painter.setFont(Selected().font);
+    m_fonts.erase(m_fonts.begin() + previous + 1, m_fonts.end());
 }
 
 CDC::TextMetrics CPainterDC::GetTextMetrics() {
-    const QFontMetricsF metrics(m_fonts[static_cast<std::size_t>(m_selected)], m_painter.device());
+    const QFontMetricsF& metrics = Selected().metrics;
     const double scale = PixelsPerUnitY();
     return {static_cast<int>(std::lround((metrics.ascent() + metrics.descent()) / scale)),
             static_cast<int>(std::lround(metrics.leading() / scale))};
 }
 
 void CPainterDC::TextOut(int x, int y, const CString& text) {
-    // Text is drawn in device pixels, so a flipped mapping never mirrors it.
     const QPointF top = m_mapping.map(QPointF(x, y));
-    const QFont& font = m_fonts[static_cast<std::size_t>(m_selected)];
-    const QFontMetricsF metrics(font, m_painter.device());
-    m_painter.save();
-    m_painter.setWorldTransform(m_device);
-    m_painter.setFont(font);
-    m_painter.drawText(QPointF(top.x(), top.y() + metrics.ascent()), ToQString(text));
-    m_painter.restore();
+    if (m_bPainterHasLinePen) {
+        m_painter.setPen(QPen(Qt::black));
+        m_bPainterHasLinePen = false;
+    }
+    m_painter.drawText(QPointF(top.x(), top.y() + Selected().metrics.ascent()), ToQString(text));
+}
+
+int CPainterDC::GetTextExtent(const CString& text) {
+    const double pixels = Selected().metrics.horizontalAdvance(ToQString(text));
+    return static_cast<int>(std::ceil(pixels / PixelsPerUnitX()));
+}
+
+CDC::Size CPainterDC::GetPrintableSize() {
+    const QPaintDevice* device = m_painter.device();
+    return {static_cast<int>(device->width() / PixelsPerUnitX()),
+            static_cast<int>(device->height() / PixelsPerUnitY())};
+}
+
+void CPainterDC::SelectPen(const PenSpec& pen) {
+    const QColor color(static_cast<int>(pen.color & 0xFF),
+                       static_cast<int>((pen.color >> 8) & 0xFF),
+                       static_cast<int>((pen.color >> 16) & 0xFF));
+    m_linePen = QPen(color, pen.width * PixelsPerUnitY());
+    m_bPainterHasLinePen = false;
+}
+
+void CPainterDC::MoveTo(int x, int y) {
+    m_position = m_mapping.map(QPointF(x, y));
+}
+
+void CPainterDC::LineTo(int x, int y) {
+    const QPointF end = m_mapping.map(QPointF(x, y));
+    if (!m_bPainterHasLinePen) {
+        m_painter.setPen(m_linePen);
+        m_bPainterHasLinePen = true;
+    }
+    m_painter.drawLine(m_position, end);
+    m_position = end;
 }

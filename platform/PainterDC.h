@@ -3,14 +3,16 @@
 #include "DC.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QTransform>
 
 #include <vector>
 
 class CPainterDC : public CDC {
 public:
-    // Starts with the painter's own font and transform, in device pixels.
+    // Starts with the painter's own font, pen and transform, in device pixels.
     explicit CPainterDC(QPainter& painter);
     CPainterDC(const CPainterDC&) = delete;
     CPainterDC& operator=(const CPainterDC&) = delete;
@@ -20,15 +22,30 @@ public:
     void RestoreFont(FontHandle previous) override;
     TextMetrics GetTextMetrics() override;
     void TextOut(int x, int y, const CString& text) override;
+    int GetTextExtent(const CString& text) override;
+    Size GetPrintableSize() override;
+    void SelectPen(const PenSpec& pen) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
 
 private:
+    struct Font {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
     QFont MakeFont(const FontSpec& spec) const;
+    const Font& Selected() const { return m_fonts[static_cast<std::size_t>(m_selected)]; }
     // Logical units to device pixels, vertically.
     double PixelsPerUnitY() const;
+    double PixelsPerUnitX() const;
 
     QPainter& m_painter;
-    const QTransform m_device;  // the painter's transform at the start
-    QTransform m_mapping;       // logical units to device pixels
-    std::vector<QFont> m_fonts; // [0] the painter's own, then each font selected
+    QTransform m_mapping;      // logical units to device pixels
+    std::vector<Font> m_fonts; // [0] the painter's own, then each font selected
     FontHandle m_selected = 0;
+    QPointF m_position; // of MoveTo and LineTo, in device pixels
+    // Text is black whatever pen lines are drawn with; the painter holds one of the two.
+    QPen m_linePen;
+    bool m_bPainterHasLinePen = false;
 };

@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,14 +49,26 @@ bool DoPreparePrinting(CPrintInfo* pInfo) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page) {
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        AfxMessageBox("Cannot print to \"" + FromQString(PrinterName(printer)) + "\".");
-        return false;
+namespace {
+
+// The pages on a painter that has begun on the printer; false when it cannot finish.
+bool DrawPagesOn(QPainter& painter, QPrinter& printer, CPrintInfo& info, const PagePainter& page,
+                 const JobStarter& begin) {
+    if (begin) {
+        painter.save();
+        CPainterDC dc(painter);
+        begin(dc, info);
+        painter.restore();
     }
-    for (int n = info.m_nMinPage; n <= info.m_nMaxPage; ++n) {
-        if (n > info.m_nMinPage)
+    int first = info.m_nMinPage;
+    int last = info.m_nMaxPage;
+    // The preview shows every page, whatever range was printed last.
+    if (!info.m_bPreview && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(first, printer.fromPage());
+        last = std::min(last, printer.toPage());
+    }
+    for (int n = first; n <= last; ++n) {
+        if (n > first)
             printer.newPage();
         info.m_nCurPage = n;
         painter.save();
@@ -66,13 +79,32 @@ bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page) {
     return painter.end();
 }
 
-void ShowPrintPreview(CPrintInfo& info, const PagePainter& page) {
+} // namespace
+
+bool DrawPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
+               const JobStarter& begin) {
+    QPainter painter;
+    return painter.begin(&printer) && DrawPagesOn(painter, printer, info, page, begin);
+}
+
+bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
+                const JobStarter& begin) {
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        AfxMessageBox("Cannot print to \"" + FromQString(PrinterName(printer)) + "\".");
+        return false;
+    }
+    return DrawPagesOn(painter, printer, info, page, begin);
+}
+
+void ShowPrintPreview(CPrintInfo& info, const PagePainter& page, const JobStarter& begin) {
     QPrintPreviewDialog preview(&SharedPrinter(), QApplication::activeWindow());
     // Room for a whole page, as a preview that fills the main window has.
     if (const QScreen* screen = preview.screen())
         preview.resize(screen->availableSize() * 3 / 4);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                     [&info, &page](QPrinter* printer) { PrintPages(*printer, info, page); });
+    QObject::connect(
+        &preview, &QPrintPreviewDialog::paintRequested,
+        [&info, &page, &begin](QPrinter* printer) { DrawPages(*printer, info, page, begin); });
     preview.exec();
 }
 

@@ -11,6 +11,9 @@ class QPrinter;
 
 // Draws the page info.m_nCurPage on a device context in its initial state.
 using PagePainter = std::function<void(CDC& dc, CPrintInfo& info)>;
+// Called once as a job begins, before the first page, with a device context
+// for the job's pages: the place to count them (CPrintInfo::SetMaxPage).
+using JobStarter = std::function<void(CDC& dc, CPrintInfo& info)>;
 
 // The program's printer (high resolution).
 QPrinter& SharedPrinter();
@@ -19,13 +22,19 @@ QPrinter& SharedPrinter();
 // false when it is cancelled. A preview needs no dialog and gets true.
 bool DoPreparePrinting(CPrintInfo* pInfo);
 
-// Draws the info's pages, one after another, on the printer. A printer that
-// cannot start is reported in a message box; false then.
-bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page);
+// Draws the info's pages, one after another, on the printer; of a page range
+// chosen in the Print dialog only the pages inside it. False when the printer
+// cannot start or finish.
+bool DrawPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
+               const JobStarter& begin = {});
+
+// DrawPages, reporting a printer that cannot start in a message box.
+bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
+                const JobStarter& begin = {});
 
 // The modal preview window over the shared printer; it draws the pages again
 // each time it needs them.
-void ShowPrintPreview(CPrintInfo& info, const PagePainter& page);
+void ShowPrintPreview(CPrintInfo& info, const PagePainter& page, const JobStarter& begin = {});
 
 // Print Setup: the page setup dialog over the shared printer.
 void RunPrintSetup();

@@ -7,20 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace {
-std::unique_ptr<CPromptService>& Current() {
-    static std::unique_ptr<CPromptService> service = std::make_unique<CMessageBoxPrompts>();
-    return service;
-}
-} // namespace
-
-CPromptService& CPromptService::Instance() {
-    return *Current();
-}
-
-std::unique_ptr<CPromptService> CPromptService::Install(std::unique_ptr<CPromptService> service) {
-    std::swap(Current(), service);
-    return service;
+template <> std::unique_ptr<CPromptService> CService<CPromptService>::MakeDefault() {
+    return std::make_unique<CMessageBoxPrompts>();
 }
 
 int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {

@@ -2,10 +2,10 @@
 // Modal message boxes with the application's title as caption. Tests install
 // a scripted service that records every text and answers from a queue.
 #include "Resource.h"
+#include "Service.h"
 #include "Strings.h"
 
 #include <deque>
-#include <memory>
 #include <vector>
 
 class QWidget;
@@ -14,15 +14,12 @@ enum PromptButtons { MB_OK = 0, MB_YESNOCANCEL = 3, MB_YESNO = 4 };
 // Answers: IDOK and IDCANCEL (as the dialog ids), IDYES, IDNO.
 enum PromptAnswer { IDYES = 6, IDNO = 7 };
 
-class CPromptService {
+class CPromptService : public CService<CPromptService> {
 public:
     virtual ~CPromptService() = default;
     virtual int MessageBox(const CString& text, int buttons) = 0;
-
-    static CPromptService& Instance();
-    // Replaces the service; returns the one it replaces.
-    static std::unique_ptr<CPromptService> Install(std::unique_ptr<CPromptService> service);
 };
+template <> std::unique_ptr<CPromptService> CService<CPromptService>::MakeDefault();
 
 // The real one: a QMessageBox over the active window.
 class CMessageBoxPrompts : public CPromptService {

@@ -25,6 +25,22 @@ void CRecordingDC::TextOut(int x, int y, const CString& text) {
     m_calls.push_back({.kind = Call::textOut, .x = x, .y = y, .text = text});
 }
 
+int CRecordingDC::GetTextExtent(const CString& text) {
+    return static_cast<int>(text.size()) * m_charWidth;
+}
+
+void CRecordingDC::SelectPen(const PenSpec& pen) {
+    m_calls.push_back({.kind = Call::selectPen, .pen = pen});
+}
+
+void CRecordingDC::MoveTo(int x, int y) {
+    m_calls.push_back({.kind = Call::moveTo, .x = x, .y = y});
+}
+
+void CRecordingDC::LineTo(int x, int y) {
+    m_calls.push_back({.kind = Call::lineTo, .x = x, .y = y});
+}
+
 std::vector<CRecordingDC::Call> CRecordingDC::TextOuts() const {
     std::vector<Call> out;
     for (const Call& call : m_calls)

@@ -1,8 +1,9 @@
 #include "SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 QString SettingsFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Zandrel.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QCoreApplication::applicationName() + QStringLiteral(".ini");
 }

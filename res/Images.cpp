@@ -7,10 +7,18 @@ static void InitZandrelResources() {
     Q_INIT_RESOURCE(zandrel);
 }
 
+static void InitHelpResources() {
+    Q_INIT_RESOURCE(help);
+}
+
 namespace res {
 
 void InitImages() {
     InitZandrelResources();
+}
+
+void InitHelpPages() {
+    InitHelpResources();
 }
 
 } // namespace res

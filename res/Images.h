@@ -1,5 +1,5 @@
 #pragma once
-// The pictures compiled in as Qt resources, by resource path.
+// The pictures, by resource path, and the help pages compiled in as Qt resources.
 
 namespace res {
 
@@ -10,5 +10,7 @@ inline constexpr const char* kSplashBitmap = ":/res/splash.bmp";   // 520x317, 1
 // Registers the compiled-in pictures; a program linking this static library
 // calls it once before it loads one of them.
 void InitImages();
+// Registers the help pages (HelpTopics.h) likewise.
+void InitHelpPages();
 
 } // namespace res

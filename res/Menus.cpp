@@ -35,6 +35,8 @@ std::vector<MenuItemTemplate> MainMenu() {
                   Item(ID_FILE_PRINT_PREVIEW, "Print Pre&view"),
                   Item(ID_FILE_PRINT_SETUP, "P&rint Setup..."),
                   Item(ID_FILE_FORMATTEDREPORT, "Print a &Formatted Report..."),
+                  Item(ID_FILE_PRINTLIST, "Print &List..."),
+                  Item(ID_FILE_PRINTLABELS, "Print La&bels..."),
                   Separator(),
                   Item(ID_FILE_MRU_FILE1, "Recent File", true),
                   Separator(),

@@ -8,6 +8,8 @@ constexpr int IDD_QOR_FORM = 101;
 constexpr int IDD_ADDGROUP = 136;
 constexpr int IDD_FINDRESULTS = 137;
 constexpr int IDD_PRINTINFO = 145;
+constexpr int IDD_PRINTLIST = 160;
+constexpr int IDD_PRINTLABELS = 161;
 constexpr int IDR_MAINFRAME = 128; // menu, accelerators, icon, toolbar, document string
 constexpr int IDR_ABOUTMENU = 146;
 constexpr int IDR_CONTEXTMENU = 155;
@@ -61,6 +63,22 @@ constexpr int IDC_PI_LINEBREAKS = 1067;
 constexpr int IDC_PI_TABSTOPS = 1068;
 constexpr int IDC_PI_SHOWINVIEWER = 1070;
 
+// Controls of the Print List and Print Labels dialogs
+constexpr int IDC_PL_PHONE = 1100;
+constexpr int IDC_PL_ADDRESS = 1101;
+constexpr int IDC_PL_PLACE = 1102;
+constexpr int IDC_PL_COUNTRY = 1103;
+constexpr int IDC_PL_GROUPS = 1104;
+constexpr int IDC_PL_NOTES = 1105;
+constexpr int IDC_PL_NAME = 1106;
+constexpr int IDC_PL_BYNAME = 1107;
+constexpr int IDC_PL_BYCITY = 1108;
+constexpr int IDC_PL_BYZIP = 1109;
+constexpr int IDC_PRINT_PREVIEW = 1110;
+constexpr int IDC_PRINT_HELP = 1111;
+constexpr int IDC_LB_SHEET = 1120;
+constexpr int IDC_LB_START = 1121;
+
 // The program's commands
 constexpr int ID_FILE_FORMATTEDREPORT = 32775;
 constexpr int ID_ABOUT_AUTHORS = 32776;
@@ -73,6 +91,8 @@ constexpr int ID_CONTEXT_CLEARFIELDS = 32793;
 constexpr int ID_CONTEXT_SEARCH = 32794;
 constexpr int ID_FILE_IMPORT = 32830;
 constexpr int ID_FILE_EXPORT = 32831;
+constexpr int ID_FILE_PRINTLIST = 32840;
+constexpr int ID_FILE_PRINTLABELS = 32841;
 
 // The framework's standard commands
 constexpr int ID_SEPARATOR = 0;
@@ -147,7 +167,7 @@ constexpr int IDS_UNSAVED_CHANGES = 61447;
 // Help contexts: a control's context is its id in the low word and this base
 // in the high word; the two topics are opened by number.
 constexpr unsigned HID_BASE_RESOURCE = 0x80650000u;
+// A command's topic: its id on this base.
+constexpr unsigned HID_BASE_COMMAND = 0x00010000u;
 constexpr unsigned HID_ABOUT_AUTHORS = 21;
 constexpr unsigned HID_SEARCH_RESULTS = 23;
-// A command's context is its id in the low word and this base in the high word.
-constexpr unsigned HID_BASE_COMMAND = 0x00010000u;

@@ -28,6 +28,11 @@ constexpr std::array kStrings{
                                          "in spreadsheets or word processors"},
     StringEntry{ID_FILE_IMPORT, "Add the contacts of vCard or CSV files to the document\nImport"},
     StringEntry{ID_FILE_EXPORT, "Write the document's contacts as vCard or CSV\nExport"},
+    StringEntry{
+        ID_FILE_PRINTLIST,
+        "Prints the people the list shows as a list with the columns you choose\nPrint List"},
+    StringEntry{ID_FILE_PRINTLABELS,
+                "Prints mailing labels for the people the list shows\nPrint Labels"},
     StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
     StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},

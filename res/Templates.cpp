@@ -127,6 +127,41 @@ constexpr std::array kPrintInfoControls{
                     0},
 };
 
+constexpr std::array kPrintListControls{
+    ControlTemplate{IDC_PL_NAME, K::CheckBox, "Name", 14, 17, 80, 10, GroupStart, 0},
+    ControlTemplate{IDC_PL_PHONE, K::CheckBox, "Phon&e", 14, 29, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_ADDRESS, K::CheckBox, "&Address", 14, 41, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_PLACE, K::CheckBox, "&City/State/ZIP", 14, 53, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_COUNTRY, K::CheckBox, "Co&untry", 14, 65, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_GROUPS, K::CheckBox, "&Groups", 14, 77, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_NOTES, K::CheckBox, "&Notes", 14, 89, 80, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_BYNAME, K::RadioButton, "As &listed (by name)", 120, 17, 98, 10,
+                    TabStop | GroupStart, 0},
+    ControlTemplate{IDC_PL_BYCITY, K::RadioButton, "By ci&ty", 120, 29, 98, 10, TabStop, 0},
+    ControlTemplate{IDC_PL_BYZIP, K::RadioButton, "By &ZIP code", 120, 41, 98, 10, TabStop, 0},
+    ControlTemplate{IDOK, K::PushButton, "&Print...", 112, 64, 54, 14,
+                    DefaultButton | TabStop | GroupStart, 0},
+    ControlTemplate{IDC_PRINT_PREVIEW, K::PushButton, "Pre&view", 170, 64, 54, 14, TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 112, 82, 54, 14, TabStop, 0},
+    ControlTemplate{IDC_PRINT_HELP, K::PushButton, "&Help", 170, 82, 54, 14, TabStop, 0},
+    ControlTemplate{IDC_STATIC, K::GroupBox, "Columns", 6, 5, 100, 100, 0, 0},
+    ControlTemplate{IDC_STATIC, K::GroupBox, "Order", 112, 5, 112, 52, 0, 0},
+};
+
+constexpr std::array kPrintLabelsControls{
+    ControlTemplate{IDC_STATIC, K::Label, "Sheet:", 7, 9, 60, 8, GroupStart, 0},
+    ControlTemplate{IDC_LB_SHEET, K::ComboBox, "", 70, 7, 160, 80, DropDownList | VScroll | TabStop,
+                    0},
+    ControlTemplate{IDC_STATIC, K::Label, "Start at label:", 7, 27, 60, 8, 0, 0},
+    ControlTemplate{IDC_LB_START, K::ComboBox, "", 70, 25, 90, 120,
+                    DropDownList | VScroll | TabStop, 0},
+    ControlTemplate{IDOK, K::PushButton, "&Print...", 7, 48, 52, 14,
+                    DefaultButton | TabStop | GroupStart, 0},
+    ControlTemplate{IDC_PRINT_PREVIEW, K::PushButton, "Pre&view", 64, 48, 52, 14, TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 121, 48, 52, 14, TabStop, 0},
+    ControlTemplate{IDC_PRINT_HELP, K::PushButton, "&Help", 178, 48, 52, 14, TabStop, 0},
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{IDD_ABOUTBOX, "About Zandrel", 34, 22, 157, 76, kFont, kFontPoints,
                    IDR_ABOUTMENU, true, true, kAboutControls},
@@ -138,6 +173,10 @@ constexpr std::array kDialogs{
                    false, kFindResultsControls},
     DialogTemplate{IDD_PRINTINFO, "Printing a Formatted Report", 0, 0, 194, 121, kFont, kFontPoints,
                    0, true, false, kPrintInfoControls},
+    DialogTemplate{IDD_PRINTLIST, "Print List", 0, 0, 230, 111, kFont, kFontPoints, 0, true, false,
+                   kPrintListControls},
+    DialogTemplate{IDD_PRINTLABELS, "Print Labels", 0, 0, 237, 68, kFont, kFontPoints, 0, true,
+                   false, kPrintLabelsControls},
 };
 
 } // namespace

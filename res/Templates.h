@@ -34,7 +34,8 @@ enum ControlStyle : unsigned {
     Border = 1u << 12,
     NoIntegralHeight = 1u << 13,
     DropDown = 1u << 14,
-    ModalFrame = 1u << 15
+    ModalFrame = 1u << 15,
+    DropDownList = 1u << 16 // a combo box whose text is only chosen from its list
 };
 
 // id is IDC_STATIC (-1) for controls without one; an icon's caption names its

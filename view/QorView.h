@@ -5,6 +5,8 @@
 #include "FormView.h"
 #include "QorDoc.h"
 
+#include <vector>
+
 class CQorView : public CFormView {
     Q_OBJECT
 public:
@@ -43,8 +45,6 @@ public:
     bool IsContextCommandEnabled(unsigned id) const;
     void OnContextCommand(unsigned id);
     QPoint KeyboardMenuPoint() const;
-    // The menu while it is open, for tests.
-    class QMenu* m_pContextMenu = nullptr;
 
     // Contacts from and to vCard and CSV files.
     void OnFileImport();
@@ -52,6 +52,10 @@ public:
 
     // Output: the formatted report and printing.
     void OnFormattedReport();
+    void OnPrintList();
+    void OnPrintLabels();
+    // The persons of the people list, in its order.
+    std::vector<const CPerson*> ListedPeople() const;
     void OnFilePrint();
     void OnFilePrintPreview();
     bool OnPreparePrinting(class CPrintInfo* pInfo);

@@ -65,9 +65,7 @@ void CQorView::OnContextMenu(QPoint screenPos) {
         action->setData(item.id);
         action->setEnabled(IsContextCommandEnabled(item.id));
     }
-    m_pContextMenu = &popup;
     QAction* chosen = popup.exec(screenPos);
-    m_pContextMenu = nullptr;
     if (chosen)
         OnContextCommand(chosen->data().toUInt());
 }

@@ -2,7 +2,12 @@
 #include "QorView.h"
 
 #include "FileDialogService.h"
+#include "LabelPages.h"
+#include "ListPages.h"
+#include "PageSetPrinting.h"
 #include "PrintInfoDlg.h"
+#include "PrintLabelsDlg.h"
+#include "PrintListDlg.h"
 #include "PrintPage.h"
 #include "Printing.h"
 #include "PromptService.h"
@@ -10,6 +15,9 @@
 #include "ReportViewer.h"
 #include "SafeFile.h"
 #include "Text.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <vector>
 
@@ -26,7 +34,63 @@ CFileDialogRequest ReportFileRequest() {
     return request;
 }
 
+// The Print dialog offers pages up to this before the list is laid out.
+constexpr int kUnknownPageCount = 9999;
+
+// Prints the pages, or shows them in the preview; false when the Print
+// dialog is cancelled or the printer fails.
+bool PrintOrPreview(CPageSet& pages, bool preview) {
+    CPrintInfo info;
+    info.m_bPreview = preview;
+    if (preview) {
+        ShowPrintPreview(info, PageSetPainter(pages), PageSetStarter(pages));
+        return true;
+    }
+    info.SetMaxPage(kUnknownPageCount);
+    return DoPreparePrinting(&info) &&
+           PrintPages(SharedPrinter(), info, PageSetPainter(pages), PageSetStarter(pages));
+}
+
 } // namespace
+
+std::vector<const CPerson*> CQorView::ListedPeople() const {
+    std::vector<const CPerson*> persons;
+    const int count = m_lbPeople.GetCount();
+    persons.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        persons.push_back(static_cast<const CPerson*>(m_lbPeople.GetItemDataPtr(i)));
+    return persons;
+}
+
+void CQorView::OnPrintList() {
+    CPrintListDlg options;
+    if (options.DoModal() != IDOK)
+        return;
+    const CString& title = GetDocument()->GetTitle();
+    CListPages pages(options.Ordered(ListedPeople()), options.Columns(),
+                     title.empty() ? CString("Untitled") : FromSystemText(title), PrintedDate());
+    PrintOrPreview(pages, options.m_bPreview);
+}
+
+void CQorView::OnPrintLabels() {
+    CPrintLabelsDlg options;
+    if (options.DoModal() != IDOK)
+        return;
+    CLabelPages pages(ListedPeople(), options.Sheet(), options.m_nStart + 1);
+    bool done = false;
+    {
+        const CSheetPaper paper(SharedPrinter(), options.Sheet());
+        done = PrintOrPreview(pages, options.m_bPreview);
+    }
+    if (!done)
+        return;
+    CString text = std::to_string(pages.LabelCount()) + " labels";
+    if (pages.LeftOutCount() > 0)
+        text += "; " + std::to_string(pages.LeftOutCount()) +
+                " persons without an address or city left out";
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(ToQString(text));
+}
 
 void CQorView::OnFormattedReport() {
     CPrintInfoDlg options;

@@ -44,7 +44,6 @@ public:
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
-    bool IsLoading() const { return m_sink == nullptr; }
     bool IsStoring() const { return m_sink != nullptr; }
 
     void WriteByte(std::uint8_t value);

@@ -13,7 +13,6 @@ public:
     virtual ~CDocument() = default;
 
     const std::string& GetTitle() const { return m_strTitle; }
-    void SetTitle(const std::string& title) { m_strTitle = title; }
     const std::string& GetPathName() const { return m_strPathName; }
     // Sets the path and takes the file's name as the title.
     void SetPathName(const std::string& path);

@@ -29,7 +29,7 @@ public:
         m->index.emplace(item, pos);
         return pos;
     }
-    // The position of an item, or End() when it is not in the list.
+    // The position of an item, or end() when it is not in the list.
     Node Find(const T* item) {
         auto it = m->index.find(const_cast<T*>(item));
         return it == m->index.end() ? m->items.end() : it->second;
@@ -44,7 +44,6 @@ public:
     void Swap(CPtrList& other) { m.swap(other.m); }
     std::size_t GetCount() const { return m->items.size(); }
     bool IsEmpty() const { return m->items.empty(); }
-    Node End() { return m->items.end(); }
 
     const_iterator begin() const { return m->items.begin(); }
     const_iterator end() const { return m->items.end(); }

@@ -27,12 +27,6 @@ public:
         qputenv("XDG_RUNTIME_DIR", Path("run").toUtf8());
         qputenv("TMPDIR", Path("run").toUtf8());
         qputenv("PATH", Path("bin").toUtf8());
-        auto prompts = std::make_unique<CScriptedPrompts>();
-        m_prompts = prompts.get();
-        CPromptService::Install(std::move(prompts));
-        auto dialogs = std::make_unique<CScriptedFileDialogs>();
-        m_dialogs = dialogs.get();
-        CFileDialogService::Install(std::move(dialogs));
     }
 
     QString Root() const { return m_dir.path(); }
@@ -91,6 +85,6 @@ private:
     }
 
     QTemporaryDir m_dir;
-    CScriptedPrompts* m_prompts = nullptr;
-    CScriptedFileDialogs* m_dialogs = nullptr;
+    CScopedService<CPromptService, CScriptedPrompts> m_prompts;
+    CScopedService<CFileDialogService, CScriptedFileDialogs> m_dialogs;
 };

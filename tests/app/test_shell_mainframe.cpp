@@ -39,6 +39,8 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {"Print Pre&view", ID_FILE_PRINT_PREVIEW, true},
       {"P&rint Setup...", ID_FILE_PRINT_SETUP, true},
       {"Print a &Formatted Report...", ID_FILE_FORMATTEDREPORT, true},
+      {"Print &List...", ID_FILE_PRINTLIST, true},
+      {"Print La&bels...", ID_FILE_PRINTLABELS, true},
       {nullptr, 0, false},
       {"Recent File", ID_FILE_MRU_FILE1, false},
       {nullptr, 0, false},
@@ -240,13 +242,11 @@ private slots:
     void helpCommandsAskForTheirTopics() {
         QFETCH(unsigned, id);
         QFETCH(int, command);
-        auto* help = new CRecordingHelp;
-        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(help));
+        const CScopedService<CHelpService, CRecordingHelp> help;
         QVERIFY(Action(id)->isEnabled());
         Action(id)->trigger();
         QCOMPARE(help->Requests().size(), std::size_t(1));
         QCOMPARE(int(help->Requests()[0].command), command);
-        CHelpService::Install(std::move(previous));
     }
 
     void contextHelpShowsItsPromptInTheStatusBar() {

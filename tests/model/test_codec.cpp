@@ -186,10 +186,7 @@ TEST(DocumentFile, OrderAndDuplicatesKept) {
     auto a = doc.m_personList.begin();
     for (const CPerson* p : back.m_personList) {
         const CPerson* q = *a++;
-        EXPECT_EQ(p->m_strName, q->m_strName);
-        EXPECT_EQ(p->m_strAddress, q->m_strAddress);
-        EXPECT_EQ(p->m_strNotes, q->m_strNotes);
-        EXPECT_EQ(p->m_groups, q->m_groups);
+        EXPECT_TRUE(*p == *q) << p->m_strName;
     }
 }
 

@@ -1,19 +1,14 @@
 #pragma once
 // The person of the report's and the printed page's worked examples.
-#include "Person.h"
+#include "PersonFields.h"
 
 inline CPerson MakePerson(const char* name, const char* address, const char* city,
                           const char* state, const char* zip, const char* country,
                           const char* phone, const char* notes) {
+    const char* const values[] = {name, address, city, state, zip, country, phone, notes};
     CPerson person;
-    person.m_strName = name;
-    person.m_strAddress = address;
-    person.m_strCity = city;
-    person.m_strState = state;
-    person.m_strZip = zip;
-    person.m_strCountry = country;
-    person.m_strPhone = phone;
-    person.m_strNotes = notes;
+    for (std::size_t i = 0; i < kPersonFields.size(); ++i)
+        person.*kPersonFields[i].member = values[i];
     return person;
 }
 

@@ -65,6 +65,7 @@ class FormattedReportTest : public FormFixture {
 
     QTemporaryDir* m_dir = nullptr;
     CScriptedFileDialogs* m_files = nullptr;
+    std::optional<CScopedService<CFileDialogService, CScriptedFileDialogs>> m_scriptedFiles;
     QString m_record;
 
     QString File(const QString& name) const { return m_dir->filePath(name); }
@@ -141,14 +142,14 @@ private slots:
         QSettings(SettingsFilePath(), QSettings::IniFormat)
             .setValue("Settings/ReportViewer", script);
 
-        m_files = new CScriptedFileDialogs;
-        CFileDialogService::Install(std::unique_ptr<CFileDialogService>(m_files));
+        m_files = m_scriptedFiles.emplace().get();
         SetUpForm();
     }
     void cleanup() {
         CDialog::SetModalDriver({});
         TearDownForm();
-        CFileDialogService::Install(std::make_unique<CQtFileDialogs>());
+        m_scriptedFiles.reset();
+        m_files = nullptr;
         delete m_dir;
     }
 
@@ -283,14 +284,7 @@ private slots:
         const QString path = File("export.txt");
         Report({}, path);
         QCOMPARE(ReadFile(path), kLineBreakExample);
-        QCOMPARE(pat->m_strName, CString("Pat Example"));
-        QCOMPARE(pat->m_strAddress, CString("12 Elm St\r\nApt 4"));
-        QCOMPARE(pat->m_strCity, CString("Dayton"));
-        QCOMPARE(pat->m_strState, CString("OH"));
-        QCOMPARE(pat->m_strZip, CString("45402"));
-        QCOMPARE(pat->m_strCountry, CString());
-        QCOMPARE(pat->m_strPhone, CString("555-0100"));
-        QCOMPARE(pat->m_strNotes, CString("Likes tea\r\nCall after 6"));
+        QVERIFY(*pat == Pat()); // trimmed in place
         QVERIFY(!m_doc->IsModified());
     }
 

@@ -3,12 +3,14 @@
 #include "AboutDlg.h"
 #include "HelpWindow.h"
 #include "HelpWindowService.h"
+#include "Images.h"
 #include "Resource.h"
 
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -37,6 +39,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void initTestCase();
     void cleanup();
     void showsTemplate100WithItsMenuBar();
     void aboutTheAuthorsOpensTopic21AndStaysOpen();
@@ -46,17 +49,22 @@ private slots:
 
 private:
     CRecordingHelp* m_help = nullptr;
-    std::unique_ptr<CHelpService> m_previous;
+    std::optional<CScopedService<CHelpService, CRecordingHelp>> m_recordingHelp;
 };
 
+void TestAbout::initTestCase() {
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
+}
+
 void TestAbout::init() {
-    m_help = new CRecordingHelp;
-    m_previous = CHelpService::Install(std::unique_ptr<CHelpService>(m_help));
+    m_help = m_recordingHelp.emplace().get();
 }
 
 void TestAbout::cleanup() {
     CDialog::SetModalDriver(nullptr);
-    CHelpService::Install(std::move(m_previous));
+    m_recordingHelp.reset();
+    m_help = nullptr;
 }
 
 void TestAbout::showsTemplate100WithItsMenuBar() {
@@ -97,7 +105,7 @@ void TestAbout::aboutTheAuthorsOpensTopic21AndStaysOpen() {
     QCOMPARE(int(m_help->Requests()[0].command), int(HELP_CONTEXT));
 
     // With the help window answering, the topic is the authors'.
-    CHelpService::Install(std::make_unique<CHelpWindowService>());
+    const CScopedService<CHelpService, CHelpWindowService> windowHelp;
     CDialog::SetModalDriver([](CDialog& box) {
         static_cast<CAboutDlg&>(box).OnAboutAuthors();
         box.EndDialog(IDOK);

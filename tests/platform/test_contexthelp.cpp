@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -49,13 +50,12 @@ private:
     QWidget* m_window = nullptr;
     CDialogPage* m_page = nullptr;
     CRecordingHelp* m_help = nullptr;
-    std::unique_ptr<CHelpService> m_previous;
+    std::optional<CScopedService<CHelpService, CRecordingHelp>> m_recordingHelp;
     QList<int> m_notified;
 };
 
 void TestContextHelp::init() {
-    m_help = new CRecordingHelp;
-    m_previous = CHelpService::Install(std::unique_ptr<CHelpService>(m_help));
+    m_help = m_recordingHelp.emplace().get();
     m_window = new QWidget;
     m_page = new CDialogPage(*res::FindDialogTemplate(IDD_QOR_FORM), m_window);
     m_notified.clear();
@@ -70,7 +70,8 @@ void TestContextHelp::init() {
 void TestContextHelp::cleanup() {
     CContextHelpMode::Leave();
     delete m_window;
-    CHelpService::Install(std::move(m_previous));
+    m_recordingHelp.reset();
+    m_help = nullptr;
 }
 
 // A control by its id, or a label by its text.

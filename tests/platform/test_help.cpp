@@ -3,6 +3,7 @@
 // modal dialog runs.
 #include "HelpWindow.h"
 #include "HelpWindowService.h"
+#include "Images.h"
 #include "Resource.h"
 #include "StringTable.h"
 
@@ -63,6 +64,7 @@ int HelpWindowCount() {
 class TestHelp : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void contextOpensItsTopic_data();
     void contextOpensItsTopic();
     void indexAndUsingHelpShareTheOneWindow();
@@ -73,6 +75,12 @@ private slots:
     void pagesQuoteTheProgramsMessagesExactly();
     void windowStaysUsableWhileAModalDialogRuns();
 };
+
+void TestHelp::initTestCase() {
+    QApplication::setApplicationName(QStringLiteral("Zandrel"));
+    res::InitHelpPages();
+    CHelpWindow::SetHelp(res::Help());
+}
 
 void TestHelp::contextOpensItsTopic_data() {
     QTest::addColumn<unsigned>("context");
@@ -97,9 +105,9 @@ void TestHelp::contextOpensItsTopic_data() {
     QTest::newRow("groups list") << (base | IDC_GROUPS)
                                  << Topic("groups.html", "context-0x80650409");
     QTest::newRow("Import command")
-        << (HID_BASE_COMMAND | ID_FILE_IMPORT) << Topic("import.html", "context-0x1803E");
+        << (HID_BASE_COMMAND | ID_FILE_IMPORT) << Topic("import.html", "context-98366");
     QTest::newRow("Export command")
-        << (HID_BASE_COMMAND | ID_FILE_EXPORT) << Topic("export.html", "context-0x1803F");
+        << (HID_BASE_COMMAND | ID_FILE_EXPORT) << Topic("export.html", "context-98367");
     QTest::newRow("unknown number") << 22u << Topic("index.html");
     QTest::newRow("control without topic") << (base | IDC_NAME) << Topic("index.html");
     QTest::newRow("zero") << 0u << Topic("index.html");
@@ -148,16 +156,14 @@ void TestHelp::serviceAnswersTheProgramsRequests() {
     QFETCH(unsigned, context);
     QFETCH(int, command);
     QFETCH(QUrl, topic);
-    auto previous = CHelpService::Install(std::make_unique<CHelpWindowService>());
+    const CScopedService<CHelpService, CHelpWindowService> help;
     CHelpWindow::ShowIndex();
     CHelpWindow::ShowContext(HID_ABOUT_AUTHORS);
     AfxWinHelp(context, static_cast<HelpCommand>(command));
     QCOMPARE(CHelpWindow::Instance()->Source(), topic);
-    CHelpService::Install(std::move(previous));
 }
 
 void TestHelp::everyPageIsListedAndEveryLinkResolves() {
-    CHelpWindow::ShowIndex(); // registers the pages
     const QDir folder(QStringLiteral(":/res/help"));
     const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
     QVERIFY(pages.size() >= 14);
@@ -203,7 +209,6 @@ void TestHelp::pagesQuoteTheProgramsMessagesExactly_data() {
 void TestHelp::pagesQuoteTheProgramsMessagesExactly() {
     QFETCH(QString, page);
     QFETCH(QString, text);
-    CHelpWindow::ShowIndex(); // registers the pages
     QTextDocument doc;
     doc.setHtml(PageText(QStringLiteral(":/res/help/") + page));
     QVERIFY2(doc.toPlainText().contains(QLatin1Char('"') + text), qPrintable(text));

@@ -319,6 +319,8 @@ private slots:
                                      {57609, " Print Pre&view", false},
                                      {57606, " P&rint Setup...", false},
                                      {32775, " Print a &Formatted Report...", false},
+                                     {32840, " Print &List...", false},
+                                     {32841, " Print La&bels...", false},
                                      {0, " -", false},
                                      {57616, " Recent File", true},
                                      {0, " -", false},

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 class FormFixture : public QObject {
     Q_OBJECT
 protected:
@@ -25,13 +27,13 @@ protected:
     CQorView* m_view = nullptr;
     CMainFrame* m_frame = nullptr;
     CScriptedPrompts* m_prompts = nullptr;
+    std::optional<CScopedService<CPromptService, CScriptedPrompts>> m_scriptedPrompts;
     std::unique_ptr<QTemporaryDir> m_settingsDir;
     std::unique_ptr<CRecentFileList> m_recentFiles;
     std::unique_ptr<CSingleDocTemplate> m_template;
 
     void SetUpForm() {
-        m_prompts = new CScriptedPrompts;
-        CPromptService::Install(std::unique_ptr<CPromptService>(m_prompts));
+        m_prompts = m_scriptedPrompts.emplace().get();
         m_settingsDir = std::make_unique<QTemporaryDir>();
         m_recentFiles =
             std::make_unique<CRecentFileList>(m_settingsDir->filePath("Zandrel.ini"), 4);
@@ -45,7 +47,8 @@ protected:
         m_template.reset();
         m_recentFiles.reset();
         m_settingsDir.reset();
-        CPromptService::Install(std::make_unique<CMessageBoxPrompts>());
+        m_scriptedPrompts.reset();
+        m_prompts = nullptr;
     }
 
     CPerson* Add(const char* name, const char* city = "", CStringList groups = {}) {

@@ -15,7 +15,7 @@ class ContextMenuTest : public FormFixture {
     Seen Open(std::function<void()> open, const QString& choose = QString()) {
         Seen seen;
         QTimer::singleShot(0, this, [&] {
-            QMenu* menu = m_view->m_pContextMenu;
+            auto* menu = m_view->window()->findChild<QMenu*>("contextMenu");
             QVERIFY(menu);
             seen.pos = menu->pos();
             QAction* pick = nullptr;

@@ -276,8 +276,7 @@ private slots:
     }
 
     void results_help_asks_for_context_23() {
-        auto* help = new CRecordingHelp;
-        auto previous = CHelpService::Install(std::unique_ptr<CHelpService>(help));
+        const CScopedService<CHelpService, CRecordingHelp> help;
         Documents();
         Show();
         Search([](CFindResultsDlg& dialog) {
@@ -287,7 +286,6 @@ private slots:
         });
         QCOMPARE(help->Requests().size(), std::size_t(1));
         QCOMPARE(help->Requests()[0].context, 23u);
-        CHelpService::Install(std::move(previous));
     }
 };
 

@@ -1,0 +1,305 @@
+// pnx print: the list and the labels to PDF, read back with pdftotext -bbox.
+#include "QorDoc.h"
+#include "SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sys/wait.h>
+
+namespace {
+
+struct Word {
+    int page;                      // from 1
+    double xMin, yMin, xMax, yMax; // points from the top left of the page
+    std::string text;
+};
+
+struct Pdf {
+    double pageWidth = 0, pageHeight = 0;
+    int pages = 0;
+    std::vector<Word> words;
+};
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PnxPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pnx-print-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        if (Shell("command -v pdftotext >/dev/null") != 0)
+            GTEST_SKIP() << "pdftotext is not installed";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string File(const std::string& name) const { return m_dir + "/" + name; }
+
+    // Writes the persons as a document.
+    std::string Document(const std::vector<CPerson>& persons) const {
+        CQorDoc doc;
+        for (const CPerson& person : persons)
+            doc.m_personList.AddTail(new CPerson(person));
+        CMemorySink sink;
+        CArchive ar(sink);
+        doc.Serialize(ar);
+        ar.Flush();
+        const std::string path = File("doc.pnx");
+        WriteFileSafely(path, sink.Bytes());
+        return path;
+    }
+
+    int Pnx(const std::string& arguments) const {
+        return Shell(std::string(PNX_PATH) + " print " + arguments + " 2>" + File("err.txt"));
+    }
+    std::string Err() const { return ReadWholeFile(File("err.txt")); }
+
+    Pdf Read(const std::string& pdf) const {
+        const std::string html = File("bbox.html");
+        EXPECT_EQ(Shell("pdftotext -bbox " + pdf + " " + html), 0);
+        Pdf result;
+        const std::string text = ReadWholeFile(html);
+        const std::regex item(
+            R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+        for (std::sregex_iterator it(text.begin(), text.end(), item), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            if (m[1].matched) {
+                ++result.pages;
+                result.pageWidth = std::stod(m[1]);
+                result.pageHeight = std::stod(m[2]);
+            } else {
+                result.words.push_back({result.pages, std::stod(m[3]), std::stod(m[4]),
+                                        std::stod(m[5]), std::stod(m[6]), m[7]});
+            }
+        }
+        return result;
+    }
+
+    std::string m_dir;
+};
+
+std::string Two(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// Every line of a label carries the person's number, so each word can be
+// traced to its label.
+CPerson Addressee(int n) {
+    CPerson p;
+    p.m_strName = "Name" + Two(n) + " Example";
+    p.m_strAddress = "Street" + Two(n) + " Elm\r\nFlat" + Two(n);
+    p.m_strCity = "City" + Two(n);
+    p.m_strState = "OH";
+    p.m_strZip = "Zip" + Two(n);
+    p.m_strCountry = "Land" + Two(n);
+    return p;
+}
+
+// The sheets as their makers publish them, in points.
+struct Sheet {
+    const char* name;
+    double paperWidth, paperHeight;
+    int columns, rows;
+    double left, top, horizontalPitch, verticalPitch, width, height;
+};
+constexpr double kInch = 72, kMm = 72 / 25.4;
+const Sheet kSheets[] = {
+    {"5160", 8.5 * kInch, 11 * kInch, 3, 10, 0.1875 * kInch, 0.5 * kInch, 2.75 * kInch, 1 * kInch,
+     2.625 * kInch, 1 * kInch},
+    {"5163", 8.5 * kInch, 11 * kInch, 2, 5, 0.15625 * kInch, 0.5 * kInch, 4.1875 * kInch, 2 * kInch,
+     4 * kInch, 2 * kInch},
+    {"L7160", 210 * kMm, 297 * kMm, 3, 7, 7.21 * kMm, 15.15 * kMm, 66.04 * kMm, 38.1 * kMm,
+     63.5 * kMm, 38.1 * kMm},
+    {"L7163", 210 * kMm, 297 * kMm, 2, 7, 4.65 * kMm, 15.15 * kMm, 101.6 * kMm, 38.1 * kMm,
+     99.1 * kMm, 38.1 * kMm},
+};
+
+class LabelGrid : public PnxPrint, public ::testing::WithParamInterface<Sheet> {};
+
+TEST_P(LabelGrid, each_labels_text_lies_inside_its_rectangle_from_the_start_position) {
+    const Sheet& sheet = GetParam();
+    const int perSheet = sheet.columns * sheet.rows;
+    const int start = sheet.columns + 2; // row 2, column 2
+    const int count = perSheet;          // runs onto a second sheet
+    std::vector<CPerson> persons;
+    for (int n = 0; n < count; ++n)
+        persons.push_back(Addressee(n));
+    const std::string pdf = File("labels.pdf");
+    ASSERT_EQ(Pnx(Document(persons) + " --labels " + sheet.name + " --start " +
+                  std::to_string(start) + " -o " + pdf),
+              0)
+        << Err();
+
+    const Pdf read = Read(pdf);
+    EXPECT_NEAR(read.pageWidth, sheet.paperWidth, 1);
+    EXPECT_NEAR(read.pageHeight, sheet.paperHeight, 1);
+    EXPECT_EQ(read.pages, 2);
+    std::map<int, std::set<std::string>> seen;
+    for (const Word& word : read.words) {
+        const std::smatch number = [&] {
+            std::smatch m;
+            std::regex_search(word.text, m, std::regex(R"(\d\d)"));
+            return m;
+        }();
+        if (number.empty())
+            continue; // "Example", "OH"
+        const int n = std::stoi(number[0]);
+        const int slot = start - 1 + n;
+        ASSERT_EQ(word.page, 1 + slot / perSheet) << word.text;
+        const int column = slot % perSheet % sheet.columns;
+        const int row = slot % perSheet / sheet.columns;
+        const double left = sheet.left + column * sheet.horizontalPitch;
+        const double top = sheet.top + row * sheet.verticalPitch;
+        EXPECT_GE(word.xMin, left) << word.text;
+        EXPECT_LE(word.xMax, left + sheet.width) << word.text;
+        EXPECT_GE(word.yMin, top) << word.text;
+        EXPECT_LE(word.yMax, top + sheet.height) << word.text;
+        seen[n].insert(word.text.substr(0, static_cast<std::size_t>(number.position(0))));
+    }
+    ASSERT_EQ(seen.size(), std::size_t(count));
+    for (const auto& [n, kinds] : seen)
+        EXPECT_EQ(kinds, (std::set<std::string>{"Name", "Street", "Flat", "City", "Zip", "Land"}))
+            << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, LabelGrid, ::testing::ValuesIn(kSheets),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PnxPrint, a_label_shrinks_its_text_to_fit_and_a_person_without_an_address_is_left_out) {
+    CPerson crowded = Addressee(1);
+    crowded.m_strName = "Name01 Bartholomew Featherstonehaugh";
+    crowded.m_strAddress = "Street01\r\nFlat01\r\nFloor01\r\nWing01";
+    CPerson nowhere;
+    nowhere.m_strName = "Nowhere02";
+    nowhere.m_strPhone = "555-0100";
+    const std::string pdf = File("labels.pdf");
+    ASSERT_EQ(Pnx(Document({crowded, nowhere}) + " --labels 5160 -o " + pdf), 0) << Err();
+    EXPECT_NE(Err().find("1 persons without an address or city left out"), std::string::npos);
+
+    const Pdf read = Read(pdf);
+    const double right = 0.1875 * kInch + 2.625 * kInch, bottom = 1.5 * kInch;
+    int lines = 0;
+    for (const Word& word : read.words) {
+        EXPECT_EQ(word.text.find("Nowhere"), std::string::npos);
+        EXPECT_LE(word.xMax, right) << word.text;
+        EXPECT_LE(word.yMax, bottom) << word.text;
+        lines += word.text.find("01") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 8); // Name01, four address lines, City01, Zip01, Land01
+}
+
+// Persons whose rows take two or three lines, enough for three pages.
+std::vector<CPerson> ListPersons(int count) {
+    std::vector<CPerson> persons;
+    for (int n = 0; n < count; ++n) {
+        CPerson p;
+        p.m_strName = "Name" + Two(n);
+        p.m_strAddress = "Line1of" + Two(n) + "\r\nLine2of" + Two(n);
+        if (n % 3 == 0)
+            p.m_strAddress += "\r\nLine3of" + Two(n);
+        p.m_strCity = "Dayton";
+        p.m_strPhone = "555-01" + Two(n);
+        persons.push_back(p);
+    }
+    // Filed out of order: the list sorts by name.
+    std::reverse(persons.begin(), persons.end());
+    return persons;
+}
+
+TEST_F(PnxPrint, the_list_runs_in_name_order_over_pages_with_whole_rows_and_page_n_of_m) {
+    const std::string pdf = File("list.pdf");
+    ASSERT_EQ(Pnx(Document(ListPersons(55)) + " --list --columns phone,address,place -o " + pdf), 0)
+        << Err();
+    const Pdf read = Read(pdf);
+    ASSERT_EQ(read.pages, 3);
+
+    std::map<int, const Word*> names;
+    std::map<int, std::vector<const Word*>> addressLines;
+    std::vector<std::string> footers;
+    std::map<int, int> headers;
+    for (std::size_t i = 0; i < read.words.size(); ++i) {
+        const Word& word = read.words[i];
+        if (word.text == "Page" && i + 3 < read.words.size())
+            footers.push_back(word.text + " " + read.words[i + 1].text + " " +
+                              read.words[i + 2].text + " " + read.words[i + 3].text);
+        if (word.text == "City/State/ZIP")
+            ++headers[word.page];
+        if (word.text.starts_with("Name") && word.text != "Name")
+            names[std::stoi(word.text.substr(4))] = &word;
+        if (word.text.starts_with("Line"))
+            addressLines[std::stoi(word.text.substr(7))].push_back(&word);
+    }
+    EXPECT_EQ(footers, (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+    EXPECT_EQ(headers, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    ASSERT_EQ(names.size(), std::size_t(55));
+    const Word* previous = nullptr;
+    for (const auto& [n, name] : names) {
+        // In order: down the page, then on the next page.
+        if (previous) {
+            EXPECT_TRUE(name->page > previous->page ||
+                        (name->page == previous->page && name->yMin > previous->yMax))
+                << n;
+        }
+        previous = name;
+        // The address keeps its lines, one under the other, on the name's page.
+        const std::vector<const Word*>& lines = addressLines[n];
+        ASSERT_EQ(lines.size(), std::size_t(n % 3 == 0 ? 3 : 2)) << n;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            EXPECT_EQ(lines[l]->text, "Line" + std::to_string(l + 1) + "of" + Two(n));
+            EXPECT_EQ(lines[l]->page, name->page) << lines[l]->text;
+            EXPECT_NEAR(lines[l]->xMin, lines[0]->xMin, 0.5);
+            if (l > 0) {
+                EXPECT_GT(lines[l]->yMin, lines[l - 1]->yMax - 0.5);
+            }
+        }
+        EXPECT_NEAR(lines[0]->yMin, name->yMin, 0.5);
+    }
+}
+
+TEST_F(PnxPrint, a_long_cell_wraps_inside_its_column) {
+    CPerson p;
+    p.m_strName = "Pat";
+    p.m_strNotes = "Likes tea and long walks along the river on sunny afternoons; call after six "
+                   "in the evening, never on Sundays or during the football";
+    const std::string pdf = File("list.pdf");
+    ASSERT_EQ(Pnx(Document({p}) + " --list --columns phone,notes -o " + pdf), 0) << Err();
+    const Pdf read = Read(pdf);
+    double notesLeft = 1e9, right = 0;
+    std::set<double> tops;
+    for (const Word& word : read.words) {
+        if (word.text == "Notes")
+            notesLeft = word.xMin;
+        if (word.text == "Likes") {
+            EXPECT_NEAR(word.xMin, notesLeft, 0.5);
+        }
+        if (word.yMin > 0 && notesLeft < 1e9 && word.xMin >= notesLeft - 0.5 &&
+            word.text != "Notes" && word.text.find("Page") == std::string::npos) {
+            right = std::max(right, word.xMax);
+            tops.insert(std::round(word.yMin));
+        }
+    }
+    EXPECT_GE(tops.size(), std::size_t(2));
+    EXPECT_LT(right, read.pageWidth);
+}
+
+TEST_F(PnxPrint, wrong_arguments_exit_with_2) {
+    const std::string doc = Document({Addressee(1)});
+    const std::string out = " -o " + File("out.pdf");
+    for (const std::string& arguments :
+         {doc + out, doc + " --list --labels 5160" + out, doc + " --labels 9999" + out,
+          doc + " --labels 5160 --start 31" + out, doc + " --labels 5160 --start 0" + out,
+          doc + " --list --start 2" + out, doc + " --labels 5160 --columns phone" + out,
+          doc + " --list --columns phone,shoe" + out, doc + " --list"})
+        EXPECT_EQ(Pnx(arguments), 2) << arguments;
+    EXPECT_FALSE(std::filesystem::exists(File("out.pdf")));
+    EXPECT_EQ(Pnx(File("missing.pnx") + " --list" + out), 1);
+}
+
+} // namespace
