@@ -106,8 +106,8 @@ QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
         lines << card.note;
     auto add = [&lines](Label label, const QStringList& values) {
         for (const QString& value : values)
-            if (!value.isEmpty())
-                lines << QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + value;
+            if (const QString trimmed = value.trimmed(); !trimmed.isEmpty())
+                lines << QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed;
     };
     add(Label::Email, card.emails);
     add(Label::Organization, card.organizations);
@@ -221,8 +221,13 @@ struct LabelledLine {
 std::optional<LabelledLine> ParseLabelled(const QString& line) {
     for (const LabelName& name : kLabels) {
         const QLatin1String prefix(name.prefix);
-        if (line.startsWith(prefix) && line.size() > prefix.size())
-            return LabelledLine{name.label, line.mid(prefix.size())};
+        if (!line.startsWith(prefix))
+            continue;
+        // As the import writes them: a value without blanks around it.
+        const QString value = line.mid(prefix.size());
+        if (value.isEmpty() || value.trimmed() != value)
+            return std::nullopt;
+        return LabelledLine{name.label, value};
     }
     return std::nullopt;
 }

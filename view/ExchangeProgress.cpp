@@ -14,6 +14,10 @@ CExchangeProgress::CExchangeProgress(const QString& label)
     m_dialog.setValue(0);
 }
 
+void CExchangeProgress::Close() {
+    m_dialog.reset();
+}
+
 bool CExchangeProgress::operator()(qsizetype done, qsizetype total) {
     if (m_dialog.maximum() != static_cast<int>(total))
         m_dialog.setMaximum(static_cast<int>(total));

@@ -9,6 +9,8 @@ public:
 
     // For the exchange functions: shows done of total; false once cancelled.
     bool operator()(qsizetype done, qsizetype total);
+    // Hides the dialog for good, before a message box takes over.
+    void Close();
 
 private:
     QProgressDialog m_dialog;

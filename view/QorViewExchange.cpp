@@ -71,45 +71,66 @@ CString BaseTitle(const CString& path) {
 
 } // namespace
 
+namespace {
+
+// The persons of every file chosen, or nothing after a message saying why (or
+// after Cancel in the progress dialog).
+std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
+    CImportBatch batch;
+    CExchangeProgress progress(QObject::tr("Importing contacts..."));
+    for (const CString& path : paths) {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const CFileException& e) {
+            progress.Close();
+            AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
+            return std::nullopt;
+        }
+        std::optional<CImportBatch> read =
+            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        if (!read)
+            return std::nullopt;
+        if (!read->refusal.isEmpty()) {
+            progress.Close();
+            AfxMessageBox("Cannot import " + Quoted(path) + ". " + MessageText(read->refusal));
+            return std::nullopt;
+        }
+        batch.Append(std::move(*read));
+    }
+    return batch;
+}
+
+std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
+                                                        contactexport::Format format) {
+    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
+    return contactexport::Export(persons, format, std::ref(progress));
+}
+
+} // namespace
+
 void CQorView::OnFileImport() {
     const std::optional<CFileChoice> choice =
         CFileDialogService::Instance().Choose(ImportRequest());
     if (!choice)
         return;
-    CImportBatch batch;
-    CExchangeProgress progress(QObject::tr("Importing contacts..."));
-    for (const CString& path : choice->paths) {
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(path);
-        } catch (const CFileException& e) {
-            AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
-            return;
-        }
-        std::optional<CImportBatch> read =
-            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
-        if (!read)
-            return;
-        if (!read->refusal.isEmpty()) {
-            AfxMessageBox("Cannot import " + Quoted(path) + ". " + MessageText(read->refusal));
-            return;
-        }
-        batch.Append(std::move(*read));
-    }
-    if (batch.persons.empty()) {
+    std::optional<CImportBatch> batch = ReadFiles(choice->paths);
+    if (!batch)
+        return;
+    if (batch->persons.empty()) {
         AfxMessageBox("There is nobody to import.\n\n" +
-                      MessageText(contactimport::Summary(batch, {})));
+                      MessageText(contactimport::Summary(*batch, {})));
         return;
     }
-    if (const QString why = contactimport::WhyNotAdded(batch, *m_pDocument); !why.isEmpty()) {
+    if (const QString why = contactimport::WhyNotAdded(*batch, *m_pDocument); !why.isEmpty()) {
         AfxMessageBox("Cannot import: " + MessageText(why));
         return;
     }
     UpdateData(true);
-    const contactimport::AddResult added = contactimport::Add(batch, *m_pDocument);
+    const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
-    AfxMessageBox(MessageText(contactimport::Summary(batch, added)));
+    AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
 }
 
 void CQorView::OnFileExport() {
@@ -119,9 +140,8 @@ void CQorView::OnFileExport() {
         return;
     const ExportType& type = kExportTypes[std::min(choice->nFilter, kExportTypes.size() - 1)];
     const CString& path = choice->paths.front();
-    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
     const std::optional<contactexport::Result> result =
-        contactexport::Export(m_pDocument->m_personList, type.format, std::ref(progress));
+        ExportWithProgress(m_pDocument->m_personList, type.format);
     if (!result)
         return;
     try {
