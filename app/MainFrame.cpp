@@ -221,6 +221,7 @@ void CMainFrame::SetView(CQorView* pView) {
     RegisterCommand(ID_FILE_PRINT, [pView] { pView->OnFilePrint(); });
     RegisterCommand(ID_FILE_PRINT_PREVIEW, [pView] { pView->OnFilePrintPreview(); });
     RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });
+    RegisterCommand(ID_TOOLS_FINDDUPLICATES, [pView] { pView->OnFindDuplicates(); });
 }
 
 CQorView* CMainFrame::GetActiveView() const {

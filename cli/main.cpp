@@ -32,6 +32,16 @@ const char* const kUsage =
     "                         add the persons of vCard or CSV files to a new document\n"
     "                         NEW or to the document DOC; with --strict a text that\n"
     "                         Windows-1252 cannot hold is an error\n"
+    "  duplicates FILE [--json]\n"
+    "                         list the persons that are likely the same, in clusters\n"
+    "                         numbered from 1: each person by its position in the file\n"
+    "                         (from 0) and name, and the reasons (name, phone, similar\n"
+    "                         name); --json prints {\"clusters\": [{\"persons\": [0, 5],\n"
+    "                         \"reasons\": [\"name\"]}, ...]}\n"
+    "  merge FILE -o OUT [--cluster N]...\n"
+    "                         merge the clusters numbered N (all when none is named),\n"
+    "                         keeping the longest value of each field, every line of\n"
+    "                         the notes and all groups, and write the document to OUT\n"
 #ifdef PNX_PRINT
     "  print FILE (--list [--columns COLUMNS] | --labels SHEET [--start N]) -o OUT\n"
     "                         draw the persons the program lists as the program prints\n"
@@ -52,8 +62,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"dump", RunDump},     {"build", RunBuild},   {"check", RunCheck},
-    {"report", RunReport}, {"export", RunExport}, {"import", RunImport},
+    {"dump", RunDump},     {"build", RunBuild},           {"check", RunCheck},
+    {"report", RunReport}, {"duplicates", RunDuplicates}, {"merge", RunMerge},
+    {"export", RunExport}, {"import", RunImport},
 #ifdef PNX_PRINT
     {"print", RunPrint},
 #endif

@@ -100,8 +100,15 @@ QWidget* CDialogPage::Control(int id) const {
 void CDialogPage::Build() {
     QWidget* previous = nullptr;
     std::vector<QWidget*> groupBoxes;
+    QLabel* mnemonicLabel = nullptr;
     for (const auto& c : m_template.controls) {
         QWidget* widget = Create(c);
+        if (mnemonicLabel)
+            mnemonicLabel->setBuddy(widget);
+        mnemonicLabel = nullptr;
+        if (c.kind == ControlKind::Label &&
+            !QKeySequence::mnemonic(QString::fromLatin1(c.caption)).isEmpty())
+            mnemonicLabel = qobject_cast<QLabel*>(widget);
         QRect rect = MapDialogRect(c.x, c.y, c.cx, c.cy);
         // A combo box's height includes its dropped list.
         if (c.kind == ControlKind::ComboBox)

@@ -15,6 +15,8 @@ constexpr unsigned Command(int id) {
 constexpr HelpTopic kTopics[] = {
     {HID_ABOUT_AUTHORS, "authors.html"},
     {HID_SEARCH_RESULTS, "results.html"},
+    {HID_FIND_DUPLICATES, "findduplicates.html"},
+    {HID_DUPLICATES, "duplicates.html"},
     {Control(IDC_ADD), "add.html"},
     {Control(IDC_DELETE), "delete.html"},
     {Control(IDC_UPDATE), "update.html"},

@@ -47,6 +47,10 @@ std::vector<MenuItemTemplate> MainMenu() {
                   Item(ID_VIEW_TOOLBAR, "&Toolbar"),
                   Item(ID_VIEW_STATUS_BAR, "&Status Bar"),
               }),
+        Popup("&Tools",
+              {
+                  Item(ID_TOOLS_FINDDUPLICATES, "Find &Duplicates..."),
+              }),
         Popup("&Help",
               {
                   Item(ID_HELP_INDEX, "&Index"),

@@ -8,6 +8,7 @@ constexpr int IDD_QOR_FORM = 101;
 constexpr int IDD_ADDGROUP = 136;
 constexpr int IDD_FINDRESULTS = 137;
 constexpr int IDD_PRINTINFO = 145;
+constexpr int IDD_DUPLICATES = 162;
 constexpr int IDD_PRINTLIST = 160;
 constexpr int IDD_PRINTLABELS = 161;
 constexpr int IDR_MAINFRAME = 128; // menu, accelerators, icon, toolbar, document string
@@ -50,6 +51,16 @@ constexpr int IDC_ADDCHOICE = 1051;
 constexpr int IDC_REPLACECHOICE = 1052;
 constexpr int IDC_RESULTSHELP = 1073;
 
+// Controls of the duplicates dialog: the lists, the buttons, and one drop-down
+// list for each of the eight fields in the order of the person's fields.
+constexpr int IDC_DUP_CLUSTERS = 1080;
+constexpr int IDC_DUP_PERSONS = 1081;
+constexpr int IDC_DUP_MERGE = 1082;
+constexpr int IDC_DUP_NOTSAME = 1083;
+constexpr int IDC_DUP_HELP = 1084;
+constexpr int IDC_DUP_GROUPS = 1085;
+constexpr int IDC_DUP_FIELD_FIRST = 1086; // Name; Notes is IDC_DUP_FIELD_FIRST + 7
+
 // Check boxes and radio buttons of the report options dialog; four of them
 // share the ids of the form's fields.
 constexpr int IDC_PI_ADDRESS = 1059;
@@ -89,6 +100,7 @@ constexpr int ID_CONTEXT_CREATEGROUP = 32791;
 constexpr int ID_CONTEXT_DELETEGROUP = 32792;
 constexpr int ID_CONTEXT_CLEARFIELDS = 32793;
 constexpr int ID_CONTEXT_SEARCH = 32794;
+constexpr int ID_TOOLS_FINDDUPLICATES = 32800;
 constexpr int ID_FILE_IMPORT = 32830;
 constexpr int ID_FILE_EXPORT = 32831;
 constexpr int ID_FILE_PRINTLIST = 32840;
@@ -171,3 +183,5 @@ constexpr unsigned HID_BASE_RESOURCE = 0x80650000u;
 constexpr unsigned HID_BASE_COMMAND = 0x00010000u;
 constexpr unsigned HID_ABOUT_AUTHORS = 21;
 constexpr unsigned HID_SEARCH_RESULTS = 23;
+constexpr unsigned HID_FIND_DUPLICATES = HID_BASE_COMMAND + ID_TOOLS_FINDDUPLICATES;
+constexpr unsigned HID_DUPLICATES = 25;

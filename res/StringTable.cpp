@@ -26,6 +26,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_CONFIRM_DELETEGROUP, "Are you sure you want to delete this group?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
+    StringEntry{ID_TOOLS_FINDDUPLICATES,
+                "Find the persons that seem to be the same, and merge them\nFind Duplicates"},
     StringEntry{ID_FILE_IMPORT, "Add the contacts of vCard or CSV files to the document\nImport"},
     StringEntry{ID_FILE_EXPORT, "Write the document's contacts as vCard or CSV\nExport"},
     StringEntry{

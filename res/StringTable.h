@@ -9,5 +9,6 @@ const char* LoadString(unsigned id);
 // Texts the program shows that have no string id.
 inline constexpr const char* kNoEntrySelected = "No entry selected";
 inline constexpr const char* kNoEntriesMatched = "No entries matched your search criteria";
+inline constexpr const char* kNoDuplicatesFound = "No persons that seem to be the same were found.";
 
 } // namespace res

@@ -127,6 +127,50 @@ constexpr std::array kPrintInfoControls{
                     0},
 };
 
+constexpr unsigned kDupList = Notify | VScroll | Border | NoIntegralHeight | TabStop;
+constexpr unsigned kDupChoice = DropDownList | VScroll | TabStop;
+
+constexpr ControlTemplate DupField(int index, const char* label) {
+    return {IDC_STATIC, K::Label, label, 11, 148 + 16 * index, 36, 8, AlignRight, 0};
+}
+constexpr ControlTemplate DupChoice(int index) {
+    return {
+        IDC_DUP_FIELD_FIRST + index, K::ComboBox, "", 50, 145 + 16 * index, 218, 80, kDupChoice, 0};
+}
+
+constexpr std::array kDuplicatesControls{
+    ControlTemplate{IDC_STATIC, K::Label, "&Clusters of persons that seem the same:", 5, 5, 200, 8,
+                    GroupStart, 0},
+    ControlTemplate{IDC_DUP_CLUSTERS, K::ListBox, "", 5, 15, 270, 56, kDupList, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Persons of this cluster:", 5, 76, 200, 8, 0, 0},
+    ControlTemplate{IDC_DUP_PERSONS, K::ListBox, "", 5, 86, 270, 44, kDupList, 0},
+    DupField(0, "N&ame"),
+    DupChoice(0),
+    DupField(1, "A&ddress"),
+    DupChoice(1),
+    DupField(2, "C&ity"),
+    DupChoice(2),
+    DupField(3, "&State"),
+    DupChoice(3),
+    DupField(4, "&ZIP"),
+    DupChoice(4),
+    DupField(5, "Co&untry"),
+    DupChoice(5),
+    DupField(6, "Ph&one"),
+    DupChoice(6),
+    DupField(7, "No&tes"),
+    DupChoice(7),
+    ControlTemplate{IDC_STATIC, K::Label, "Groups", 11, 275, 36, 8, AlignRight, 0},
+    ControlTemplate{IDC_DUP_GROUPS, K::Label, "", 52, 275, 216, 8, 0, 0},
+    ControlTemplate{IDC_DUP_MERGE, K::PushButton, "&Merge", 282, 15, 50, 14,
+                    DefaultButton | TabStop | GroupStart, 0},
+    ControlTemplate{IDC_DUP_NOTSAME, K::PushButton, "&Not the Same", 282, 32, 50, 14, TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Close", 282, 49, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_DUP_HELP, K::PushButton, "&Help", 282, 66, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_STATIC, K::GroupBox, "Values the merged person keeps", 5, 134, 270, 154, 0,
+                    0},
+};
+
 constexpr std::array kPrintListControls{
     ControlTemplate{IDC_PL_NAME, K::CheckBox, "Name", 14, 17, 80, 10, GroupStart, 0},
     ControlTemplate{IDC_PL_PHONE, K::CheckBox, "Phon&e", 14, 29, 80, 10, TabStop, 0},
@@ -173,6 +217,8 @@ constexpr std::array kDialogs{
                    false, kFindResultsControls},
     DialogTemplate{IDD_PRINTINFO, "Printing a Formatted Report", 0, 0, 194, 121, kFont, kFontPoints,
                    0, true, false, kPrintInfoControls},
+    DialogTemplate{IDD_DUPLICATES, "Duplicates", 0, 0, 337, 293, kFont, kFontPoints, 0, true, true,
+                   kDuplicatesControls},
     DialogTemplate{IDD_PRINTLIST, "Print List", 0, 0, 230, 111, kFont, kFontPoints, 0, true, false,
                    kPrintListControls},
     DialogTemplate{IDD_PRINTLABELS, "Print Labels", 0, 0, 237, 68, kFont, kFontPoints, 0, true,

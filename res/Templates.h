@@ -1,6 +1,7 @@
 #pragma once
 // Dialog templates as data: the dialog's frame and its controls in template
 // order, which is also the tab order. Positions and sizes are dialog units.
+// A label's mnemonic moves the focus to the control that follows it.
 #include <span>
 
 namespace res {

@@ -40,6 +40,9 @@ public:
     void OnSelchangeGroups();
     void OnSearch();
 
+    // Tools: finding and merging duplicate persons.
+    void OnFindDuplicates();
+
     // The context menu; the point is in screen coordinates.
     void OnContextMenu(QPoint screenPos);
     bool IsContextCommandEnabled(unsigned id) const;
@@ -115,6 +118,8 @@ private:
     void OnKillFocusLearned(int comboId, const CString& field, CString& remembered);
     void OnKillFocusKept(const CString& field, CString& remembered);
     void OnKillFocusPhone();
+    // After a merge: the lists rebuilt, the remaining person shown.
+    void ShowMergedPerson(CPerson* pPerson);
 
     CQorDoc* m_pDocument;
     bool m_bAttached = false;

@@ -46,6 +46,7 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {nullptr, 0, false},
       {"E&xit", ID_APP_EXIT, true}}},
     {"&View", {{"&Toolbar", ID_VIEW_TOOLBAR, true}, {"&Status Bar", ID_VIEW_STATUS_BAR, true}}},
+    {"&Tools", {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true}}},
     {"&Help",
      {{"&Index", ID_HELP_INDEX, true},
       {"&Using Help", ID_HELP_USING, true},

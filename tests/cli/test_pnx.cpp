@@ -3,6 +3,7 @@
 #include "SafeFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -168,4 +169,67 @@ TEST_F(Pnx, BadArgumentsAndMissingFilesExitWithTwo) {
     EXPECT_EQ(help.code, 0);
     for (const char* command : {"dump", "build", "check"})
         EXPECT_NE(help.out.find(command), std::string::npos);
+}
+
+// The same people twice, spelt differently, and two that only look alike.
+const char* const kTwiceJson = R"({"groups": ["Work", "Chess"], "persons": [
+  {"name": "Ann Smith", "city": "Rome", "phone": "555 010 0100", "groups": ["Work"]},
+  {"name": "Bob Jones", "city": "Oslo", "notes": "tall"},
+  {"name": "Cy Young", "city": "Rome"},
+  {"name": "Smith, Ann", "address": "1 Via Roma", "notes": "likes tea"},
+  {"name": "Bob Jnes", "city": "oslo", "notes": "tall\r\nplays chess", "groups": ["Chess"]},
+  {"name": "", "phone": "+1 (555) 010-0100"},
+  {"name": "Cy Yang", "city": "Paris"}
+]})";
+
+TEST_F(Pnx, DuplicatesListsClustersAsJsonAndText) {
+    Write("twice.json", kTwiceJson);
+    ASSERT_EQ(RunPnx("build -o " + File("twice.pnx") + " " + File("twice.json")).code, 0) << Err();
+    const Result json = RunPnx("duplicates --json " + File("twice.pnx"));
+    ASSERT_EQ(json.code, 0) << Err();
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({"clusters": [
+        {"persons": [0, 3, 5], "reasons": ["name", "phone"]},
+        {"persons": [1, 4], "reasons": ["similar name"]}]})"));
+    const Result text = RunPnx("duplicates " + File("twice.pnx"));
+    EXPECT_EQ(text.out, "cluster 1 (name, phone):\n  0  Ann Smith\n  3  Smith, Ann\n  5  \n"
+                        "cluster 2 (similar name):\n  1  Bob Jones\n  4  Bob Jnes\n");
+}
+
+TEST_F(Pnx, MergeKeepsTheChosenClustersWithTheDefaultValues) {
+    Write("twice.json", kTwiceJson);
+    ASSERT_EQ(RunPnx("build -o " + File("twice.pnx") + " " + File("twice.json")).code, 0) << Err();
+    const Result one =
+        RunPnx("merge " + File("twice.pnx") + " -o " + File("one.pnx") + " --cluster 2");
+    ASSERT_EQ(one.code, 0) << Err();
+    EXPECT_EQ(one.out, "1 cluster merged, 1 person removed, 6 left\n");
+    CQorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(File("one.pnx"))) << doc.LastError();
+    std::vector<const CPerson*> persons(doc.m_personList.begin(), doc.m_personList.end());
+    ASSERT_EQ(persons.size(), 6u);
+    EXPECT_EQ(persons[1]->m_strName, "Bob Jones");
+    EXPECT_EQ(persons[1]->m_strCity, "Oslo");
+    EXPECT_EQ(persons[1]->m_strNotes, "tall\r\nplays chess");
+    EXPECT_EQ(persons[1]->m_groups, CStringList{"Chess"});
+    EXPECT_EQ(persons[3]->m_strName, "Smith, Ann");
+
+    ASSERT_EQ(RunPnx("merge " + File("twice.pnx") + " -o " + File("all.pnx")).code, 0) << Err();
+    ASSERT_TRUE(doc.OnOpenDocument(File("all.pnx"))) << doc.LastError();
+    persons.assign(doc.m_personList.begin(), doc.m_personList.end());
+    ASSERT_EQ(persons.size(), 4u);
+    EXPECT_EQ(persons[0]->m_strName, "Smith, Ann");
+    EXPECT_EQ(persons[0]->m_strAddress, "1 Via Roma");
+    EXPECT_EQ(persons[0]->m_strCity, "Rome");
+    EXPECT_EQ(persons[0]->m_strPhone, "+1 (555) 010-0100");
+    EXPECT_EQ(persons[0]->m_strNotes, "likes tea");
+    EXPECT_EQ(persons[0]->m_groups, CStringList{"Work"});
+    EXPECT_EQ(doc.m_groupList, (CStringList{"Work", "Chess"}));
+
+    for (const std::string& args :
+         {"merge " + File("twice.pnx"),
+          "merge " + File("twice.pnx") + " -o " + File("x.pnx") + " --cluster 3",
+          "merge " + File("twice.pnx") + " -o " + File("x.pnx") + " --cluster 0",
+          std::string("duplicates"), "duplicates --csv " + File("twice.pnx")})
+        EXPECT_EQ(RunPnx(args).code, 2) << args;
+    EXPECT_FALSE(std::filesystem::exists(File("x.pnx")));
+    EXPECT_EQ(RunPnx("duplicates " + File("missing.pnx")).code, 1);
 }

@@ -328,6 +328,8 @@ private slots:
                                      {0, "&View", false},
                                      {59392, " &Toolbar", false},
                                      {59393, " &Status Bar", false},
+                                     {0, "&Tools", false},
+                                     {32800, " Find &Duplicates...", false},
                                      {0, "&Help", false},
                                      {57666, " &Index", false},
                                      {57668, " &Using Help", false},

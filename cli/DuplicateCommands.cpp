@@ -1,0 +1,161 @@
+// pnx duplicates and merge.
+#include "Commands.h"
+#include "Cp1252.h"
+#include "DuplicateFinder.h"
+#include "PersonMerge.h"
+#include "QorDoc.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+std::vector<const CPerson*> Persons(const CQorDoc& doc) {
+    return {doc.m_personList.begin(), doc.m_personList.end()};
+}
+
+std::string ReasonList(const DuplicateCluster& cluster) {
+    std::string text;
+    for (const DuplicateReason reason : cluster.reasons)
+        text += (text.empty() ? "" : ", ") + std::string(DuplicateReasonName(reason));
+    return text;
+}
+
+nlohmann::json ClustersToJson(const std::vector<DuplicateCluster>& clusters) {
+    auto array = nlohmann::json::array();
+    for (const DuplicateCluster& cluster : clusters) {
+        auto reasons = nlohmann::json::array();
+        for (const DuplicateReason reason : cluster.reasons)
+            reasons.push_back(DuplicateReasonName(reason));
+        array.push_back({{"persons", cluster.persons}, {"reasons", reasons}});
+    }
+    return {{"clusters", array}};
+}
+
+void PrintClusters(const std::vector<DuplicateCluster>& clusters,
+                   const std::vector<const CPerson*>& persons) {
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        std::cout << "cluster " << i + 1 << " (" << ReasonList(clusters[i]) << "):\n";
+        for (const std::size_t position : clusters[i].persons)
+            std::cout << "  " << position << "  " << cp1252::ToUtf8(persons[position]->m_strName)
+                      << "\n";
+    }
+}
+
+bool Open(const char* command, const std::string& path, CQorDoc& doc) {
+    if (doc.OnOpenDocument(path))
+        return true;
+    std::cerr << "pnx " << command << ": " << doc.LastError() << "\n";
+    return false;
+}
+
+std::size_t ClusterNumber(const std::string& text) {
+    std::size_t used = 0;
+    unsigned long number = 0;
+    try {
+        number = std::stoul(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || number == 0 || text[0] == '-' || text[0] == '+')
+        throw CUsageError("--cluster needs a cluster number from 1, as 'pnx duplicates' lists "
+                          "them, not '" +
+                          text + "'");
+    return number;
+}
+
+} // namespace
+
+int RunDuplicates(const std::vector<std::string>& args) {
+    std::string path;
+    bool json = false;
+    for (const std::string& arg : args) {
+        if (arg == "--json")
+            json = true;
+        else if (!arg.empty() && arg[0] == '-')
+            throw CUsageError("unknown option '" + arg + "'");
+        else if (path.empty() && !arg.empty())
+            path = arg;
+        else
+            throw CUsageError("expects exactly one FILE");
+    }
+    if (path.empty())
+        throw CUsageError("expects exactly one FILE");
+    CQorDoc doc;
+    if (!Open("duplicates", path, doc))
+        return 1;
+    const auto persons = Persons(doc);
+    const auto clusters = FindDuplicates(persons);
+    if (json)
+        std::cout << ClustersToJson(clusters).dump(2) << "\n";
+    else
+        PrintClusters(clusters, persons);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "pnx duplicates: cannot write to standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunMerge(const std::vector<std::string>& args) {
+    std::string path;
+    std::string out;
+    std::set<std::size_t> chosen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-o") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                throw CUsageError("-o needs a file name");
+            if (!out.empty())
+                throw CUsageError("-o given twice");
+            out = args[++i];
+        } else if (arg == "--cluster") {
+            if (i + 1 >= args.size())
+                throw CUsageError("--cluster needs a cluster number");
+            chosen.insert(ClusterNumber(args[++i]));
+        } else if (!arg.empty() && arg[0] == '-') {
+            throw CUsageError("unknown option '" + arg + "'");
+        } else if (path.empty() && !arg.empty()) {
+            path = arg;
+        } else {
+            throw CUsageError("expects exactly one FILE");
+        }
+    }
+    if (path.empty())
+        throw CUsageError("expects exactly one FILE");
+    if (out.empty())
+        throw CUsageError("needs -o OUT, the file to write");
+
+    CQorDoc doc;
+    if (!Open("merge", path, doc))
+        return 1;
+    const auto clusters = FindDuplicates(Persons(doc));
+    if (!chosen.empty() && *chosen.rbegin() > clusters.size())
+        throw CUsageError("there is no cluster " + std::to_string(*chosen.rbegin()) + "; \"" +
+                          path + "\" has " + std::to_string(clusters.size()));
+    // Positions refer to the file as read: take every person before removing any.
+    std::vector<CPerson*> byPosition(doc.m_personList.begin(), doc.m_personList.end());
+    std::size_t merged = 0, removed = 0;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        if (!chosen.empty() && chosen.count(i + 1) == 0)
+            continue;
+        std::vector<CPerson*> cluster;
+        for (const std::size_t position : clusters[i].persons)
+            cluster.push_back(byPosition[position]);
+        const CPerson values = DefaultMerge({cluster.begin(), cluster.end()});
+        MergePersons(doc, cluster, values);
+        ++merged;
+        removed += cluster.size() - 1;
+    }
+    if (!doc.OnSaveDocument(out)) {
+        std::cerr << "pnx merge: " << doc.LastError() << "\n";
+        return 1;
+    }
+    std::cout << merged << (merged == 1 ? " cluster" : " clusters") << " merged, " << removed
+              << (removed == 1 ? " person" : " persons") << " removed, "
+              << doc.m_personList.GetCount() << " left\n";
+    return 0;
+}
