@@ -89,9 +89,15 @@ QString AddressLines(const CPostalAddress& address) {
 QString PhoneLines(const CContactCard& card) {
     QStringList lines;
     for (const CPhoneNumber& phone : card.phones) {
-        const QString number = phone.number.trimmed();
-        if (number.isEmpty())
+        // A number of several lines gives a line each; its types follow the last.
+        QStringList parts;
+        for (const QString& part : documenttext::Lines(phone.number))
+            if (!part.trimmed().isEmpty())
+                parts << part.trimmed();
+        if (parts.isEmpty())
             continue;
+        const QString number = parts.takeLast();
+        lines << parts;
         lines << (phone.types.isEmpty()
                       ? number
                       : number + QStringLiteral(" (") +
