@@ -8,7 +8,9 @@
 #include "MainFrame.h"
 #include "RecentFileList.h"
 #include "Resource.h"
+#include "SafeFile.h"
 #include "SettingsFile.h"
+#include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "SingleDocTemplate.h"
@@ -55,6 +57,7 @@ int CQorApp::Main(int argc, char* argv[]) {
 }
 
 bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
+    IgnoreFileSizeSignal();
     const CCommandLineInfo cmdInfo(arguments);
     m_bShowSplash = cmdInfo.m_bShowSplash;
     CSplashWnd::EnableSplash(m_bShowSplash);
@@ -62,7 +65,9 @@ bool CQorApp::InitInstance(const std::vector<CString>& arguments) {
     const CString path = cmdInfo.m_strFileName.empty()
                              ? CString()
                              : CSingleDocTemplate::FullPath(cmdInfo.m_strFileName);
-    if (!path.empty() && CShellOpenServer::HandOver(path))
+    // Another instance is the server, or is becoming it: it opens the path.
+    m_pShellOpenServer = std::make_unique<CShellOpenServer>();
+    if (!m_pShellOpenServer->Listen() && !path.empty() && CShellOpenServer::HandOver(path))
         return false;
 
     QApplication::setApplicationName(QString::fromLatin1(res::LoadString(AFX_IDS_APP_TITLE)));
@@ -96,9 +101,8 @@ void CQorApp::LoadStdProfileSettings(std::size_t nMaxMRU) {
 }
 
 void CQorApp::EnableShellOpen() {
-    m_pShellOpenServer = std::make_unique<CShellOpenServer>();
+    m_pShellOpenQueue = std::make_unique<CShellOpenQueue>(
+        [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
     QObject::connect(m_pShellOpenServer.get(), &CShellOpenServer::openRequested,
-                     m_pShellOpenServer.get(),
-                     [this](const CString& path) { m_pDocTemplate->OnShellOpen(path); });
-    m_pShellOpenServer->Listen();
+                     m_pShellOpenQueue.get(), &CShellOpenQueue::Add);
 }

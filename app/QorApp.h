@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class CRecentFileList;
+class CShellOpenQueue;
 class CShellOpenServer;
 class CSingleDocTemplate;
 
@@ -47,4 +48,5 @@ private:
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CShellOpenServer> m_pShellOpenServer;
+    std::unique_ptr<CShellOpenQueue> m_pShellOpenQueue;
 };

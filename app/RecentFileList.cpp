@@ -30,6 +30,8 @@ void CRecentFileList::Remove(std::size_t nIndex) {
 }
 
 void CRecentFileList::ReadList() {
+    if (m_strSettingsPath.isEmpty())
+        return;
     QSettings settings(m_strSettingsPath, QSettings::IniFormat);
     settings.beginGroup(kSection);
     m_files.clear();
@@ -42,6 +44,8 @@ void CRecentFileList::ReadList() {
 }
 
 void CRecentFileList::WriteList() const {
+    if (m_strSettingsPath.isEmpty())
+        return;
     QSettings settings(m_strSettingsPath, QSettings::IniFormat);
     settings.beginGroup(kSection);
     for (std::size_t i = 0; i < m_nMaxSize; ++i) {

@@ -10,6 +10,7 @@
 
 class CRecentFileList {
 public:
+    // Without a settings path the list is kept only while the program runs.
     CRecentFileList(QString settingsPath, std::size_t nSize);
 
     // Puts path first, taking it off its old place; the oldest falls off.

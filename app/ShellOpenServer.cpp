@@ -1,13 +1,19 @@
 #include "ShellOpenServer.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kWaitMs = 3000;
+constexpr int kRetryMs = 50;
 constexpr quint32 kMaxPathBytes = 65536;
 constexpr char kAck = '1';
 
@@ -18,6 +24,22 @@ QByteArray Message(const CString& path) {
         message += static_cast<char>((n >> shift) & 0xFF);
     message.append(path.data(), static_cast<qsizetype>(path.size()));
     return message;
+}
+
+// Only a folder of the user's own that nobody else may enter: elsewhere
+// another user could take the socket's name first.
+bool IsOwnPrivateFolder(const QString& folder) {
+    struct stat st {};
+    return !folder.isEmpty() && lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700;
+}
+
+bool IsSameUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                      &size) == 0 &&
+           peer.uid == getuid();
 }
 
 quint32 Length(const QByteArray& bytes) {
@@ -33,30 +55,43 @@ CShellOpenServer::CShellOpenServer(QObject* parent) : QObject(parent) {
     connect(&m_server, &QLocalServer::newConnection, this, &CShellOpenServer::OnNewConnection);
 }
 
-// In the user's own runtime folder where there is one, so that no other user
-// can take the name first.
+CShellOpenServer::~CShellOpenServer() = default;
+
 QString CShellOpenServer::ServerName() {
-    const QString name = QStringLiteral("zandrel-%1").arg(getuid());
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? name : folder + "/" + name;
+    if (!IsOwnPrivateFolder(folder))
+        return {};
+    return folder + QStringLiteral("/zandrel-%1").arg(getuid());
 }
 
 bool CShellOpenServer::Listen() {
-    // An instance that answers keeps the name; a socket nobody answers on is
-    // left over and goes.
-    QLocalSocket probe;
-    probe.connectToServer(ServerName());
-    if (probe.waitForConnected(kWaitMs))
+    const QString name = ServerName();
+    if (name.isEmpty())
         return false;
-    QLocalServer::removeServer(ServerName());
-    return m_server.listen(ServerName());
+    // Held while this instance runs; a lock whose program ended is taken over.
+    auto lock = std::make_unique<QLockFile>(name + ".lock");
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock())
+        return false;
+    m_lock = std::move(lock);
+    QLocalServer::removeServer(name);
+    return m_server.listen(name);
 }
 
 bool CShellOpenServer::HandOver(const CString& path) {
-    QLocalSocket socket;
-    socket.connectToServer(ServerName());
-    if (!socket.waitForConnected(kWaitMs))
+    const QString name = ServerName();
+    if (name.isEmpty())
         return false;
+    QLocalSocket socket;
+    const QDeadlineTimer deadline(kWaitMs);
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(kWaitMs))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kRetryMs);
+    }
     socket.write(Message(path));
     if (!socket.waitForBytesWritten(kWaitMs))
         return false;
@@ -68,6 +103,11 @@ bool CShellOpenServer::HandOver(const CString& path) {
 
 void CShellOpenServer::OnNewConnection() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (!IsSameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }

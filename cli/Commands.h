@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of pnx. Each takes the arguments after its name and returns
-// the exit code: 0 success, 1 a document that fails, 2 bad usage or input.
+// the exit code, 0 on success; a failure is thrown: CUsageError (exit 2), or
+// CDamagedDocument or CWriteError (exit 1).
 #include <stdexcept>
 #include <string>
 #include <vector>

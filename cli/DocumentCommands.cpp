@@ -1,14 +1,16 @@
 // pnx dump, build and check.
+#include "CommandIo.h"
 #include "Commands.h"
 #include "JsonDocument.h"
-#include "SafeFile.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 namespace {
+
+// Far deeper than a document's JSON goes, and refused before it costs memory.
+constexpr int kMaxJsonDepth = 64;
 
 std::string OneFileArgument(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
@@ -16,31 +18,30 @@ std::string OneFileArgument(const std::vector<std::string>& args) {
     return args[0];
 }
 
-std::string ReadInput(const std::string& path) {
-    if (path.empty()) {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        return text.str();
-    }
+nlohmann::json ParseJson(std::istream& in) {
+    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth)
+            throw CUsageError("bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels");
+        return true;
+    };
     try {
-        return ReadWholeFile(path);
-    } catch (const CFileException& e) {
-        throw CUsageError("cannot read \"" + path + "\": " + e.what());
+        return nlohmann::json::parse(in, limitDepth);
+    } catch (const nlohmann::json::exception& e) {
+        throw CUsageError(std::string("bad JSON: ") + e.what());
     }
 }
 
-// Loads a document; a file that cannot be read is a usage error, a damaged
-// one returns false with the reason in error.
-bool LoadDocument(const std::string& path, CQorDoc& doc, std::string& error) {
-    const std::string bytes = ReadInput(path);
-    try {
-        CArchive ar(bytes);
-        doc.Serialize(ar);
-        return true;
-    } catch (const CArchiveException& e) {
-        error = "\"" + path + "\": " + e.what();
-        return false;
-    }
+// The JSON of a file, or of standard input for an empty path or "-".
+nlohmann::json ReadJson(const std::string& path) {
+    if (path.empty() || path == "-")
+        return ParseJson(std::cin);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CUsageError("cannot read \"" + path + "\": " + SystemErrorText(errno));
+    return ParseJson(in);
 }
 
 } // namespace
@@ -48,23 +49,21 @@ bool LoadDocument(const std::string& path, CQorDoc& doc, std::string& error) {
 int RunDump(const std::vector<std::string>& args) {
     const std::string path = OneFileArgument(args);
     CQorDoc doc;
-    std::string error;
-    if (!LoadDocument(path, doc, error)) {
-        std::cerr << "pnx dump: " << error << "\n";
-        return 1;
-    }
-    std::cout << DocumentToJson(doc).dump(2) << "\n";
+    LoadDocument(path, doc);
+    CCommandOutput out;
+    out.Write(DocumentToJson(doc).dump(2) + "\n");
+    out.Commit();
     return 0;
 }
 
 int RunBuild(const std::vector<std::string>& args) {
-    std::string out;
+    std::string outPath;
     std::string in;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 throw CUsageError("-o needs a file name");
-            out = args[++i];
+            outPath = args[++i];
         } else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-") {
             throw CUsageError("unknown option '" + args[i] + "'");
         } else if (in.empty()) {
@@ -73,14 +72,8 @@ int RunBuild(const std::vector<std::string>& args) {
             throw CUsageError("expects at most one JSON file");
         }
     }
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(ReadInput(in == "-" ? std::string() : in));
-    } catch (const nlohmann::json::parse_error& e) {
-        throw CUsageError(std::string("bad JSON: ") + e.what());
-    }
     CQorDoc doc;
-    JsonToDocument(json, doc);
+    JsonToDocument(ReadJson(in), doc);
     CMemorySink bytes;
     try {
         CArchive ar(bytes);
@@ -89,28 +82,25 @@ int RunBuild(const std::vector<std::string>& args) {
     } catch (const CArchiveException& e) {
         throw CUsageError(e.what());
     }
-    if (out.empty()) {
-        std::cout.write(bytes.Bytes().data(), static_cast<std::streamsize>(bytes.Bytes().size()));
-        return std::cout.good() ? 0 : 1;
-    }
-    try {
-        WriteFileSafely(out, bytes.Bytes());
-    } catch (const CFileException& e) {
-        std::cerr << "pnx build: cannot write \"" << out << "\": " << e.what() << "\n";
-        return 1;
-    }
+    CCommandOutput out(outPath);
+    out.Write(bytes.Bytes());
+    out.Commit();
     return 0;
 }
 
 int RunCheck(const std::vector<std::string>& args) {
     const std::string path = OneFileArgument(args);
     CQorDoc doc;
-    std::string error;
-    if (!LoadDocument(path, doc, error)) {
-        std::cout << error << "\n";
+    CCommandOutput out;
+    try {
+        LoadDocument(path, doc);
+    } catch (const CDamagedDocument& e) {
+        out.Write(std::string(e.what()) + "\n");
+        out.Commit();
         return 1;
     }
-    std::cout << doc.m_groupList.size() << " groups, " << doc.m_personList.GetCount()
-              << " persons\n";
+    out.Write(std::to_string(doc.m_groupList.size()) + " groups, " +
+              std::to_string(doc.m_personList.GetCount()) + " persons\n");
+    out.Commit();
     return 0;
 }

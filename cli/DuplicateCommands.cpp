@@ -1,4 +1,5 @@
 // pnx duplicates and merge.
+#include "CommandIo.h"
 #include "Commands.h"
 #include "Cp1252.h"
 #include "DuplicateFinder.h"
@@ -7,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <iostream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -34,21 +35,16 @@ nlohmann::json ClustersToJson(const std::vector<DuplicateCluster>& clusters) {
     return {{"clusters", array}};
 }
 
-void PrintClusters(const std::vector<DuplicateCluster>& clusters,
-                   const std::vector<const CPerson*>& persons) {
+std::string ClustersAsText(const std::vector<DuplicateCluster>& clusters,
+                           const std::vector<const CPerson*>& persons) {
+    std::ostringstream text;
     for (std::size_t i = 0; i < clusters.size(); ++i) {
-        std::cout << "cluster " << i + 1 << " (" << ReasonList(clusters[i]) << "):\n";
+        text << "cluster " << i + 1 << " (" << ReasonList(clusters[i]) << "):\n";
         for (const std::size_t position : clusters[i].persons)
-            std::cout << "  " << position << "  " << cp1252::ToUtf8(persons[position]->m_strName)
-                      << "\n";
+            text << "  " << position << "  " << cp1252::ToUtf8(persons[position]->m_strName)
+                 << "\n";
     }
-}
-
-bool Open(const char* command, const std::string& path, CQorDoc& doc) {
-    if (doc.OnOpenDocument(path))
-        return true;
-    std::cerr << "pnx " << command << ": " << doc.LastError() << "\n";
-    return false;
+    return text.str();
 }
 
 std::size_t ClusterNumber(const std::string& text) {
@@ -84,19 +80,13 @@ int RunDuplicates(const std::vector<std::string>& args) {
     if (path.empty())
         throw CUsageError("expects exactly one FILE");
     CQorDoc doc;
-    if (!Open("duplicates", path, doc))
-        return 1;
+    LoadDocument(path, doc);
     const auto persons = Persons(doc);
     const auto clusters = FindDuplicates(persons);
-    if (json)
-        std::cout << ClustersToJson(clusters).dump(2) << "\n";
-    else
-        PrintClusters(clusters, persons);
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "pnx duplicates: cannot write to standard output\n";
-        return 1;
-    }
+    CCommandOutput output;
+    output.Write(json ? ClustersToJson(clusters).dump(2) + "\n"
+                      : ClustersAsText(clusters, persons));
+    output.Commit();
     return 0;
 }
 
@@ -130,8 +120,7 @@ int RunMerge(const std::vector<std::string>& args) {
         throw CUsageError("needs -o OUT, the file to write");
 
     CQorDoc doc;
-    if (!Open("merge", path, doc))
-        return 1;
+    LoadDocument(path, doc);
     const auto clusters = FindDuplicates(Persons(doc));
     if (!chosen.empty() && *chosen.rbegin() > clusters.size())
         throw CUsageError("there is no cluster " + std::to_string(*chosen.rbegin()) + "; \"" +
@@ -150,12 +139,15 @@ int RunMerge(const std::vector<std::string>& args) {
         ++merged;
         removed += cluster.size() - 1;
     }
-    if (!doc.OnSaveDocument(out)) {
-        std::cerr << "pnx merge: " << doc.LastError() << "\n";
-        return 1;
-    }
-    std::cout << merged << (merged == 1 ? " cluster" : " clusters") << " merged, " << removed
-              << (removed == 1 ? " person" : " persons") << " removed, "
-              << doc.m_personList.GetCount() << " left\n";
+    CCommandOutput file(out);
+    CArchive ar(file);
+    doc.Serialize(ar);
+    ar.Flush();
+    file.Commit();
+    CCommandOutput summary;
+    summary.Write(std::to_string(merged) + (merged == 1 ? " cluster" : " clusters") + " merged, " +
+                  std::to_string(removed) + (removed == 1 ? " person" : " persons") + " removed, " +
+                  std::to_string(doc.m_personList.GetCount()) + " left\n");
+    summary.Commit();
     return 0;
 }

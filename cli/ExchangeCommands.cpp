@@ -1,4 +1,5 @@
 // pnx export and import: contacts as vCard and CSV.
+#include "CommandIo.h"
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
@@ -26,19 +27,6 @@ std::string ReadArgumentFile(const std::string& path) {
     }
 }
 
-// Loads a document; false with the reason when it is damaged.
-bool LoadInto(const std::string& path, CQorDoc& doc, std::string& error) {
-    const std::string bytes = ReadArgumentFile(path);
-    try {
-        CArchive ar(bytes);
-        doc.Serialize(ar);
-        return true;
-    } catch (const CArchiveException& e) {
-        error = "\"" + path + "\": " + e.what();
-        return false;
-    }
-}
-
 std::string OptionValue(const std::vector<std::string>& args, std::size_t& i) {
     if (i + 1 >= args.size() || args[i + 1].empty())
         throw CUsageError(args[i] + " needs a value");
@@ -53,24 +41,6 @@ contactexport::Format ParseFormat(const std::string& name) {
     if (name == "csv")
         return contactexport::Format::Csv;
     throw CUsageError("unknown format '" + name + "'; use vcard3, vcard4 or csv");
-}
-
-bool WriteOutput(const char* command, const std::string& out, const std::string& bytes) {
-    if (out.empty()) {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        if (std::cout.good())
-            return true;
-        std::cerr << "pnx " << command << ": cannot write to standard output\n";
-        return false;
-    }
-    try {
-        WriteFileSafely(out, bytes);
-        return true;
-    } catch (const CFileException& e) {
-        std::cerr << "pnx " << command << ": cannot write \"" << out << "\": " << e.what() << "\n";
-        return false;
-    }
 }
 
 struct ImportArguments {
@@ -122,14 +92,12 @@ int RunExport(const std::vector<std::string>& args) {
     if (path.empty())
         throw CUsageError("expects exactly one FILE");
     CQorDoc doc;
-    std::string error;
-    if (!LoadInto(path, doc, error)) {
-        std::cerr << "pnx export: " << error << "\n";
-        return 1;
-    }
+    LoadDocument(path, doc);
     const contactexport::Result result = *contactexport::Export(doc.m_personList, format);
-    if (!WriteOutput("export", out, result.bytes.toStdString()))
-        return 1;
+    CCommandOutput output(out);
+    output.Write(
+        std::string_view(result.bytes.constData(), static_cast<std::size_t>(result.bytes.size())));
+    output.Commit();
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
@@ -163,27 +131,20 @@ int RunImport(const std::vector<std::string>& args) {
     }
     CQorDoc doc;
     const bool into = !parsed.intoDocument.empty();
-    std::string error;
-    if (into && !LoadInto(parsed.intoDocument, doc, error)) {
-        std::cerr << "pnx import: " << error << "\n";
-        return 1;
-    }
+    if (into)
+        LoadDocument(parsed.intoDocument, doc);
     if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {
         std::cerr << "pnx import: " << FromUnicode(why) << "\n";
         return 1;
     }
     const contactimport::AddResult added = contactimport::Add(batch, doc);
-    CMemorySink bytes;
-    try {
-        CArchive ar(bytes);
+    CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
+    {
+        CArchive ar(output);
         doc.Serialize(ar);
         ar.Flush();
-    } catch (const CArchiveException& e) {
-        std::cerr << "pnx import: " << e.what() << "\n";
-        return 1;
     }
-    if (!WriteOutput("import", into ? parsed.intoDocument : parsed.newDocument, bytes.Bytes()))
-        return 1;
+    output.Commit();
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     return 0;
 }

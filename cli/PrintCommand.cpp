@@ -1,12 +1,11 @@
 // pnx print: the printed list or a sheet of labels as a PDF, drawn as the
 // program prints them, without a display.
+#include "CommandIo.h"
 #include "Commands.h"
 #include "LabelPages.h"
 #include "ListPages.h"
 #include "ListedPeople.h"
 #include "PageSetPrinting.h"
-#include "QorDoc.h"
-#include "SafeFile.h"
 #include "Text.h"
 
 #include <QGuiApplication>
@@ -123,10 +122,7 @@ int RunPrint(const std::vector<std::string>& args) {
     const PrintRequest request = ParseArguments(args);
 
     CQorDoc doc;
-    if (!doc.OnOpenDocument(request.path)) {
-        std::cerr << "pnx print: " << doc.LastError() << "\n";
-        return 1;
-    }
+    LoadDocument(request.path, doc);
     std::vector<const CPerson*> persons;
     for (CPerson* person : ListedPersons(doc))
         persons.push_back(person);
@@ -163,12 +159,16 @@ int RunPrint(const std::vector<std::string>& args) {
         std::cerr << "pnx print: cannot make the PDF\n";
         return 1;
     }
+    std::string bytes;
     try {
-        WriteFileSafely(request.out, ReadWholeFile(FromQStringPath(pdf)));
+        bytes = ReadWholeFile(FromQStringPath(pdf));
     } catch (const CFileException& e) {
-        std::cerr << "pnx print: cannot write \"" << request.out << "\": " << e.what() << "\n";
+        std::cerr << "pnx print: cannot make the PDF: " << e.what() << "\n";
         return 1;
     }
+    CCommandOutput out(request.out);
+    out.Write(bytes);
+    out.Commit();
     if (labels && labels->LeftOutCount() > 0)
         std::cerr << "pnx print: " << labels->LeftOutCount()
                   << " persons without an address or city left out\n";

@@ -1,12 +1,11 @@
 // pnx report: the formatted report of the persons that the form lists.
+#include "CommandIo.h"
 #include "Commands.h"
 #include "ListedPeople.h"
 #include "PersonFields.h"
-#include "QorDoc.h"
 #include "ReportComposer.h"
-#include "SafeFile.h"
 
-#include <iostream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -71,25 +70,9 @@ int RunReport(const std::vector<std::string>& args) {
         throw CUsageError("expects exactly one FILE");
 
     CQorDoc doc;
-    if (!doc.OnOpenDocument(path)) {
-        std::cerr << "pnx report: " << doc.LastError() << "\n";
-        return 1;
-    }
-    const std::string report = ComposeReport(ListedPersons(doc), options);
-    if (out.empty()) {
-        std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << "pnx report: cannot write to standard output\n";
-            return 1;
-        }
-        return 0;
-    }
-    try {
-        WriteFileSafely(out, report);
-    } catch (const CFileException& e) {
-        std::cerr << "pnx report: cannot write \"" << out << "\": " << e.what() << "\n";
-        return 1;
-    }
+    LoadDocument(path, doc);
+    CCommandOutput output(out);
+    output.Write(ComposeReport(ListedPersons(doc), options));
+    output.Commit();
     return 0;
 }

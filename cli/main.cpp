@@ -1,8 +1,7 @@
 // pnx: the command-line companion for .PNX contact files.
+#include "CommandIo.h"
 #include "Commands.h"
 
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 
 namespace {
@@ -54,7 +53,8 @@ const char* const kUsage =
     "  --help                 show this text\n"
     "\n"
     "Texts are Windows-1252 in the file and UTF-8 in JSON. Exit codes: 0 success,\n"
-    "1 the document is damaged or cannot be read, 2 bad arguments or input.\n";
+    "1 a damaged document or output that cannot be written, 2 bad arguments, bad\n"
+    "JSON, or an input file that is missing, unreadable or not a regular file.\n";
 
 struct Command {
     const char* name;
@@ -70,28 +70,45 @@ const Command kCommands[] = {
 #endif
 };
 
+// Runs a command; a failure is one line on standard error and its exit code.
+int Run(const std::string& name, const Command& command, const std::vector<std::string>& args) {
+    const auto fail = [&name](const std::exception& e, int code) {
+        std::cerr << "pnx " << name << ": " << e.what() << "\n";
+        return code;
+    };
+    try {
+        return command.run(args);
+    } catch (const CUsageError& e) {
+        return fail(e, 2);
+    } catch (const CDamagedDocument& e) {
+        return fail(e, 1);
+    } catch (const CWriteError& e) {
+        return fail(e, 1);
+    }
+}
+
+int RunHelp(const std::vector<std::string>&) {
+    CCommandOutput out;
+    out.Write(kUsage);
+    out.Commit();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     if (argc < 2) {
         std::cerr << "pnx: no command given; try 'pnx --help'\n";
         return 2;
     }
     const std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        std::cout << kUsage;
-        return 0;
-    }
     const std::vector<std::string> args(argv + 2, argv + argc);
+    if (name == "--help" || name == "-h" || name == "help")
+        return Run(name, Command{"help", RunHelp}, args);
     for (const Command& command : kCommands) {
-        if (name == command.name) {
-            try {
-                return command.run(args);
-            } catch (const CUsageError& e) {
-                std::cerr << "pnx " << name << ": " << e.what() << "\n";
-                return 2;
-            }
-        }
+        if (name == command.name)
+            return Run(name, command, args);
     }
     std::cerr << "pnx: unknown command '" << name << "'; try 'pnx --help'\n";
     return 2;

@@ -52,10 +52,7 @@ bool CDialog::OnInitDialog() {
 }
 
 bool CDialog::UpdateData(bool bSaveAndValidate) {
-    CDataExchange dx(bSaveAndValidate);
-    m_page->BlockNotifications(true);
-    DoDataExchange(&dx);
-    m_page->BlockNotifications(false);
+    m_page->ExchangeData(bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
     return true;
 }
 

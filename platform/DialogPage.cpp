@@ -256,6 +256,19 @@ void CDialogPage::contextMenuEvent(QContextMenuEvent* event) {
         m_contextMenu(event->globalPos());
 }
 
+void CDialogPage::ExchangeData(bool bSaveAndValidate,
+                               const std::function<void(CDataExchange*)>& exchange) {
+    struct Blocked {
+        int& count;
+        explicit Blocked(int& n) : count(++n) {}
+        ~Blocked() { --count; }
+        Blocked(const Blocked&) = delete;
+        Blocked& operator=(const Blocked&) = delete;
+    } blocked(m_nBlocked);
+    CDataExchange dx(bSaveAndValidate);
+    exchange(&dx);
+}
+
 void CDialogPage::Notify(int id, int code) {
     if (m_nBlocked == 0 && m_handler)
         m_handler(id, code);

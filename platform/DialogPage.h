@@ -52,8 +52,10 @@ public:
     // none for the keyboard (Shift+F10, the menu key), which then goes no further.
     using ContextMenuHandler = std::function<void(std::optional<QPoint> screenPos)>;
     void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
-    void BlockNotifications(bool block) { m_nBlocked += block ? 1 : -1; }
     void Notify(int id, int code);
+    // Runs the data exchange with notifications blocked, also when it throws:
+    // controls the program sets send none.
+    void ExchangeData(bool bSaveAndValidate, const std::function<void(CDataExchange*)>& exchange);
 
     const res::DialogTemplate& Template() const { return m_template; }
 

@@ -12,10 +12,7 @@ CFormView::CFormView(int templateId, QWidget* parent)
 }
 
 bool CFormView::UpdateData(bool bSaveAndValidate) {
-    CDataExchange dx(bSaveAndValidate);
-    m_page->BlockNotifications(true);
-    DoDataExchange(&dx);
-    m_page->BlockNotifications(false);
+    m_page->ExchangeData(bSaveAndValidate, [this](CDataExchange* pDX) { DoDataExchange(pDX); });
     return true;
 }
 

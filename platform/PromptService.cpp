@@ -14,6 +14,8 @@ template <> std::unique_ptr<CPromptService> CService<CPromptService>::MakeDefaul
 int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(ToQString(res::LoadString(AFX_IDS_APP_TITLE)));
+    // File names and other outside text are never taken as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(text));
     switch (buttons) {
     case MB_YESNO:

@@ -4,11 +4,10 @@
 #include "Text.h"
 
 #include <QProcess>
-#include <QSettings>
 
 QString ReportViewerProgram() {
-    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    const QString program = settings.value(QStringLiteral("Settings/ReportViewer")).toString();
+    const QString program =
+        SettingsText(QStringLiteral("Settings"), QStringLiteral("ReportViewer"));
     return program.isEmpty() ? QStringLiteral("xdg-open") : program;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// Whole-file reading, and writing that never damages the file on disk: the
-// bytes go to a temporary file beside the target, which is synced and then
-// renamed over it. Failures throw CFileException naming the reason.
+// Whole-file reading that never blocks on or floods from something that is
+// not a file, and writing that never damages the file on disk: the bytes go
+// into an unnamed file in the target's folder, which is synced, given a short
+// temporary name and renamed over the target. Failures throw CFileException
+// naming the reason.
 #include "Archive.h"
+#include "FileDescriptor.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,29 +15,43 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a whole file; throws CFileException with the system's reason.
+// The system's text for an error number (thread-safe).
+std::string SystemErrorText(int error);
+
+// Makes a write beyond the file size limit fail with EFBIG, reported like any
+// other failure, instead of ending the process. Programs call it at start.
+void IgnoreFileSizeSignal();
+
+// Reads a whole regular file, at most the size it has when opened; anything
+// else (a folder, a FIFO, a device) is refused without waiting for it.
 std::string ReadWholeFile(const std::string& path);
 
 class CSafeFileWriter : public COutputSink {
 public:
-    // Creates the temporary file beside path (a symbolic link is followed).
+    // Opens the new file in the target's folder. Symbolic links are followed,
+    // a dangling one to where it points. A target that exists and is not a
+    // regular file is refused; one that exists keeps its mode, owner and group.
     explicit CSafeFileWriter(const std::string& path);
-    // Without Commit the temporary file is removed and the target is untouched.
+    // Without Commit nothing on disk changes and nothing is left behind.
     ~CSafeFileWriter() override;
 
     CSafeFileWriter(const CSafeFileWriter&) = delete;
     CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
     void Write(const char* data, std::size_t size) override;
-    // Syncs the temporary file, renames it over the target and syncs the folder.
+    // Syncs the new file, names it, renames it over the target and syncs the folder.
     void Commit();
 
 private:
-    void Discard();
+    void OpenNamedTemporary();
+    void NameTheUnnamedFile();
+    void KeepOwnerAndMode(const struct stat& old);
 
-    std::string m_target;
-    std::string m_tempPath;
-    int m_fd = -1;
+    std::string m_targetName;
+    CFileDescriptor m_folder;
+    CFileDescriptor m_file;
+    // The temporary file's name in the folder, once it has one.
+    std::string m_tempName;
 };
 
 // Writes bytes to path through CSafeFileWriter.

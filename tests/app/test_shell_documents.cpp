@@ -9,10 +9,16 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 class DocumentsTest : public QObject {
     Q_OBJECT
@@ -63,6 +69,10 @@ class DocumentsTest : public QObject {
             if (settings.contains(key))
                 files << settings.value(key).toString();
         return files;
+    }
+    static QByteArray ReadBytes(const CString& path) {
+        QFile file(ToQStringPath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     bool Drop(const QList<QUrl>& urls) {
         QMimeData data;
@@ -367,6 +377,82 @@ private slots:
         QCOMPARE(m_env->PromptTexts(),
                  missing ? QStringList{ShellTestEnv::OpenError(m_env->File("none.pnx"))}
                          : QStringList{});
+    }
+
+    // Opening never waits for a FIFO's writer nor reads an endless device.
+    void whatIsNotAFileIsRefusedAtOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a FIFO") << "@/files/pipe.pnx";
+        QTest::newRow("an endless device") << "/dev/zero";
+    }
+    void whatIsNotAFileIsRefusedAtOnce() {
+        QFETCH(QString, path);
+        path.replace("@", m_env->Root());
+        QCOMPARE(mkfifo(QFile::encodeName(m_env->Path("files/pipe.pnx")).constData(), 0644), 0);
+        const CString kept = m_env->File("kept.pnx");
+        ShellTestEnv::WriteDocument(kept, {"Ann"});
+        QVERIFY(Template().OpenDocumentFile(kept));
+        m_env->Prompts().Clear();
+        m_env->Dialogs().setNextFileName(FromQStringPath(path));
+        QElapsedTimer timer;
+        timer.start();
+        Frame().OnCommand(ID_FILE_OPEN);
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList("Cannot open \"" + path + "\": Not a regular file."));
+        QCOMPARE(DocPath(), ToQStringPath(kept));
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Ann"});
+    }
+
+    // Under a file size limit, with SIGXFSZ as a shell leaves it, Save fails
+    // with a message instead of ending the program.
+    void aFileSizeLimitFailsTheSaveWithAMessage() {
+        // The program's start-up is what ignores the signal.
+        std::signal(SIGXFSZ, SIG_DFL);
+        Restart();
+        const CString path = m_env->File("big.pnx");
+        ShellTestEnv::WriteDocument(path, {"Ann"});
+        const QByteArray old = ReadBytes(path);
+        EditedDocument(path);
+        (*Doc().m_personList.begin())->m_strNotes.assign(100000, 'n');
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = 16 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_env->Prompts().Clear();
+        QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList("Cannot save \"" + ToQStringPath(path) + "\": File too large."));
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(ReadBytes(path), old);
+        QCOMPARE(QDir(m_env->Path("files")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"a.pnx", "b.pnx", "big.pnx"}));
+    }
+
+    // A file name that holds markup shows as the characters it has.
+    void aMessageShowsMarkupAsPlainText() {
+        const QString path =
+            m_env->Path("files/<h1>Big</h1><a href=\"x\">link</a><img src=\"/i.png\">.pnx");
+        Qt::TextFormat format = Qt::RichText;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            text = box->text();
+            box->accept();
+        });
+        bool opened = true;
+        {
+            const CScopedService<CPromptService, CMessageBoxPrompts> boxes;
+            opened = Template().OpenDocumentFile(FromQStringPath(path));
+        }
+        QVERIFY(!opened);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(text, "Cannot open \"" + path + "\": No such file or directory.");
     }
 };
 

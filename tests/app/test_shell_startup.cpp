@@ -3,13 +3,29 @@
 // a later start handing its path to the running program.
 #include "CommandLineInfo.h"
 #include "MainFrame.h"
+#include "PromptService.h"
+#include "Service.h"
+#include "ShellOpenQueue.h"
+#include "ShellOpenServer.h"
 #include "ShellRegistration.h"
 #include "ShellTestEnv.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Arguments = std::vector<CString>;
@@ -257,6 +273,192 @@ private slots:
         QVERIFY(another.GetDocTemplate()->GetDocument()->GetPathName().empty());
         QTRY_COMPARE(m_second->state(), QProcess::NotRunning);
         QCOMPARE(m_second->exitCode(), 0);
+    }
+
+    // Where another user could have made the runtime folder, a squatter's
+    // socket gets nothing: the start opens its path itself.
+    void aSocketFolderNotTheUsersOwnIsNotUsed_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("open to others") << 0755 << false;
+        QTest::newRow("another user's") << 0700 << true;
+    }
+    void aSocketFolderNotTheUsersOwnIsNotUsed() {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QString run = m_env->Path("run");
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(run + QStringLiteral("/zandrel-%1").arg(getuid())));
+        QVERIFY(chmod(QFile::encodeName(run).constData(), static_cast<mode_t>(mode)) == 0);
+        if (otherOwner)
+            QVERIFY(chown(QFile::encodeName(run).constData(), 65534, 65534) == 0);
+        const CString path = m_env->File("mine.pnx");
+        ShellTestEnv::WriteDocument(path, {"Ann"});
+        Start({path});
+        QCOMPARE(QString::fromStdString(Doc().GetPathName()), ToQStringPath(path));
+        QTest::qWait(100);
+        QVERIFY(!squatter.hasPendingConnections());
+        QVERIFY(chown(QFile::encodeName(run).constData(), getuid(), getgid()) == 0);
+    }
+
+    // The lock decides: a start that finds it held by a running program does
+    // not take the socket's name, even before that program listens.
+    void aHeldLockKeepsASecondStartFromServing() {
+        const QString name = CShellOpenServer::ServerName();
+        QVERIFY(!name.isEmpty());
+        QLockFile held(name + ".lock");
+        QVERIFY(held.tryLock());
+        CShellOpenServer server;
+        QVERIFY(!server.Listen());
+        QVERIFY(!QFile::exists(name));
+        held.unlock();
+        QVERIFY(server.Listen());
+        CShellOpenServer second;
+        QVERIFY(!second.Listen());
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        QVERIFY(probe.waitForConnected(1000));
+    }
+
+    // A process of another user that reaches the socket is dropped unheard.
+    void aConnectionFromAnotherUserIsDropped() {
+        if (geteuid() != 0)
+            QSKIP("connecting as another user needs root");
+        Start({});
+        const QString name = CShellOpenServer::ServerName();
+        for (const QString& folder : {m_env->Root(), m_env->Path("run")})
+            QVERIFY(chmod(QFile::encodeName(folder).constData(), 0711) == 0);
+        QVERIFY(chmod(QFile::encodeName(name).constData(), 0777) == 0);
+        const CString path = m_env->File("c.pnx");
+        ShellTestEnv::WriteDocument(path, {"Cy"});
+        const QByteArray socketPath = QFile::encodeName(name);
+        // The child's verdict comes through a pipe: '0' when it was dropped unheard.
+        int verdict[2];
+        QVERIFY(pipe(verdict) == 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const auto say = [&](char c) {
+                (void)!write(verdict[1], &c, 1);
+                _exit(0);
+            };
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                say('3');
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                say('4');
+            const auto n = static_cast<uint32_t>(path.size());
+            const char length[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+            if (write(fd, length, 4) != 4 || write(fd, path.data(), path.size()) < 0)
+                say('5');
+            char answer = 0;
+            say(read(fd, &answer, 1) == 1 ? '1' : '0');
+        }
+        close(verdict[1]);
+        fcntl(verdict[0], F_SETFL, O_NONBLOCK);
+        char answer = 0;
+        QTRY_VERIFY(answer != 0 || read(verdict[0], &answer, 1) == 1);
+        close(verdict[0]);
+        waitpid(pid, nullptr, 0);
+        QCOMPARE(answer, '0');
+        QTest::qWait(100);
+        QVERIFY(Doc().GetPathName().empty());
+    }
+
+    // A settings file that is a FIFO would stop the start until a writer came.
+    void aSettingsFileThatIsNoFileIsIgnored() {
+        const QString ini = m_env->Path("config/Zandrel.ini");
+        QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0644), 0);
+        const CString path = m_env->File("a.pnx");
+        ShellTestEnv::WriteDocument(path, {"Ann"});
+        Start({path});
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"Ann"});
+        QVERIFY(m_app->GetMainWnd()->isVisible());
+        struct stat st {};
+        QVERIFY(stat(QFile::encodeName(ini).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    // Handed-over paths wait while a modal window is open, then open one at
+    // a time in order, each after the questions of the one before.
+    void handedOverPathsWaitForModalWindowsAndGoOneAtATime() {
+        QStringList opened;
+        int depth = 0;
+        int deepest = 0;
+        CShellOpenQueue queue([&](const CString& path) {
+            opened << QString::fromStdString(path);
+            deepest = std::max(deepest, ++depth);
+            QEventLoop question; // what a save question does while it waits
+            QTimer::singleShot(150, &question, &QEventLoop::quit);
+            question.exec();
+            --depth;
+        });
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        for (const char* path : {"a.pnx", "b.pnx", "c.pnx"})
+            queue.Add(path);
+        QTest::qWait(300);
+        QCOMPARE(opened, QStringList());
+        dialog.close();
+        QTRY_COMPARE(opened, QStringList({"a.pnx", "b.pnx", "c.pnx"}));
+        QTRY_COMPARE(queue.Waiting(), std::size_t(0));
+        QCOMPARE(deepest, 1);
+    }
+
+    // Starts that hand over paths while the save question is open add no
+    // questions of their own: their paths open after it, in order.
+    void handOversWhileTheSaveQuestionIsOpenWaitForIt() {
+        Start({});
+        Doc().m_personList.AddTail(new CPerson);
+        Doc().SetModifiedFlag();
+        QStringList paths;
+        for (const char* name : {"a.pnx", "b.pnx", "c.pnx"}) {
+            paths << ToQStringPath(m_env->File(name));
+            ShellTestEnv::WriteDocument(m_env->File(name), {name});
+        }
+        const CScopedService<CPromptService, CMessageBoxPrompts> boxes;
+        const auto openBoxes = [] {
+            int count = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+            return count;
+        };
+        std::vector<std::unique_ptr<QProcess>> starts;
+        const auto handOver = [&](const QString& path) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->start(ZANDREL_PROGRAM, {path});
+        };
+        int most = 0;
+        bool answered = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            most = std::max(most, openBoxes());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (starts.size() == 1) {
+                handOver(paths[1]);
+                handOver(paths[2]);
+            }
+            // The first is answered once the other starts have handed over
+            // and ended; any later one at once.
+            for (const auto& start : starts)
+                if (!answered && start->state() != QProcess::NotRunning)
+                    return;
+            answered = true;
+            box->button(QMessageBox::No)->click();
+        });
+        watch.start(50);
+        handOver(paths[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+        QTRY_COMPARE(QString::fromStdString(Doc().GetPathName()), paths[2]);
+        QCOMPARE(most, 1);
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList{"c.pnx"});
     }
 };
 

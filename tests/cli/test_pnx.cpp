@@ -6,10 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,42 @@ Result RunPnx(const std::string& arguments) {
         out.append(buffer, got);
     const int status = pclose(pipe);
     return {WEXITSTATUS(status), out};
+}
+
+// Runs pnx with its standard output going to outPath and under a file size
+// limit when one is given, with SIGXFSZ at its default as a shell leaves it;
+// returns the exit code, or 128 and the signal that ended it.
+int RunPnxInto(const std::vector<std::string>& arguments, const std::string& outPath,
+               rlim_t sizeLimit = RLIM_INFINITY) {
+    // Standard error through a pipe, which the size limit does not touch.
+    int err[2];
+    if (pipe(err) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(err[1], 2) < 0)
+            _exit(120);
+        const rlimit limit{sizeLimit, sizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(121);
+        std::vector<char*> argv{const_cast<char*>(PNX_PATH)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(PNX_PATH, argv.data());
+        _exit(122);
+    }
+    close(err[1]);
+    std::ofstream errFile("/tmp/pnx-test.err", std::ios::binary);
+    char buffer[4096];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;)
+        errFile.write(buffer, got);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string Err() {
@@ -157,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"groups\":[],\"persons\":[{\"name\":\"Li\",\"city\":\"\xE5\x8C\x97\"}]}",
                 "person 1 (Li), field \"city\", holds the character U+5317"},
         BadCase{"wrongType", "{\"persons\":[{\"name\":5}]}", "field \"name\", is not a text"},
-        BadCase{"groupNotText", "{\"groups\":[1]}", "the group list entry 1 is not a text"}),
+        BadCase{"groupNotText", "{\"groups\":[1]}", "the group list entry 1 is not a text"},
+        BadCase{"hugeNumberInAnUnknownKey", "{\"x\":1e309}", "number overflow"},
+        BadCase{"hugeNegativeName", "{\"persons\":[{\"name\":-1e400}]}", "number overflow"},
+        BadCase{"nestedTooDeep",
+                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
+                "nested deeper than 64 levels"},
+        BadCase{"empty", "", "bad JSON"},
+        BadCase{"zeroBytes", std::string(16, '\0').c_str(), "bad JSON"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Pnx, BadArgumentsAndMissingFilesExitWithTwo) {
@@ -170,6 +219,150 @@ TEST_F(Pnx, BadArgumentsAndMissingFilesExitWithTwo) {
     for (const char* command : {"dump", "build", "check"})
         EXPECT_NE(help.out.find(command), std::string::npos);
 }
+
+TEST_F(Pnx, AMillionOpeningBracketsAreRefusedEarly) {
+    Write("deep.json", std::string(1'000'000, '['));
+    const Result r = RunPnx("build -o " + File("out.pnx") + " " + File("deep.json"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(Err().find("nested deeper than 64 levels"), std::string::npos) << Err();
+    EXPECT_FALSE(std::filesystem::exists(File("out.pnx")));
+}
+
+// Every command reads and writes through the same checks: a missing or
+// unreadable input exits 2, a damaged document 1, output that cannot be
+// written 1, and nothing but the target ever changes.
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args; // '@' stands for the scratch folder
+    const char* out;               // standard output: "@/..." or a device
+    int code;
+    const char* message;
+    rlim_t sizeLimit = RLIM_INFINITY;
+};
+
+class PnxExitCodes : public Pnx, public ::testing::WithParamInterface<ExitCase> {
+protected:
+    void SetUp() override {
+        Pnx::SetUp();
+        Write("good.pnx", Sample());
+        Write("cut.pnx", Sample().substr(0, 20));
+        Write("doc.json", "{\"persons\":[{\"name\":\"" + std::string(100000, 'x') + "\"}]}");
+        Write("old.pnx", "old");
+        std::filesystem::create_directory(File("folder"));
+        ASSERT_EQ(mkfifo(File("fifo").c_str(), 0644), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(mknod(File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+    }
+    std::string Expand(std::string text) const {
+        const auto at = text.find('@');
+        return at == std::string::npos ? text : text.replace(at, 1, m_dir);
+    }
+};
+
+TEST_P(PnxExitCodes, TellTheTruthAboutInputAndOutput) {
+    const ExitCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+        if (arg == "@/null" && geteuid() != 0)
+            GTEST_SKIP() << "making a device node needs root";
+        args.push_back(Expand(arg));
+    }
+    EXPECT_EQ(RunPnxInto(args, Expand(c.out), c.sizeLimit), c.code) << Err();
+    const std::string err = Err();
+    EXPECT_NE(err.find(Expand(c.message)), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ReadWholeFile(File("old.pnx")), "old");
+    struct stat st {};
+    EXPECT_TRUE(stat(File("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    if (geteuid() == 0) {
+        EXPECT_TRUE(stat(File("null").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+        if (entry.path().filename().string().starts_with("."))
+            hidden.push_back(entry.path());
+    }
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PnxExitCodes,
+    ::testing::Values(
+        ExitCase{"dumpMissing", {"dump", "@/missing.pnx"}, "@/out", 2, "No such file"},
+        ExitCase{"checkMissing", {"check", "@/missing.pnx"}, "@/out", 2, "No such file"},
+        ExitCase{"reportMissing", {"report", "@/missing.pnx"}, "@/out", 2, "No such file"},
+        ExitCase{"buildMissing", {"build", "@/missing.json"}, "@/out", 2, "No such file"},
+        ExitCase{"dumpFolder", {"dump", "@/folder"}, "@/out", 2, "Is a directory"},
+        ExitCase{"checkFifo", {"check", "@/fifo"}, "@/out", 2, "Not a regular file"},
+        ExitCase{"reportEndlessDevice", {"report", "/dev/zero"}, "@/out", 2, "Not a regular file"},
+        ExitCase{"dumpDamaged", {"dump", "@/cut.pnx"}, "@/out", 1, "unexpected end of file"},
+        ExitCase{"reportDamaged", {"report", "@/cut.pnx"}, "@/out", 1, "unexpected end of file"},
+        ExitCase{"dumpToAFullDisk",
+                 {"dump", "@/good.pnx"},
+                 "/dev/full",
+                 1,
+                 "cannot write to standard output: No space left on device"},
+        ExitCase{"buildToAFullDisk",
+                 {"build", "@/doc.json"},
+                 "/dev/full",
+                 1,
+                 "cannot write to standard output"},
+        ExitCase{"checkToAFullDisk",
+                 {"check", "@/good.pnx"},
+                 "/dev/full",
+                 1,
+                 "cannot write to standard output"},
+        ExitCase{"reportToAFullDisk",
+                 {"report", "@/good.pnx"},
+                 "/dev/full",
+                 1,
+                 "cannot write to standard output"},
+        ExitCase{"helpToAFullDisk", {"--help"}, "/dev/full", 1, "cannot write to standard output"},
+        ExitCase{"buildOverAFifo",
+                 {"build", "-o", "@/fifo", "@/doc.json"},
+                 "@/out",
+                 1,
+                 "cannot write \"@/fifo\": Not a regular file"},
+        ExitCase{"buildOverADevice",
+                 {"build", "-o", "@/null", "@/doc.json"},
+                 "@/out",
+                 1,
+                 "cannot write \"@/null\": Not a regular file"},
+        ExitCase{"reportOverAFolder",
+                 {"report", "@/good.pnx", "-o", "@/folder"},
+                 "@/out",
+                 1,
+                 "Is a directory"},
+        ExitCase{"buildBeyondTheSizeLimit",
+                 {"build", "-o", "@/old.pnx", "@/doc.json"},
+                 "/dev/null",
+                 1,
+                 "cannot write \"@/old.pnx\": File too large",
+                 4096},
+        ExitCase{"duplicatesMissing", {"duplicates", "@/missing.pnx"}, "@/out", 2, "No such file"},
+        ExitCase{"mergeDamaged",
+                 {"merge", "@/cut.pnx", "-o", "@/old.pnx"},
+                 "@/out",
+                 1,
+                 "unexpected end of file"},
+        ExitCase{"duplicatesToAFullDisk",
+                 {"duplicates", "--json", "@/good.pnx"},
+                 "/dev/full",
+                 1,
+                 "cannot write to standard output"},
+        ExitCase{"mergeOverAFifo",
+                 {"merge", "@/good.pnx", "-o", "@/fifo"},
+                 "@/out",
+                 1,
+                 "cannot write \"@/fifo\": Not a regular file"},
+        ExitCase{"reportBeyondTheSizeLimit",
+                 {"report", "@/good.pnx", "-o", "@/old.pnx"},
+                 "/dev/null",
+                 1,
+                 "File too large",
+                 16}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The same people twice, spelt differently, and two that only look alike.
 const char* const kTwiceJson = R"({"groups": ["Work", "Chess"], "persons": [
@@ -231,5 +424,5 @@ TEST_F(Pnx, MergeKeepsTheChosenClustersWithTheDefaultValues) {
           std::string("duplicates"), "duplicates --csv " + File("twice.pnx")})
         EXPECT_EQ(RunPnx(args).code, 2) << args;
     EXPECT_FALSE(std::filesystem::exists(File("x.pnx")));
-    EXPECT_EQ(RunPnx("duplicates " + File("missing.pnx")).code, 1);
+    EXPECT_EQ(RunPnx("duplicates " + File("missing.pnx")).code, 2);
 }

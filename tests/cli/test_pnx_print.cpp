@@ -298,8 +298,8 @@ TEST_F(PnxPrint, wrong_arguments_exit_with_2) {
           doc + " --list --start 2" + out, doc + " --labels 5160 --columns phone" + out,
           doc + " --list --columns phone,shoe" + out, doc + " --list"})
         EXPECT_EQ(Pnx(arguments), 2) << arguments;
+    EXPECT_EQ(Pnx(File("missing.pnx") + " --list" + out), 2);
     EXPECT_FALSE(std::filesystem::exists(File("out.pdf")));
-    EXPECT_EQ(Pnx(File("missing.pnx") + " --list" + out), 1);
 }
 
 } // namespace

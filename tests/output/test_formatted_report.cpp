@@ -6,6 +6,7 @@
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "PrintInfoDlg.h"
+#include "SafeFile.h"
 #include "SettingsFile.h"
 
 #include <QCheckBox>
@@ -130,6 +131,9 @@ class FormattedReportTest : public FormFixture {
     }
 
 private slots:
+    // The form runs without the program's start-up, which makes a write past
+    // the file size limit fail instead of ending the process.
+    void initTestCase() { IgnoreFileSizeSignal(); }
     void init() {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
@@ -334,6 +338,20 @@ private slots:
         VerifyViewerNotStarted();
     }
 
+    void a_viewer_path_with_commas_and_semicolons_is_taken_whole() {
+        QVERIFY(QDir(m_dir->path()).mkdir("a, b; c"));
+        const QString script = File("a, b; c/viewer.sh");
+        WriteFile(script,
+                  "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + m_record.toUtf8() + "'\n");
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+        WriteFile(SettingsFilePath(), "[Settings]\nReportViewer=" + script.toUtf8() + "\n");
+        AddPat();
+        Show();
+        const QString path = File("report.txt");
+        Report({}, path);
+        QTRY_COMPARE(Viewed(), StartedWith(path));
+    }
+
     void a_failed_write_is_reported_and_leaves_no_file_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("error");
@@ -364,7 +382,6 @@ private slots:
 
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
-        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
         if (sizeLimit > 0) {
             rlimit limit = saved;
             limit.rlim_cur = static_cast<rlim_t>(sizeLimit);
@@ -372,7 +389,6 @@ private slots:
         }
         Report({}, path);
         setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, savedSignal);
 
         QCOMPARE(Messages(),
                  QStringList("Cannot write \"" + path + "\": " + std::strerror(error) + "."));

@@ -1,5 +1,6 @@
 // Saving never damages the file on disk: whatever fails, the old file stays
-// whole and no temporary file is left behind.
+// whole and no temporary file is left behind. Opening never waits for or
+// floods from something that is not a file.
 #include "QorDoc.h"
 #include "SafeFile.h"
 
@@ -11,7 +12,10 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +96,9 @@ TEST(SafeSave, FileSizeLimitKeepsTheOldFile) {
     const std::string path = dir.File("contacts.pnx");
     WriteFile(path, kOld);
     const int status = InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
+        // As a program starts: the signal's default would end the process.
+        signal(SIGXFSZ, SIG_DFL);
+        IgnoreFileSizeSignal();
         rlimit limit{16 * 1024, 16 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         CQorDoc doc;
@@ -189,14 +195,170 @@ TEST(SafeSave, SaveKilledAtAnyMomentLeavesOldOrNewWhole) {
         ASSERT_TRUE(now == oldBytes || now == newBytes)
             << "round " << round << ": " << now.size() << " bytes";
         (now == oldBytes ? sawOld : sawNew)++;
-        // Leftover temporary files of a killed save are the only debris allowed.
+        // Only a kill between naming the synced file and the rename leaves
+        // it behind, and then it is the new file whole.
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            if (entry.path() != path)
+            if (entry.path() != path) {
+                ASSERT_EQ(ReadWholeFile(entry.path()), newBytes) << "round " << round;
                 fs::remove(entry.path());
+            }
         }
         if (now == newBytes) {
             ASSERT_TRUE(oldDoc.OnSaveDocument(path));
         }
     }
     EXPECT_GT(sawOld + sawNew, 0);
+}
+
+TEST(SafeSave, KillBeforeTheRenameLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = dir.File("contacts.pnx");
+    WriteFile(path, kOld);
+    const int status = InChild([&] {
+        CSafeFileWriter writer(path);
+        const std::string bytes(1 << 20, 'x');
+        writer.Write(bytes.data(), bytes.size());
+        raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    EXPECT_EQ(ReadWholeFile(path), kOld);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST(SafeSave, ATargetNamedWithTheLongestNameSaves) {
+    TempDir dir;
+    const std::string path = dir.File(std::string(251, 'n') + ".pnx");
+    WriteFile(path, kOld);
+    CQorDoc doc;
+    ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.LastError();
+    EXPECT_EQ(ReadWholeFile(path), std::string(4, '\0'));
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST(SafeSave, ADanglingLinkMakesTheFileWhereItPoints) {
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    fs::create_symlink("real/new.pnx", dir.File("link.pnx"));
+    CQorDoc doc;
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File("link.pnx"))) << doc.LastError();
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.pnx")));
+    EXPECT_EQ(ReadWholeFile(dir.File("real/new.pnx")), std::string(4, '\0'));
+}
+
+TEST(SafeSave, RootKeepsTheOwnerAndGroupOfAnotherUsersFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string path = dir.File("theirs.pnx");
+    WriteFile(path, kOld);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    CQorDoc doc;
+    ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.LastError();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(ReadWholeFile(path), std::string(4, '\0'));
+}
+
+TEST(SafeSave, ANewFileGetsWhatTheUmaskAllows) {
+    TempDir dir;
+    const std::string path = dir.File("new.pnx");
+    const mode_t mask = umask(027);
+    CQorDoc doc;
+    const bool saved = doc.OnSaveDocument(path);
+    umask(mask);
+    ASSERT_TRUE(saved) << doc.LastError();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+namespace {
+
+// Something that is not a regular file, made at path; its kind as stat shows it.
+using MakeSpecial = mode_t (*)(const std::string& path);
+
+mode_t MakeFifo(const std::string& path) {
+    return mkfifo(path.c_str(), 0644) == 0 ? S_IFIFO : 0;
+}
+mode_t MakeDevice(const std::string& path) {
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? S_IFCHR : 0;
+}
+mode_t MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound ? S_IFSOCK : 0;
+}
+mode_t MakeFolder(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 ? S_IFDIR : 0;
+}
+
+struct SpecialCase {
+    const char* name;
+    MakeSpecial make;
+    bool needsRoot;
+    const char* reason;
+};
+
+const SpecialCase kSpecials[] = {
+    {"Fifo", MakeFifo, false, "Not a regular file"},
+    {"DeviceNode", MakeDevice, true, "Not a regular file"},
+    {"Socket", MakeSocket, false, "Not a regular file"},
+    {"Folder", MakeFolder, false, "Is a directory"},
+};
+
+class NotARegularFile : public ::testing::TestWithParam<SpecialCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().needsRoot && geteuid() != 0)
+            GTEST_SKIP() << "making a device node needs root";
+        m_kind = GetParam().make(m_dir.File("thing"));
+        ASSERT_NE(m_kind, 0u) << "cannot make " << GetParam().name;
+        fs::create_symlink(m_dir.File("thing"), m_dir.File("link"));
+    }
+    std::string Message(const char* verb, const std::string& path) const {
+        return std::string("Cannot ") + verb + " \"" + path + "\": " + GetParam().reason + ".";
+    }
+    void ExpectUnchanged() const {
+        struct stat st {};
+        ASSERT_EQ(lstat(m_dir.File("thing").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, m_kind);
+        EXPECT_EQ(m_dir.EntryCount(), 2u);
+    }
+    TempDir m_dir;
+    mode_t m_kind = 0;
+};
+
+} // namespace
+
+TEST_P(NotARegularFile, IsNeitherReplacedBySavingNorWaitedForByOpening) {
+    for (const char* name : {"thing", "link"}) {
+        const std::string path = m_dir.File(name);
+        CQorDoc doc;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        EXPECT_EQ(doc.LastError(), Message("save", path));
+        ExpectUnchanged();
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.LastError(), Message("open", path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile, ::testing::ValuesIn(kSpecials),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SafeOpen, AnEndlessDeviceIsRefusedWithoutReadingIt) {
+    for (const char* path : {"/dev/zero", "/dev/urandom"}) {
+        CQorDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.LastError(),
+                  std::string("Cannot open \"") + path + "\": Not a regular file.");
+    }
 }
