@@ -26,6 +26,7 @@ bench: build
 	$(BUILD)/bench/bench_codec
 	$(BUILD)/bench/bench_form
 	./bench/bench_process.py $(BUILD)
+	bench/bench_exchange.py $(BUILD)
 
 # The Debian package, $(BUILD)/zandrel_VERSION_ARCH.deb.
 deb: build

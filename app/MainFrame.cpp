@@ -227,6 +227,8 @@ void CMainFrame::OnCommand(unsigned id) {
 void CMainFrame::SetView(CQorView* pView) {
     setCentralWidget(pView);
     // The commands the view carries out.
+    RegisterCommand(ID_FILE_IMPORT, [pView] { pView->OnFileImport(); });
+    RegisterCommand(ID_FILE_EXPORT, [pView] { pView->OnFileExport(); });
     RegisterCommand(ID_FILE_FORMATTEDREPORT, [pView] { pView->OnFormattedReport(); });
     RegisterCommand(ID_FILE_PRINTLIST, [pView] { pView->OnPrintList(); });
     RegisterCommand(ID_FILE_PRINTLABELS, [pView] { pView->OnPrintLabels(); });

@@ -10,6 +10,8 @@ int RunDump(const std::vector<std::string>& args);
 int RunBuild(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunReport(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
 int RunDuplicates(const std::vector<std::string>& args);
 int RunMerge(const std::vector<std::string>& args);
 // Only where pnx is built with the Qt program (PNX_PRINT).

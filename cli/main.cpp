@@ -24,6 +24,13 @@ const char* const kUsage =
     "                         tab-separated row per person; ITEMS, comma-separated from\n"
     "                         address,city,state,zip,country,phone,notes, are the items\n"
     "                         printed besides the name (default: all)\n"
+    "  export FILE [--format vcard3|vcard4|csv] [-o OUT]\n"
+    "                         write the persons as vCard 3.0 (default), vCard 4.0 or\n"
+    "                         CSV, to OUT or to standard output\n"
+    "  import INPUT... (-o NEW | --into DOC) [--strict]\n"
+    "                         add the persons of vCard or CSV files to a new document\n"
+    "                         NEW or to the document DOC; with --strict a text that\n"
+    "                         Windows-1252 cannot hold is an error\n"
     "  duplicates FILE [--json]\n"
     "                         list the persons that are likely the same, in clusters\n"
     "                         numbered from 1: each person by its position in the file\n"
@@ -57,6 +64,7 @@ struct Command {
 const Command kCommands[] = {
     {"dump", RunDump},     {"build", RunBuild},           {"check", RunCheck},
     {"report", RunReport}, {"duplicates", RunDuplicates}, {"merge", RunMerge},
+    {"export", RunExport}, {"import", RunImport},
 #ifdef PNX_PRINT
     {"print", RunPrint},
 #endif

@@ -33,6 +33,8 @@ constexpr HelpTopic kTopics[] = {
     {Control(IDC_GROUPS), "groups.html"},
     {Command(ID_FILE_PRINTLIST), "printlist.html"},
     {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
+    {Command(ID_FILE_IMPORT), "import.html"},
+    {Command(ID_FILE_EXPORT), "export.html"},
     // The commands of the main menu.
     {Command(ID_FILE_NEW), "new.html"},
     {Command(ID_FILE_OPEN), "open.html"},

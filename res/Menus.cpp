@@ -28,6 +28,8 @@ std::vector<MenuItemTemplate> MainMenu() {
                   Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
                   Item(ID_FILE_SAVE, "&Save\tCtrl+S"),
                   Item(ID_FILE_SAVE_AS, "Save &As..."),
+                  Item(ID_FILE_IMPORT, "&Import..."),
+                  Item(ID_FILE_EXPORT, "&Export..."),
                   Separator(),
                   Item(ID_FILE_PRINT, "&Print...\tCtrl+P"),
                   Item(ID_FILE_PRINT_PREVIEW, "Print Pre&view"),

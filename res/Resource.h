@@ -101,6 +101,8 @@ constexpr int ID_CONTEXT_DELETEGROUP = 32792;
 constexpr int ID_CONTEXT_CLEARFIELDS = 32793;
 constexpr int ID_CONTEXT_SEARCH = 32794;
 constexpr int ID_TOOLS_FINDDUPLICATES = 32800;
+constexpr int ID_FILE_IMPORT = 32830;
+constexpr int ID_FILE_EXPORT = 32831;
 constexpr int ID_FILE_PRINTLIST = 32840;
 constexpr int ID_FILE_PRINTLABELS = 32841;
 

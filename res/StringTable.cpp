@@ -28,6 +28,8 @@ constexpr std::array kStrings{
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,
                 "Find the persons that seem to be the same, and merge them\nFind Duplicates"},
+    StringEntry{ID_FILE_IMPORT, "Add the contacts of vCard or CSV files to the document\nImport"},
+    StringEntry{ID_FILE_EXPORT, "Write the document's contacts as vCard or CSV\nExport"},
     StringEntry{
         ID_FILE_PRINTLIST,
         "Prints the people the list shows as a list with the columns you choose\nPrint List"},

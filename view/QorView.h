@@ -56,6 +56,10 @@ public:
     void OnContextCommand(unsigned id);
     QPoint KeyboardMenuPoint() const;
 
+    // Contacts from and to vCard and CSV files.
+    void OnFileImport();
+    void OnFileExport();
+
     // Output: the formatted report and printing.
     void OnFormattedReport();
     void OnPrintList();

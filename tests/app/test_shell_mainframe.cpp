@@ -35,6 +35,8 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {"&Open...\tCtrl+O", ID_FILE_OPEN, true},
       {"&Save\tCtrl+S", ID_FILE_SAVE, true},
       {"Save &As...", ID_FILE_SAVE_AS, true},
+      {"&Import...", ID_FILE_IMPORT, true},
+      {"&Export...", ID_FILE_EXPORT, true},
       {nullptr, 0, false},
       {"&Print...\tCtrl+P", ID_FILE_PRINT, true},
       {"Print Pre&view", ID_FILE_PRINT_PREVIEW, true},

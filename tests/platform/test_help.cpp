@@ -105,6 +105,10 @@ void TestHelp::contextOpensItsTopic_data() {
         << (base | IDC_MEMBEROF) << Topic("memberof.html", "context-0x806503F9");
     QTest::newRow("groups list") << (base | IDC_GROUPS)
                                  << Topic("groups.html", "context-0x80650409");
+    QTest::newRow("Import command")
+        << (HID_BASE_COMMAND | ID_FILE_IMPORT) << Topic("import.html", "context-0x1803E");
+    QTest::newRow("Export command")
+        << (HID_BASE_COMMAND | ID_FILE_EXPORT) << Topic("export.html", "context-0x1803F");
     QTest::newRow("unknown number") << 22u << Topic("index.html");
     QTest::newRow("control without topic") << (base | IDC_NAME) << Topic("index.html");
     QTest::newRow("zero") << 0u << Topic("index.html");

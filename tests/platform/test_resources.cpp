@@ -312,6 +312,8 @@ private slots:
                                      {57601, " &Open...\tCtrl+O", false},
                                      {57603, " &Save\tCtrl+S", false},
                                      {57604, " Save &As...", false},
+                                     {32830, " &Import...", false},
+                                     {32831, " &Export...", false},
                                      {0, " -", false},
                                      {57607, " &Print...\tCtrl+P", false},
                                      {57609, " Print Pre&view", false},

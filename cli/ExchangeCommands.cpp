@@ -1,0 +1,150 @@
+// pnx export and import: contacts as vCard and CSV.
+#include "CommandIo.h"
+#include "Commands.h"
+#include "ContactExport.h"
+#include "ContactImport.h"
+#include "SafeFile.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string FromUnicode(const QString& text) {
+    return text.toStdString();
+}
+
+std::string ReadArgumentFile(const std::string& path) {
+    if (path == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        return text.str();
+    }
+    try {
+        return ReadWholeFile(path);
+    } catch (const CFileException& e) {
+        throw CUsageError("cannot read \"" + path + "\": " + e.what());
+    }
+}
+
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& i) {
+    if (i + 1 >= args.size() || args[i + 1].empty())
+        throw CUsageError(args[i] + " needs a value");
+    return args[++i];
+}
+
+contactexport::Format ParseFormat(const std::string& name) {
+    if (name == "vcard3")
+        return contactexport::Format::VCard3;
+    if (name == "vcard4")
+        return contactexport::Format::VCard4;
+    if (name == "csv")
+        return contactexport::Format::Csv;
+    throw CUsageError("unknown format '" + name + "'; use vcard3, vcard4 or csv");
+}
+
+struct ImportArguments {
+    std::vector<std::string> inputs;
+    std::string newDocument;
+    std::string intoDocument;
+    bool strict = false;
+};
+
+ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
+    ImportArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o")
+            parsed.newDocument = OptionValue(args, i);
+        else if (args[i] == "--into")
+            parsed.intoDocument = OptionValue(args, i);
+        else if (args[i] == "--strict")
+            parsed.strict = true;
+        else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-")
+            throw CUsageError("unknown option '" + args[i] + "'");
+        else if (!args[i].empty())
+            parsed.inputs.push_back(args[i]);
+    }
+    if (parsed.inputs.empty())
+        throw CUsageError("expects at least one INPUT file");
+    if (parsed.newDocument.empty() == parsed.intoDocument.empty())
+        throw CUsageError("expects either -o NEW.pnx or --into DOC.pnx");
+    return parsed;
+}
+
+} // namespace
+
+int RunExport(const std::vector<std::string>& args) {
+    std::string path;
+    std::string out;
+    contactexport::Format format = contactexport::Format::VCard3;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format")
+            format = ParseFormat(OptionValue(args, i));
+        else if (args[i] == "-o")
+            out = OptionValue(args, i);
+        else if (!args[i].empty() && args[i][0] == '-')
+            throw CUsageError("unknown option '" + args[i] + "'");
+        else if (path.empty())
+            path = args[i];
+        else
+            throw CUsageError("expects exactly one FILE");
+    }
+    if (path.empty())
+        throw CUsageError("expects exactly one FILE");
+    CQorDoc doc;
+    LoadDocument(path, doc);
+    const contactexport::Result result = *contactexport::Export(doc.m_personList, format);
+    CCommandOutput output(out);
+    output.Write(
+        std::string_view(result.bytes.constData(), static_cast<std::size_t>(result.bytes.size())));
+    output.Commit();
+    std::cerr << "pnx export: " << result.exported << " persons exported";
+    if (result.leftOut > 0)
+        std::cerr << "; " << result.leftOut << " with empty names left out";
+    std::cerr << "\n";
+    return 0;
+}
+
+int RunImport(const std::vector<std::string>& args) {
+    const ImportArguments parsed = ParseImportArguments(args);
+    CImportBatch batch;
+    for (const std::string& input : parsed.inputs) {
+        const std::string bytes = ReadArgumentFile(input);
+        CImportBatch read = *contactimport::Read(QByteArray::fromStdString(bytes));
+        if (!read.refusal.isEmpty()) {
+            std::cerr << "pnx import: \"" << input << "\": " << FromUnicode(read.refusal) << "\n";
+            return 1;
+        }
+        if (parsed.strict && !read.transliterated.empty()) {
+            const CTransliteratedField& first = read.transliterated.front();
+            std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first.entry) << ": the "
+                      << FromUnicode(first.field)
+                      << " field has characters Windows-1252 lacks (--strict)\n";
+            return 1;
+        }
+        batch.Append(std::move(read));
+    }
+    if (batch.persons.empty()) {
+        std::cerr << "pnx import: nothing to import\n"
+                  << FromUnicode(contactimport::Summary(batch, {})) << "\n";
+        return 1;
+    }
+    CQorDoc doc;
+    const bool into = !parsed.intoDocument.empty();
+    if (into)
+        LoadDocument(parsed.intoDocument, doc);
+    if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {
+        std::cerr << "pnx import: " << FromUnicode(why) << "\n";
+        return 1;
+    }
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
+    {
+        CArchive ar(output);
+        doc.Serialize(ar);
+        ar.Flush();
+    }
+    output.Commit();
+    std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Exporting a document's persons as vCard 3.0, vCard 4.0 or CSV. Persons
+// with empty names are left out and counted.
+#include "QorDoc.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+namespace contactexport {
+
+enum class Format { VCard3, VCard4, Csv };
+
+struct Result {
+    QByteArray bytes;
+    int exported = 0;
+    int leftOut = 0; // persons with empty names
+};
+
+// Asked now and then with the persons done and their total; false cancels.
+using Progress = std::function<bool(qsizetype done, qsizetype total)>;
+
+// Nothing when progress cancels.
+std::optional<Result> Export(const CPersonList& persons, Format format,
+                             const Progress& progress = {});
+
+// The same UID for a person in every export while name and rank among
+// namesakes stay the same.
+QString PersonUid(const CString& name, int rankAmongNamesakes);
+
+} // namespace contactexport

@@ -1,0 +1,159 @@
+#include "ContactImport.h"
+
+#include "CsvContacts.h"
+#include "DocumentText.h"
+#include "PersonCard.h"
+#include "TextBytes.h"
+#include "VCardReader.h"
+
+#include <QLocale>
+
+#include <map>
+
+namespace contactimport {
+namespace {
+
+constexpr qsizetype kProgressStep = 256;
+
+// Numbers with thousands separators: "65,535".
+QString Number(qulonglong count) {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions({});
+    return locale.toString(count);
+}
+
+bool IsBinary(const QByteArray& text) {
+    return text.contains('\0');
+}
+
+// The persons of the cards, each under its entry's name.
+std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
+                                      const std::vector<int>& numbers, const char* kind,
+                                      const Progress& progress) {
+    CImportBatch batch;
+    batch.persons.reserve(cards.size());
+    const auto total = static_cast<qsizetype>(cards.size());
+    for (qsizetype i = 0; i < total; ++i) {
+        if (progress && i % kProgressStep == 0 && !progress(i, total))
+            return std::nullopt;
+        const CContactCard& card = cards[static_cast<std::size_t>(i)];
+        const int number = numbers[static_cast<std::size_t>(i)];
+        CPerson person = personcard::ToPerson(card, kind, number, batch);
+        if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
+            batch.skipped << personcard::EntryName(kind, number, card) +
+                                 QStringLiteral(": it has no name");
+            continue;
+        }
+        batch.persons.push_back(std::move(person));
+    }
+    return batch;
+}
+
+std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
+    vcard::ReadResult cards = vcard::Read(bytes);
+    std::vector<int> numbers(cards.cards.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = static_cast<int>(i + 1);
+    std::optional<CImportBatch> batch = ToPersons(cards.cards, numbers, "card", progress);
+    if (!batch)
+        return batch;
+    batch->badLines = cards.badLines;
+    if (cards.unendedCards > 0)
+        batch->skipped
+            << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards.cards.size() + 1);
+    return batch;
+}
+
+std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
+    csvcontacts::ReadResult rows = csvcontacts::Read(bytes);
+    if (!rows.refusal.isEmpty()) {
+        CImportBatch batch;
+        batch.refusal = rows.refusal;
+        return batch;
+    }
+    std::optional<CImportBatch> batch = ToPersons(rows.cards, rows.cardRows, "row", progress);
+    if (batch)
+        batch->skipped = rows.skipped + batch->skipped;
+    return batch;
+}
+
+QString Plural(qsizetype count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(Number(static_cast<qulonglong>(count)),
+                                       QLatin1String(count == 1 ? one : many));
+}
+
+} // namespace
+
+std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
+    const QByteArray text = textbytes::WithoutBom(bytes);
+    CImportBatch refused;
+    if (text.trimmed().isEmpty()) {
+        refused.refusal = QStringLiteral("It is empty.");
+        return refused;
+    }
+    if (vcard::LooksLikeVCard(text))
+        return ReadVCards(text, progress);
+    if (IsBinary(text)) {
+        refused.refusal = QStringLiteral("It is neither a vCard nor a CSV file.");
+        return refused;
+    }
+    return ReadCsv(text, progress);
+}
+
+QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
+    const std::size_t total = document.m_personList.GetCount() + batch.persons.size();
+    if (total <= CQorDoc::kMaxPersons)
+        return {};
+    return QStringLiteral("A document holds at most %1 persons; with these it would hold %2.")
+        .arg(Number(CQorDoc::kMaxPersons), Number(total));
+}
+
+AddResult Add(CImportBatch& batch, CQorDoc& document) {
+    AddResult result;
+    std::map<QString, CString> groups; // case-folded name -> the document's spelling
+    for (const CString& group : document.m_groupList)
+        groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
+    for (CPerson& person : batch.persons) {
+        for (CString& group : person.m_groups) {
+            const QString key = documenttext::ToUnicode(group).toCaseFolded();
+            const auto [it, isNew] = groups.emplace(key, group);
+            if (isNew) {
+                document.m_groupList.push_back(group);
+                ++result.groupsAdded;
+            }
+            group = it->second;
+        }
+        document.m_personList.AddTail(new CPerson(std::move(person)));
+        ++result.personsAdded;
+    }
+    batch.persons.clear();
+    return result;
+}
+
+QString Summary(const CImportBatch& batch, const AddResult& added) {
+    QStringList lines;
+    lines << QStringLiteral("%1 and %2 added.")
+                 .arg(Plural(added.personsAdded, "person", "persons"),
+                      Plural(added.groupsAdded, "group", "groups"));
+    if (!batch.skipped.isEmpty()) {
+        lines
+            << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
+        constexpr qsizetype kShown = 10;
+        for (qsizetype i = 0; i < batch.skipped.size() && i < kShown; ++i)
+            lines << QStringLiteral("  ") + batch.skipped[i];
+        if (batch.skipped.size() > kShown)
+            lines << QStringLiteral("  and %1 more.").arg(batch.skipped.size() - kShown);
+    }
+    if (batch.badLines > 0)
+        lines << QStringLiteral("%1 could not be read and %2 passed over.")
+                     .arg(Plural(batch.badLines, "line", "lines"),
+                          QLatin1String(batch.badLines == 1 ? "was" : "were"));
+    if (!batch.transliterated.empty())
+        lines << QStringLiteral("%1 transliterated: Windows-1252 lacks some of %2 characters.")
+                     .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",
+                                 "fields were"),
+                          QLatin1String(batch.transliterated.size() == 1 ? "its" : "their"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace contactimport

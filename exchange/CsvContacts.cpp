@@ -1,0 +1,452 @@
+#include "CsvContacts.h"
+
+#include "CsvTable.h"
+#include "PersonFields.h"
+#include "TextBytes.h"
+
+#include <QRegularExpression>
+
+#include <map>
+#include <optional>
+
+namespace csvcontacts {
+namespace {
+
+enum class Role {
+    FullName,
+    Given,
+    Middle,
+    Family,
+    Prefix,
+    Suffix,
+    Nickname,
+    Street,
+    PoBox,
+    Extended,
+    City,
+    State,
+    Zip,
+    Country,
+    AddressLabel,
+    Phone,
+    PhoneLabel,
+    Email,
+    Organization,
+    Title,
+    Birthday,
+    WebPage,
+    Notes,
+    Groups,     // split on " ::: "
+    Categories, // split on ';'
+    Ignored,
+};
+
+struct Column {
+    Role role;
+    QString slot;  // which address or phone the column belongs to
+    QString types; // a phone's types, comma-separated
+};
+
+using ColumnTable = std::map<QString, Column>;
+
+// Headers of fixed name from every dialect, in lower case.
+ColumnTable FixedColumns() {
+    ColumnTable table{
+        {QStringLiteral("name"), {Role::FullName, {}, {}}},
+        {QStringLiteral("display name"), {Role::FullName, {}, {}}},
+        {QStringLiteral("first name"), {Role::Given, {}, {}}},
+        {QStringLiteral("given name"), {Role::Given, {}, {}}},
+        {QStringLiteral("vorname"), {Role::Given, {}, {}}},
+        {QStringLiteral("middle name"), {Role::Middle, {}, {}}},
+        {QStringLiteral("additional name"), {Role::Middle, {}, {}}},
+        {QStringLiteral("weitere vornamen"), {Role::Middle, {}, {}}},
+        {QStringLiteral("last name"), {Role::Family, {}, {}}},
+        {QStringLiteral("family name"), {Role::Family, {}, {}}},
+        {QStringLiteral("nachname"), {Role::Family, {}, {}}},
+        {QStringLiteral("name prefix"), {Role::Prefix, {}, {}}},
+        {QStringLiteral("title"), {Role::Prefix, {}, {}}},
+        {QStringLiteral("anrede"), {Role::Prefix, {}, {}}},
+        {QStringLiteral("name suffix"), {Role::Suffix, {}, {}}},
+        {QStringLiteral("suffix"), {Role::Suffix, {}, {}}},
+        {QStringLiteral("nickname"), {Role::Nickname, {}, {}}},
+        {QStringLiteral("notes"), {Role::Notes, {}, {}}},
+        {QStringLiteral("notizen"), {Role::Notes, {}, {}}},
+        {QStringLiteral("groups"), {Role::Groups, {}, {}}},
+        {QStringLiteral("labels"), {Role::Groups, {}, {}}},
+        {QStringLiteral("group membership"), {Role::Groups, {}, {}}},
+        {QStringLiteral("categories"), {Role::Categories, {}, {}}},
+        {QStringLiteral("kategorien"), {Role::Categories, {}, {}}},
+        {QStringLiteral("company"), {Role::Organization, {}, {}}},
+        {QStringLiteral("organization"), {Role::Organization, {}, {}}},
+        {QStringLiteral("organization name"), {Role::Organization, {}, {}}},
+        {QStringLiteral("firma"), {Role::Organization, {}, {}}},
+        {QStringLiteral("job title"), {Role::Title, {}, {}}},
+        {QStringLiteral("organization title"), {Role::Title, {}, {}}},
+        {QStringLiteral("position"), {Role::Title, {}, {}}},
+        {QStringLiteral("birthday"), {Role::Birthday, {}, {}}},
+        {QStringLiteral("geburtstag"), {Role::Birthday, {}, {}}},
+        {QStringLiteral("web page"), {Role::WebPage, {}, {}}},
+        {QStringLiteral("web page 1"), {Role::WebPage, {}, {}}},
+        {QStringLiteral("web page 2"), {Role::WebPage, {}, {}}},
+        {QStringLiteral("e-mail address"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail 2 address"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail 3 address"), {Role::Email, {}, {}}},
+        {QStringLiteral("primary email"), {Role::Email, {}, {}}},
+        {QStringLiteral("secondary email"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail-adresse"), {Role::Email, {}, {}}},
+        {QStringLiteral("home phone"), {Role::Phone, {}, QStringLiteral("home")}},
+        {QStringLiteral("home phone 2"), {Role::Phone, {}, QStringLiteral("home")}},
+        {QStringLiteral("business phone"), {Role::Phone, {}, QStringLiteral("work")}},
+        {QStringLiteral("business phone 2"), {Role::Phone, {}, QStringLiteral("work")}},
+        {QStringLiteral("work phone"), {Role::Phone, {}, QStringLiteral("work")}},
+        {QStringLiteral("mobile phone"), {Role::Phone, {}, QStringLiteral("cell")}},
+        {QStringLiteral("mobile number"), {Role::Phone, {}, QStringLiteral("cell")}},
+        {QStringLiteral("other phone"), {Role::Phone, {}, {}}},
+        {QStringLiteral("primary phone"), {Role::Phone, {}, QStringLiteral("pref")}},
+        {QStringLiteral("home fax"), {Role::Phone, {}, QStringLiteral("home, fax")}},
+        {QStringLiteral("business fax"), {Role::Phone, {}, QStringLiteral("work, fax")}},
+        {QStringLiteral("fax number"), {Role::Phone, {}, QStringLiteral("fax")}},
+        {QStringLiteral("pager"), {Role::Phone, {}, QStringLiteral("pager")}},
+        {QStringLiteral("pager number"), {Role::Phone, {}, QStringLiteral("pager")}},
+        {QStringLiteral("car phone"), {Role::Phone, {}, QStringLiteral("car")}},
+        {QStringLiteral("telefon privat"), {Role::Phone, {}, QStringLiteral("home")}},
+        {QStringLiteral("telefon geschäftlich"), {Role::Phone, {}, QStringLiteral("work")}},
+        {QStringLiteral("mobiltelefon"), {Role::Phone, {}, QStringLiteral("cell")}},
+        {QStringLiteral("file as"), {Role::Ignored, {}, {}}},
+    };
+    // Our own export: its address parts are one address.
+    const QString own = QStringLiteral("own");
+    table[QStringLiteral("address")] = {Role::Street, own, {}};
+    table[QStringLiteral("city")] = {Role::City, own, {}};
+    table[QStringLiteral("state")] = {Role::State, own, {}};
+    table[QStringLiteral("zip")] = {Role::Zip, own, {}};
+    table[QStringLiteral("country")] = {Role::Country, own, {}};
+    table[QStringLiteral("phone")] = {Role::Phone, own, {}};
+    // Outlook's home, business and other addresses; Thunderbird's home and work.
+    for (const char* place : {"home", "business", "other", "work"}) {
+        const QString slot = QString::fromLatin1(place);
+        const std::pair<const char*, Role> parts[] = {
+            {" street", Role::Street},    {" street 2", Role::Street},
+            {" street 3", Role::Street},  {" address", Role::Street},
+            {" address 2", Role::Street}, {" city", Role::City},
+            {" state", Role::State},      {" postal code", Role::Zip},
+            {" zipcode", Role::Zip},      {" country/region", Role::Country},
+            {" country", Role::Country},  {" po box", Role::PoBox},
+        };
+        for (const auto& [suffix, role] : parts)
+            table[slot + QLatin1String(suffix)] = {role, slot, {}};
+    }
+    // Outlook's German headers.
+    const std::pair<const char*, const char*> german[] = {{"privat", "home"},
+                                                          {"geschäftlich", "business"}};
+    for (const auto& [place, slotName] : german) {
+        const QString slot = QString::fromLatin1(slotName);
+        const QString suffix = QLatin1Char(' ') + QString::fromUtf8(place);
+        const std::pair<const char*, Role> parts[] = {
+            {"straße", Role::Street},       {"ort", Role::City},
+            {"postleitzahl", Role::Zip},    {"bundesland/kanton", Role::State},
+            {"land/region", Role::Country},
+        };
+        for (const auto& [name, role] : parts) {
+            const QString header = QString::fromUtf8(name) + suffix;
+            table[header] = {role, slot, {}};
+            for (const char* number : {" 2", " 3"})
+                if (role == Role::Street)
+                    table[header + QLatin1String(number)] = {role, slot, {}};
+        }
+    }
+    return table;
+}
+
+// Google's numbered columns: "Phone 1 - Value", "Address 2 - City".
+std::optional<Column> NumberedColumn(const QString& header) {
+    static const QRegularExpression numbered(
+        QStringLiteral("^(phone|address|e-mail|website|organization) (\\d+) - (.+)$"));
+    const QRegularExpressionMatch match = numbered.match(header);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString kind = match.captured(1);
+    const QString slot = QStringLiteral("google ") + kind + QLatin1Char(' ') + match.captured(2);
+    const QString part = match.captured(3);
+    const bool isLabel = part == QLatin1String("label") || part == QLatin1String("type");
+    if (kind == QLatin1String("phone"))
+        return Column{isLabel ? Role::PhoneLabel : Role::Phone, slot, {}};
+    if (kind == QLatin1String("e-mail"))
+        return Column{part == QLatin1String("value") ? Role::Email : Role::Ignored, slot, {}};
+    if (kind == QLatin1String("website"))
+        return Column{part == QLatin1String("value") ? Role::WebPage : Role::Ignored, slot, {}};
+    if (kind == QLatin1String("organization")) {
+        if (part == QLatin1String("name"))
+            return Column{Role::Organization, slot, {}};
+        return Column{part == QLatin1String("title") ? Role::Title : Role::Ignored, slot, {}};
+    }
+    const std::pair<const char*, Role> parts[] = {
+        {"street", Role::Street},
+        {"city", Role::City},
+        {"po box", Role::PoBox},
+        {"region", Role::State},
+        {"postal code", Role::Zip},
+        {"country", Role::Country},
+        {"extended address", Role::Extended},
+        {"label", Role::AddressLabel},
+        {"type", Role::AddressLabel},
+    };
+    for (const auto& [name, role] : parts)
+        if (part == QLatin1String(name))
+            return Column{role, slot, {}};
+    return Column{Role::Ignored, slot, {}};
+}
+
+std::optional<Column> ColumnFor(const QString& header) {
+    static const ColumnTable fixed = FixedColumns();
+    const QString key = header.trimmed().toLower();
+    if (const auto it = fixed.find(key); it != fixed.end())
+        return it->second;
+    return NumberedColumn(key);
+}
+
+bool IsNameRole(Role role) {
+    return role == Role::FullName || role == Role::Given || role == Role::Family;
+}
+
+QStringList SplitValues(const QString& value, const QString& separator) {
+    QStringList values;
+    for (const QString& part : value.split(separator))
+        if (!part.trimmed().isEmpty())
+            values << part.trimmed();
+    return values;
+}
+
+QString Lower(QString label) {
+    label = label.trimmed();
+    if (label.startsWith(QLatin1String("* ")))
+        label.remove(0, 2);
+    return label.toLower();
+}
+
+class CRowReader {
+public:
+    explicit CRowReader(const QStringList& header) : m_header(header) {
+        for (const QString& name : header)
+            m_columns.push_back(ColumnFor(name));
+    }
+
+    bool HasNameColumn() const {
+        for (const auto& column : m_columns)
+            if (column && IsNameRole(column->role))
+                return true;
+        return false;
+    }
+
+    CContactCard Card(const QStringList& row) const;
+
+private:
+    QStringList m_header;
+    std::vector<std::optional<Column>> m_columns;
+};
+
+CContactCard CRowReader::Card(const QStringList& row) const {
+    CContactCard card;
+    std::map<QString, CPostalAddress> addresses;
+    QStringList addressOrder;
+    std::map<QString, QStringList> phoneLabels;
+    QStringList unknown;
+    struct PendingPhone {
+        QString slot;
+        QString number;
+        QString types;
+    };
+    std::vector<PendingPhone> phones;
+    auto address = [&](const QString& slot) -> CPostalAddress& {
+        if (!addressOrder.contains(slot))
+            addressOrder << slot;
+        return addresses[slot];
+    };
+    auto appendLine = [](QString& text, const QString& line) {
+        text = text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+    };
+    for (qsizetype i = 0; i < row.size() && i < m_header.size(); ++i) {
+        const QString& value = row[i];
+        if (value.isEmpty())
+            continue;
+        if (!m_columns[i]) {
+            if (!m_header[i].trimmed().isEmpty())
+                unknown << m_header[i].trimmed() + QStringLiteral(": ") + value;
+            continue;
+        }
+        const Column& column = *m_columns[i];
+        switch (column.role) {
+        case Role::FullName:
+            card.formattedName = value;
+            break;
+        case Role::Given:
+            card.given = value;
+            break;
+        case Role::Middle:
+            card.additional = value;
+            break;
+        case Role::Family:
+            card.family = value;
+            break;
+        case Role::Prefix:
+            card.prefix = value;
+            break;
+        case Role::Suffix:
+            card.suffix = value;
+            break;
+        case Role::Nickname:
+            card.nicknames << value;
+            break;
+        case Role::Street:
+            appendLine(address(column.slot).street, value);
+            break;
+        case Role::PoBox:
+            address(column.slot).poBox = value;
+            break;
+        case Role::Extended:
+            address(column.slot).extended = value;
+            break;
+        case Role::City:
+            address(column.slot).locality = value;
+            break;
+        case Role::State:
+            address(column.slot).region = value;
+            break;
+        case Role::Zip:
+            address(column.slot).postalCode = value;
+            break;
+        case Role::Country:
+            address(column.slot).country = value;
+            break;
+        case Role::AddressLabel:
+            if (Lower(value) == QLatin1String("home"))
+                address(column.slot).preference = 1;
+            break;
+        case Role::Phone:
+            phones.push_back({column.slot, value, column.types});
+            break;
+        case Role::PhoneLabel:
+            phoneLabels[column.slot] << Lower(value);
+            break;
+        case Role::Email:
+            card.emails << SplitValues(value, QLatin1String(kGroupSeparator));
+            break;
+        case Role::Organization:
+            card.organizations << value;
+            break;
+        case Role::Title:
+            card.titles << value;
+            break;
+        case Role::Birthday:
+            card.birthdays << value;
+            break;
+        case Role::WebPage:
+            card.webPages << SplitValues(value, QLatin1String(kGroupSeparator));
+            break;
+        case Role::Notes:
+            appendLine(card.note, value);
+            break;
+        case Role::Groups:
+            for (const QString& label : SplitValues(value, QLatin1String(kGroupSeparator)))
+                if (label != QLatin1String("* myContacts"))
+                    card.categories << label;
+            break;
+        case Role::Categories:
+            card.categories << SplitValues(value, QStringLiteral(";"));
+            break;
+        case Role::Ignored:
+            break;
+        }
+    }
+    // Outlook's and Thunderbird's home address is the person's address.
+    if (addresses.count(QStringLiteral("home")) &&
+        addresses[QStringLiteral("home")].preference == 0)
+        addresses[QStringLiteral("home")].preference = 1;
+    for (const QString& slot : addressOrder)
+        if (!addresses[slot].IsEmpty())
+            card.addresses.push_back(addresses[slot]);
+    for (const PendingPhone& phone : phones) {
+        QStringList types =
+            phone.types.isEmpty() ? QStringList() : phone.types.split(QStringLiteral(", "));
+        for (const QString& label : phoneLabels[phone.slot])
+            if (!label.isEmpty() && !types.contains(label))
+                types << label;
+        // Our own export has the phone field's lines, types included.
+        if (phone.slot == QLatin1String("own"))
+            for (const QString& line : phone.number.split(QLatin1Char('\n')))
+                card.phones.push_back({QString(line).remove(QLatin1Char('\r')), {}});
+        else
+            for (const QString& number : SplitValues(phone.number, QLatin1String(kGroupSeparator)))
+                card.phones.push_back({number, types});
+    }
+    for (const QString& line : unknown)
+        appendLine(card.note, line);
+    return card;
+}
+
+QString FoundColumns(const QStringList& header) {
+    QStringList shown;
+    for (const QString& name : header) {
+        if (shown.size() == 12) {
+            shown << QStringLiteral("…");
+            break;
+        }
+        shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+// Longer fields leave their row out: room for any real text, none for a runaway line.
+constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+
+bool HasOverlongField(const QStringList& row) {
+    for (const QString& field : row)
+        if (field.size() > kMaxFieldCharacters)
+            return true;
+    return false;
+}
+
+bool IsEmptyRow(const QStringList& row) {
+    for (const QString& field : row)
+        if (!field.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList OwnHeader() {
+    QStringList header;
+    for (const PersonField& field : kPersonFields)
+        header << QString::fromLatin1(field.label);
+    return header << QStringLiteral("Groups");
+}
+
+ReadResult Read(const QByteArray& bytes) {
+    ReadResult result;
+    const QString text = textbytes::Decode(textbytes::WithoutBom(bytes));
+    const std::vector<QStringList> rows = csvtable::Parse(text, csvtable::SniffDelimiter(text));
+    QStringList header = rows.empty() ? QStringList() : rows.front();
+    if (HasOverlongField(header))
+        header = QStringList{QStringLiteral("(a header longer than 4 MB)")};
+    const CRowReader reader(header);
+    if (!reader.HasNameColumn()) {
+        result.refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
+                                        "Zandrel, Google Contacts, Outlook or Thunderbird.")
+                             .arg(FoundColumns(header));
+        return result;
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (IsEmptyRow(rows[i]))
+            continue;
+        if (HasOverlongField(rows[i])) {
+            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(i + 1);
+            continue;
+        }
+        result.cards.push_back(reader.Card(rows[i]));
+        result.cardRows.push_back(static_cast<int>(i + 1));
+    }
+    return result;
+}
+
+} // namespace csvcontacts

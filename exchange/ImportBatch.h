@@ -1,0 +1,27 @@
+#pragma once
+// What reading one file of contacts gives: the persons, and an account of
+// what was left out or changed on the way.
+#include "Person.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct CTransliteratedField {
+    QString entry; // "card 3 (Łukasz Nowak)", "row 7 (Zoë)"
+    QString field; // "Name", "Groups"
+};
+
+struct CImportBatch {
+    std::vector<CPerson> persons;
+    // One line for each card or row left out, with the reason.
+    QStringList skipped;
+    // Lines of a card that could not be read and were passed over.
+    int badLines = 0;
+    std::vector<CTransliteratedField> transliterated;
+    // Set when the file as a whole cannot be read; then persons is empty.
+    QString refusal;
+
+    void Append(CImportBatch&& other);
+};

@@ -1,0 +1,314 @@
+#include "PersonCard.h"
+
+#include "CodePageFit.h"
+#include "DocumentText.h"
+#include "PersonFields.h"
+
+#include <array>
+
+namespace personcard {
+namespace {
+
+// The labelled lines of the notes, in the order they follow the note text.
+enum class Label { Email, Organization, Title, Birthday, WebPage, Nickname, OtherAddress };
+
+struct LabelName {
+    Label label;
+    const char* prefix;
+};
+
+constexpr std::array<LabelName, 7> kLabels{{
+    {Label::Email, "E-mail: "},
+    {Label::Organization, "Organization: "},
+    {Label::Title, "Title: "},
+    {Label::Birthday, "Birthday: "},
+    {Label::WebPage, "Web page: "},
+    {Label::Nickname, "Nickname: "},
+    {Label::OtherAddress, "Other address: "},
+}};
+
+const char* const kTypeSeparator = ", ";
+
+bool IsMultiLine(CString CPerson::*member) {
+    return member == &CPerson::m_strAddress || member == &CPerson::m_strPhone ||
+           member == &CPerson::m_strNotes;
+}
+
+const char* LabelOf(CString CPerson::*member) {
+    for (const PersonField& field : kPersonFields)
+        if (field.member == member)
+            return field.label;
+    return "";
+}
+
+// Latin-1 letters and ASCII: the common case, held without a look-up.
+bool HeldAtOnce(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return false;
+    return true;
+}
+
+class CFitter {
+public:
+    CFitter(const char* kind, int number, const CContactCard& card, CImportBatch& batch)
+        : m_kind(kind), m_number(number), m_card(card), m_batch(batch) {}
+
+    CString Fit(const QString& text, bool multiLine, const char* field) {
+        if (HeldAtOnce(text) || codepage::Holds(text))
+            return documenttext::FromUnicode(text, multiLine);
+        m_batch.transliterated.push_back(
+            {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)});
+        return documenttext::FromUnicode(codepage::Fit(text), multiLine);
+    }
+
+private:
+    const char* m_kind;
+    int m_number;
+    const CContactCard& m_card;
+    CImportBatch& m_batch;
+};
+
+const CPostalAddress* MainAddress(const CContactCard& card) {
+    const CPostalAddress* main = card.addresses.empty() ? nullptr : &card.addresses.front();
+    for (const CPostalAddress& address : card.addresses)
+        if (address.preference > 0 &&
+            (main->preference == 0 || address.preference < main->preference))
+            main = &address;
+    return main;
+}
+
+QString AddressLines(const CPostalAddress& address) {
+    QStringList lines;
+    for (const QString& part : {address.poBox, address.extended, address.street})
+        if (!part.isEmpty())
+            lines << part;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString PhoneLines(const CContactCard& card) {
+    QStringList lines;
+    for (const CPhoneNumber& phone : card.phones) {
+        // A number of several lines gives a line each; its types follow the last.
+        QStringList parts;
+        for (const QString& part : documenttext::Lines(phone.number))
+            if (!part.trimmed().isEmpty())
+                parts << part.trimmed();
+        if (parts.isEmpty())
+            continue;
+        const QString number = parts.takeLast();
+        lines << parts;
+        lines << (phone.types.isEmpty()
+                      ? number
+                      : number + QStringLiteral(" (") +
+                            phone.types.join(QLatin1String(kTypeSeparator)) + QLatin1Char(')'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
+    QStringList lines;
+    if (!card.note.isEmpty())
+        lines << card.note;
+    auto add = [&lines](Label label, const QStringList& values) {
+        for (const QString& value : values)
+            if (const QString trimmed = value.trimmed(); !trimmed.isEmpty())
+                lines << QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed;
+    };
+    add(Label::Email, card.emails);
+    add(Label::Organization, card.organizations);
+    add(Label::Title, card.titles);
+    add(Label::Birthday, card.birthdays);
+    add(Label::WebPage, card.webPages);
+    add(Label::Nickname, card.nicknames);
+    QStringList others;
+    for (const CPostalAddress& address : card.addresses)
+        if (&address != main && !address.IsEmpty())
+            others << address.OneLine();
+    add(Label::OtherAddress, others);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A name for a card that has none: its organization, else its e-mail address.
+QString NameOf(const CContactCard& card) {
+    const QString name = card.DisplayName();
+    if (!name.trimmed().isEmpty())
+        return name;
+    for (const QStringList* list : {&card.organizations, &card.emails})
+        for (const QString& value : *list)
+            if (!value.trimmed().isEmpty())
+                return value;
+    return {};
+}
+
+} // namespace
+
+QString EntryName(const char* kind, int number, const CContactCard& card) {
+    const QString name = card.DisplayName().simplified();
+    QString entry = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(number);
+    if (!name.isEmpty())
+        entry += QStringLiteral(" (%1)").arg(name.left(60));
+    return entry;
+}
+
+CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CFitter fitter(kind, number, card, batch);
+    const CPostalAddress* main = MainAddress(card);
+    const CPostalAddress none;
+    const CPostalAddress& address = main ? *main : none;
+    const std::array<std::pair<CString CPerson::*, QString>, 8> values{{
+        {&CPerson::m_strName, NameOf(card)},
+        {&CPerson::m_strAddress, AddressLines(address)},
+        {&CPerson::m_strCity, address.locality},
+        {&CPerson::m_strState, address.region},
+        {&CPerson::m_strZip, address.postalCode},
+        {&CPerson::m_strCountry, address.country},
+        {&CPerson::m_strPhone, PhoneLines(card)},
+        {&CPerson::m_strNotes, NotesWithLabels(card, main)},
+    }};
+    CPerson person;
+    for (const auto& [member, text] : values)
+        person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
+    QStringList seen; // case-folded
+    for (const QString& category : card.categories) {
+        CString name = fitter.Fit(category, false, "Groups");
+        const std::size_t first = name.find_first_not_of(" \t");
+        if (first == CString::npos)
+            continue;
+        name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        const QString key = documenttext::ToUnicode(name).toCaseFolded();
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        person.m_groups.push_back(std::move(name));
+    }
+    return person;
+}
+
+namespace {
+
+// "Family, Given" when the name has a comma, else the last word is the family name.
+void SplitName(const QString& name, CContactCard& card) {
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        card.family = name.left(comma).trimmed();
+        card.given = name.mid(comma + 1).trimmed();
+        return;
+    }
+    const QString trimmed = name.trimmed();
+    const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
+    card.family = trimmed.mid(space + 1);
+    card.given = space < 0 ? QString() : trimmed.left(space).trimmed();
+}
+
+// "NUMBER (TYPES)" as the import writes it: lower-case types separated by ", ".
+CPhoneNumber ParsePhone(const QString& line) {
+    const qsizetype open = line.lastIndexOf(QLatin1String(" ("));
+    if (open <= 0 || !line.endsWith(QLatin1Char(')')) || line[open - 1].isSpace())
+        return {line, {}};
+    const QStringList types =
+        line.mid(open + 2, line.size() - open - 3).split(QLatin1String(kTypeSeparator));
+    for (const QString& type : types) {
+        if (type.isEmpty())
+            return {line, {}};
+        for (const QChar c : type)
+            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                  (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')))
+                return {line, {}};
+    }
+    return {line.left(open), types};
+}
+
+struct LabelledLine {
+    Label label;
+    QString value;
+};
+
+std::optional<LabelledLine> ParseLabelled(const QString& line) {
+    for (const LabelName& name : kLabels) {
+        const QLatin1String prefix(name.prefix);
+        if (!line.startsWith(prefix))
+            continue;
+        // As the import writes them: a value without blanks around it.
+        const QString value = line.mid(prefix.size());
+        if (value.isEmpty() || value.trimmed() != value)
+            return std::nullopt;
+        return LabelledLine{name.label, value};
+    }
+    return std::nullopt;
+}
+
+// The notes' closing labelled lines, in the order the import writes them, go
+// back to their properties; the rest is the note.
+void SplitNotes(const QString& notes, bool hasMainAddress, CContactCard& card) {
+    QStringList lines = documenttext::Lines(notes);
+    std::vector<LabelledLine> labelled;
+    while (!lines.isEmpty()) {
+        const auto line = ParseLabelled(lines.back());
+        if (!line || (!labelled.empty() && labelled.back().label < line->label) ||
+            (line->label == Label::OtherAddress && !hasMainAddress))
+            break;
+        labelled.push_back(*line);
+        lines.removeLast();
+    }
+    if (notes.isEmpty())
+        lines.clear();
+    card.note = lines.join(QLatin1Char('\n'));
+    for (auto it = labelled.rbegin(); it != labelled.rend(); ++it) {
+        switch (it->label) {
+        case Label::Email:
+            card.emails << it->value;
+            break;
+        case Label::Organization:
+            card.organizations << it->value;
+            break;
+        case Label::Title:
+            card.titles << it->value;
+            break;
+        case Label::Birthday:
+            card.birthdays << it->value;
+            break;
+        case Label::WebPage:
+            card.webPages << it->value;
+            break;
+        case Label::Nickname:
+            card.nicknames << it->value;
+            break;
+        case Label::OtherAddress: {
+            CPostalAddress other;
+            other.street = it->value;
+            card.addresses.push_back(other);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+CContactCard FromPerson(const CPerson& person) {
+    CContactCard card;
+    card.formattedName = documenttext::ToUnicode(person.m_strName);
+    SplitName(card.formattedName, card);
+    CPostalAddress address;
+    address.street = documenttext::ToUnicode(person.m_strAddress);
+    address.locality = documenttext::ToUnicode(person.m_strCity);
+    address.region = documenttext::ToUnicode(person.m_strState);
+    address.postalCode = documenttext::ToUnicode(person.m_strZip);
+    address.country = documenttext::ToUnicode(person.m_strCountry);
+    // The main address comes first even when empty, so other addresses stay others.
+    const bool hasMainAddress = !address.IsEmpty() || !address.street.isEmpty();
+    card.addresses.push_back(address);
+    SplitNotes(documenttext::ToUnicode(person.m_strNotes), hasMainAddress, card);
+    if (card.addresses.size() == 1 && !hasMainAddress)
+        card.addresses.clear();
+    if (!person.m_strPhone.empty())
+        for (const QString& line : documenttext::Lines(documenttext::ToUnicode(person.m_strPhone)))
+            if (!line.isEmpty())
+                card.phones.push_back(ParsePhone(line));
+    for (const CString& group : person.m_groups)
+        card.categories << documenttext::ToUnicode(group);
+    return card;
+}
+
+} // namespace personcard

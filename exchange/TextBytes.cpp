@@ -1,0 +1,63 @@
+#include "TextBytes.h"
+
+#include "Cp1252.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace textbytes {
+
+QByteArray WithoutBom(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.mid(3);
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE
+                                            : QStringConverter::Utf16BE);
+        return QString(decoder(bytes.mid(2))).toUtf8();
+    }
+    return bytes;
+}
+
+namespace {
+
+// Control characters carry nothing a contact could mean; tabs and line
+// breaks are kept.
+QString WithoutControls(QString text) {
+    auto isControl = [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r')) ||
+               c.unicode() == 0x7F;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        text.removeIf(isControl);
+    return text;
+}
+
+QString DecodeKeepingControls(const QByteArray& bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
+    return text;
+}
+
+} // namespace
+
+QString Decode(const QByteArray& bytes) {
+    return WithoutControls(DecodeKeepingControls(bytes));
+}
+
+QString Decode(const QByteArray& bytes, const QByteArray& charset) {
+    if (charset.isEmpty())
+        return Decode(bytes);
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return Decode(bytes);
+    return WithoutControls(decoder(bytes));
+}
+
+} // namespace textbytes

@@ -1,0 +1,19 @@
+#pragma once
+// Decoding the bytes of contact files.
+#include <QByteArray>
+#include <QString>
+
+namespace textbytes {
+
+// The bytes as UTF-8: a UTF-16 file (with its BOM) is converted, a UTF-8 BOM
+// is dropped, anything else is returned as it is.
+QByteArray WithoutBom(const QByteArray& bytes);
+
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252; control
+// characters other than tab and line breaks are dropped.
+QString Decode(const QByteArray& bytes);
+
+// The bytes in the named character set; unknown names decode as Decode does.
+QString Decode(const QByteArray& bytes, const QByteArray& charset);
+
+} // namespace textbytes

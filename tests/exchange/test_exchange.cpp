@@ -1,0 +1,337 @@
+// Import and export of contacts: hand-made files of other programs, round
+// trips through every format, folding, UIDs, groups and bad input.
+#include "ContactExport.h"
+#include "ContactImport.h"
+#include "Cp1252.h"
+#include "PersonFields.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(EXCHANGE_DATA "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// Document text from UTF-8 with LF line breaks.
+CString Bytes(const char* utf8) {
+    QString text = QString::fromUtf8(utf8);
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    CString bytes;
+    for (const char32_t c : text.toUcs4())
+        bytes += static_cast<char>(cp1252::FromUnicode(c).value_or('?'));
+    return bytes;
+}
+
+CString Field(const CPerson& person, const QString& jsonName) {
+    for (const PersonField& field : kPersonFields)
+        if (jsonName == QLatin1String(field.jsonName))
+            return person.*field.member;
+    qFatal("no field %s", qPrintable(jsonName));
+}
+
+CPerson* AddPerson(CQorDoc& doc, const char* name, const char* notes = "",
+                   CStringList groups = {}) {
+    auto* person = new CPerson;
+    person->m_strName = Bytes(name);
+    person->m_strNotes = Bytes(notes);
+    person->m_groups = std::move(groups);
+    doc.m_personList.AddTail(person);
+    return person;
+}
+
+// Every kind of text the formats must carry.
+void FillSample(CQorDoc& doc) {
+    CPerson* jose = AddPerson(doc, "José Müller",
+                              "Likes; semicolons, commas\\ and backslashes\n"
+                              "E-mail: jose@example.com\nBirthday: 1980-01-02",
+                              {"Work", Bytes("Family, close")});
+    jose->m_strAddress = Bytes("12 Elm St\nApt 4");
+    jose->m_strCity = Bytes("Saint-Étienne");
+    jose->m_strState = "IL";
+    jose->m_strZip = "62701";
+    jose->m_strCountry = "USA";
+    jose->m_strPhone = Bytes("555-1234 (home)\n555,999 (cell, voice)\n555 (after 6pm)");
+    AddPerson(doc, "Smith, Anna", "", {"Work"});
+    AddPerson(doc, "Pat Example", "Nickname: first\nE-mail: out of order\nOther address: nowhere");
+    CPerson* second = AddPerson(doc, "Pat Example", "", {"Chess"});
+    second->m_strNotes = std::string(2048, 'n') + "\r\n\x81\x8D\x8F\x90\x9D \x80 \xFF;";
+    second->m_strAddress = "1 Main";
+    second->m_strNotes += "\r\nOrganization: Acme\r\nOther address: 2 Side St, Town";
+    doc.m_groupList = {"Work", Bytes("Family, close"), "Chess"};
+}
+
+std::vector<CPerson> Persons(const CQorDoc& doc) {
+    std::vector<CPerson> persons;
+    for (const CPerson* person : doc.m_personList)
+        persons.push_back(*person);
+    return persons;
+}
+
+QByteArray Export(const CQorDoc& doc, contactexport::Format format) {
+    return contactexport::Export(doc.m_personList, format)->bytes;
+}
+
+CImportBatch Import(const QByteArray& bytes) {
+    return *contactimport::Read(bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(contactexport::Format)
+
+class TestExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void importedFieldsOfEachKindOfFile_data();
+    void importedFieldsOfEachKindOfFile();
+    void importAccountsForWhatItLeavesOut_data();
+    void importAccountsForWhatItLeavesOut();
+    void exportThenImportGivesTheSamePersonsAndGroups_data();
+    void exportThenImportGivesTheSamePersonsAndGroups();
+    void vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries();
+    void csvExportHasBomHeaderAndCrLf();
+    void uidStaysTheSameForAnUnchangedPerson();
+    void categoriesJoinExistingGroupsWithoutRegardToCase();
+    void personsWithEmptyNamesAreLeftOutAndCounted();
+    void importThatWouldOverfillTheDocumentIsRefused();
+    void cancelledProgressGivesNothing();
+};
+
+void TestExchange::importedFieldsOfEachKindOfFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char* tag, const char* file, const char* field, const char* expected) {
+        QTest::newRow(tag) << QByteArray(file) << QString::fromLatin1(field)
+                           << QString::fromUtf8(expected);
+    };
+    row("fold inside a UTF-8 sequence, LF, lower case", "fold-utf8.vcf", "name", "Zoë Quinn");
+    row("quoted-printable soft breaks", "qp-soft-breaks.vcf", "notes",
+        "First line\nsecond line café and more");
+    row("2.1 in raw Windows-1252", "windows-1252.vcf", "city", "Köln");
+    row("2.1 bare parameters as types", "windows-1252.vcf", "phone", "0221 – 123 (home, voice)");
+    row("N when there is no FN", "iso-8859-1-qp.vcf", "name", "René Dupré");
+    row("UTF-16LE with BOM", "utf-16le-bom.vcf", "name", "Åsa Berg");
+    row("UTF-8 BOM", "utf-8-bom.vcf", "name", "Chloé Roux");
+    row("quoted parameter holding ':' and ';'", "quoted-parameters.vcf", "address", "1 Main St");
+    row("quoted type list, tel: stripped", "quoted-parameters.vcf", "phone",
+        "+1-617-555-0100 (work, voice)");
+    row("item1. prefixes", "item-groups.vcf", "zip", "95014");
+    row("item2. phone", "item-groups.vcf", "phone", "(408) 555-0199 (cell)");
+    row("nested AGENT skipped", "agent.vcf", "phone", "555-0002 (work)");
+    row("bad line skipped", "bad-line.vcf", "phone", "555-0003");
+    row("preferred address", "labelled-lines.vcf", "city", "Worktown");
+    row("labelled lines after the note", "labelled-lines.vcf", "notes",
+        "Met at the fair, 2019\nE-mail: lou@example.com\nOrganization: Acme, Research\n"
+        "Title: Chemist\nBirthday: 1970-05-04\nWeb page: https://example.com/lou\n"
+        "Nickname: Lulu\nOther address: 2 Home Rd, Hometown, 11111");
+    row("transliterated", "transliterated.vcf", "city", "Moskva");
+    row("transliteration keeps what the code page has", "transliterated.vcf", "name",
+        "Lukasz Wójcik");
+    row("own CSV, quoted line breaks", "own.csv", "address", "1 Oak St\nFlat 2");
+    row("own CSV, doubled quotes", "own.csv", "notes", "Says \"hi\"");
+    row("own CSV, name with a comma", "own.csv", "name", "Doe, Jane");
+    row("Google", "google.csv", "name", "Grace B. Hopper");
+    row("Google, values split on :::", "google.csv", "phone",
+        "+1 555 0102 (mobile)\n+1 555 0103 (mobile)");
+    row("Google, columns without a field in the notes", "google.csv", "notes",
+        "Admiral\nE-mail: grace@example.com\nOrganization: US Navy\nTitle: Rear Admiral\n"
+        "Birthday: 1906-12-09");
+    row("Google, older form", "google-old.csv", "address", "The Mansion");
+    row("Outlook, home address first", "outlook.csv", "address", "7 Elm St\nApt 3");
+    row("Outlook, phones typed", "outlook.csv", "phone",
+        "555-0110 (work)\n555-0111 (home)\n555-0112 (cell)");
+    row("Outlook, business address in the notes", "outlook.csv", "notes",
+        "Prefers e-mail\nE-mail: mary@example.com\nOrganization: Major Labs\nTitle: Director\n"
+        "Other address: 5 Lab Rd, Labville, NY, 10001, USA");
+    row("Outlook German, Windows-1252, ';'", "outlook-german.csv", "address", "Hauptstraße 1");
+    row("Outlook German city", "outlook-german.csv", "city", "München");
+    row("Thunderbird, trailing comma", "thunderbird.csv", "zip", "97001");
+    row("tab-separated", "tabs.csv", "city", "Tabtown");
+}
+
+void TestExchange::importedFieldsOfEachKindOfFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    const CImportBatch batch = Import(Fixture(file.constData()));
+    QVERIFY2(batch.refusal.isEmpty(), qPrintable(batch.refusal));
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(Field(batch.persons.front(), field), Bytes(expected.toUtf8().constData()));
+}
+
+void TestExchange::importAccountsForWhatItLeavesOut_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("badLines");
+    QTest::addColumn<int>("transliterated");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("bad line") << QByteArray("bad-line.vcf") << 1 << 0 << 1 << 0 << false
+                              << QStringList();
+    QTest::newRow("never ends") << QByteArray("never-ends.vcf") << 0 << 1 << 0 << 0 << false
+                                << QStringList();
+    QTest::newRow("three fields transliterated")
+        << QByteArray("transliterated.vcf") << 1 << 0 << 0 << 3 << false << QStringList();
+    QTest::newRow("binary") << QByteArray("binary.vcf") << 0 << 0 << 0 << 0 << true
+                            << QStringList();
+    QTest::newRow("unknown columns")
+        << QByteArray("unknown-columns.csv") << 0 << 0 << 0 << 0 << true << QStringList();
+    QTest::newRow("Google drops * myContacts")
+        << QByteArray("google.csv") << 1 << 0 << 0 << 0 << false << QStringList{"Navy"};
+    QTest::newRow("Outlook categories split on ;") << QByteArray("outlook.csv") << 1 << 0 << 0 << 0
+                                                   << false << QStringList{"Science", "Board"};
+    QTest::newRow("own groups split on :::")
+        << QByteArray("own.csv") << 1 << 0 << 0 << 0 << false << QStringList{"Work", "Chess"};
+}
+
+void TestExchange::importAccountsForWhatItLeavesOut() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, persons);
+    QFETCH(int, skipped);
+    QFETCH(int, badLines);
+    QFETCH(int, transliterated);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, groups);
+    const CImportBatch batch = Import(Fixture(file.constData()));
+    QCOMPARE(int(batch.persons.size()), persons);
+    QCOMPARE(int(batch.skipped.size()), skipped);
+    QCOMPARE(batch.badLines, badLines);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    QCOMPARE(!batch.refusal.isEmpty(), refused);
+    if (!groups.isEmpty()) {
+        QStringList got;
+        for (const CString& group : batch.persons.front().m_groups)
+            got << QString::fromStdString(group);
+        QCOMPARE(got, groups);
+    }
+}
+
+void TestExchange::exportThenImportGivesTheSamePersonsAndGroups_data() {
+    QTest::addColumn<contactexport::Format>("format");
+    QTest::newRow("vCard 3.0") << contactexport::Format::VCard3;
+    QTest::newRow("vCard 4.0") << contactexport::Format::VCard4;
+    QTest::newRow("CSV") << contactexport::Format::Csv;
+}
+
+void TestExchange::exportThenImportGivesTheSamePersonsAndGroups() {
+    QFETCH(contactexport::Format, format);
+    CQorDoc doc;
+    FillSample(doc);
+    CImportBatch batch = Import(Export(doc, format));
+    QCOMPARE(batch.transliterated.size(), std::size_t(0));
+    CQorDoc back;
+    const contactimport::AddResult added = contactimport::Add(batch, back);
+    QCOMPARE(added.personsAdded, 4);
+    QCOMPARE(added.groupsAdded, 3);
+    QCOMPARE(back.m_groupList, doc.m_groupList);
+    const std::vector<CPerson> expected = Persons(doc);
+    const std::vector<CPerson> got = Persons(back);
+    QCOMPARE(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        for (const PersonField& field : kPersonFields)
+            QCOMPARE(QByteArray::fromStdString(got[i].*field.member),
+                     QByteArray::fromStdString(expected[i].*field.member));
+    QVERIFY(got == expected);
+}
+
+void TestExchange::vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries() {
+    CQorDoc doc;
+    QString note;
+    for (int i = 0; i < 700; ++i)
+        note += QStringLiteral("é");
+    AddPerson(doc, "Long Note", note.toUtf8().constData());
+    const QByteArray vcard = Export(doc, contactexport::Format::VCard3);
+    QVERIFY(vcard.endsWith("END:VCARD\r\n"));
+    const QList<QByteArray> lines = vcard.chopped(1).split('\n');
+    int continuations = 0;
+    for (const QByteArray& withCr : lines) {
+        QVERIFY(withCr.endsWith('\r'));
+        const QByteArray line = withCr.chopped(1);
+        QVERIFY2(line.size() <= 75, line.constData());
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8(line);
+        QVERIFY2(!utf8.hasError(), line.constData());
+        if (line.startsWith(' ')) {
+            ++continuations;
+            QVERIFY(text.mid(1).startsWith(QStringLiteral("é")));
+        }
+    }
+    QVERIFY(continuations > 15);
+    QCOMPARE(Field(Import(vcard).persons.front(), "notes"), Bytes(note.toUtf8().constData()));
+}
+
+void TestExchange::csvExportHasBomHeaderAndCrLf() {
+    CQorDoc doc;
+    AddPerson(doc, "Doe, Jane", "one\ntwo", {"A", "B"});
+    const QByteArray csv = Export(doc, contactexport::Format::Csv);
+    QCOMPARE(csv,
+             QByteArray("\xEF\xBB\xBFName,Address,City,State,ZIP,Country,Phone,Notes,Groups\r\n"
+                        "\"Doe, Jane\",,,,,,,\"one\r\ntwo\",A ::: B\r\n"));
+}
+
+void TestExchange::uidStaysTheSameForAnUnchangedPerson() {
+    QCOMPARE(contactexport::PersonUid("Pat", 0), contactexport::PersonUid("Pat", 0));
+    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pat", 1));
+    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pam", 0));
+    CQorDoc doc;
+    FillSample(doc);
+    const QByteArray first = Export(doc, contactexport::Format::VCard3);
+    QCOMPARE(Export(doc, contactexport::Format::VCard3), first);
+    QCOMPARE(first.count("UID:"), 4);
+    QVERIFY(first.contains("UID:" + contactexport::PersonUid("Pat Example", 1).toLatin1()));
+}
+
+void TestExchange::categoriesJoinExistingGroupsWithoutRegardToCase() {
+    CQorDoc doc;
+    doc.m_groupList = {"Work"};
+    CImportBatch batch =
+        Import("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nCATEGORIES:work,New\r\n"
+               "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nCATEGORIES:NEW\r\nEND:VCARD\r\n");
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    QCOMPARE(added.groupsAdded, 1);
+    QCOMPARE(doc.m_groupList, (CStringList{"Work", "New"}));
+    QCOMPARE((*doc.m_personList.begin())->m_groups, (CStringList{"Work", "New"}));
+    QCOMPARE((*std::prev(doc.m_personList.end()))->m_groups, (CStringList{"New"}));
+}
+
+void TestExchange::personsWithEmptyNamesAreLeftOutAndCounted() {
+    CQorDoc doc;
+    AddPerson(doc, "");
+    AddPerson(doc, "  ");
+    AddPerson(doc, "Named");
+    const auto result = contactexport::Export(doc.m_personList, contactexport::Format::VCard4);
+    QCOMPARE(result->exported, 1);
+    QCOMPARE(result->leftOut, 2);
+    QCOMPARE(result->bytes.count("BEGIN:VCARD"), 1);
+    QVERIFY(result->bytes.contains("VERSION:4.0\r\n"));
+}
+
+void TestExchange::importThatWouldOverfillTheDocumentIsRefused() {
+    CQorDoc doc;
+    for (std::size_t i = 0; i < CQorDoc::kMaxPersons; ++i)
+        doc.m_personList.AddTail(new CPerson);
+    const CImportBatch batch = Import(Fixture("utf-8-bom.vcf"));
+    QVERIFY(contactimport::WhyNotAdded(batch, doc).contains("65,535"));
+    CPerson* first = *doc.m_personList.begin();
+    doc.m_personList.RemoveAt(doc.m_personList.Find(first));
+    delete first;
+    QVERIFY(contactimport::WhyNotAdded(batch, doc).isEmpty());
+}
+
+void TestExchange::cancelledProgressGivesNothing() {
+    CQorDoc doc;
+    FillSample(doc);
+    auto cancel = [](qsizetype, qsizetype) { return false; };
+    QVERIFY(!contactexport::Export(doc.m_personList, contactexport::Format::Csv, cancel));
+    QVERIFY(!contactimport::Read(Export(doc, contactexport::Format::VCard3), cancel));
+}
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "test_exchange.moc"

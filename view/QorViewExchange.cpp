@@ -1,0 +1,158 @@
+// Import and export of contacts as vCard and CSV.
+#include "QorView.h"
+
+#include "CodePageFit.h"
+#include "ContactExport.h"
+#include "ContactImport.h"
+#include "ExchangeProgress.h"
+#include "FileDialogService.h"
+#include "PromptService.h"
+#include "SafeFile.h"
+#include "Text.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace {
+
+struct ExportType {
+    const char* filterName;
+    const char* pattern;
+    contactexport::Format format;
+};
+
+constexpr std::array<ExportType, 3> kExportTypes{{
+    {"vCard 3.0", "*.vcf", contactexport::Format::VCard3},
+    {"vCard 4.0", "*.vcf", contactexport::Format::VCard4},
+    {"CSV, comma-separated", "*.csv", contactexport::Format::Csv},
+}};
+
+CFileDialogRequest ImportRequest() {
+    CFileDialogRequest request;
+    request.bOpen = true;
+    request.strTitle = "Import";
+    request.strFilterName = "Contact Files";
+    request.strFilterPattern = "*.vcf *.vcard *.csv";
+    request.moreFilters = {
+        {"vCard Files", "*.vcf *.vcard"}, {"CSV Files", "*.csv"}, {"All Files", "*"}};
+    request.bMultipleFiles = true;
+    return request;
+}
+
+CFileDialogRequest ExportRequest(const CString& title) {
+    CFileDialogRequest request;
+    request.bOpen = false;
+    request.strTitle = "Export";
+    request.strFilterName = kExportTypes[0].filterName;
+    request.strFilterPattern = kExportTypes[0].pattern;
+    for (std::size_t i = 1; i < kExportTypes.size(); ++i)
+        request.moreFilters.push_back({kExportTypes[i].filterName, kExportTypes[i].pattern});
+    request.strDefaultExt = "vcf";
+    request.strInitialName = (title.empty() ? CString("contacts") : title) + ".vcf";
+    request.bOverwritePrompt = true;
+    return request;
+}
+
+// Unicode text for a message box: what the code page lacks is transliterated.
+CString MessageText(const QString& text) {
+    return FromQString(codepage::Fit(text));
+}
+
+CString Quoted(const CString& path) {
+    return "\"" + FromSystemText(path) + "\"";
+}
+
+// The document's title without its extension, for the export's file name.
+CString BaseTitle(const CString& path) {
+    return path.empty() ? CString()
+                        : FromQStringPath(QFileInfo(ToQStringPath(path)).completeBaseName());
+}
+
+} // namespace
+
+namespace {
+
+// The persons of every file chosen, or nothing after a message saying why (or
+// after Cancel in the progress dialog).
+std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
+    CImportBatch batch;
+    CExchangeProgress progress(QObject::tr("Importing contacts..."));
+    for (const CString& path : paths) {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const CFileException& e) {
+            progress.Close();
+            AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
+            return std::nullopt;
+        }
+        std::optional<CImportBatch> read =
+            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        if (!read)
+            return std::nullopt;
+        if (!read->refusal.isEmpty()) {
+            progress.Close();
+            AfxMessageBox("Cannot import " + Quoted(path) + ". " + MessageText(read->refusal));
+            return std::nullopt;
+        }
+        batch.Append(std::move(*read));
+    }
+    return batch;
+}
+
+std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
+                                                        contactexport::Format format) {
+    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
+    return contactexport::Export(persons, format, std::ref(progress));
+}
+
+} // namespace
+
+void CQorView::OnFileImport() {
+    const std::optional<CFileChoice> choice =
+        CFileDialogService::Instance().Choose(ImportRequest());
+    if (!choice)
+        return;
+    std::optional<CImportBatch> batch = ReadFiles(choice->paths);
+    if (!batch)
+        return;
+    if (batch->persons.empty()) {
+        AfxMessageBox("There is nobody to import.\n\n" +
+                      MessageText(contactimport::Summary(*batch, {})));
+        return;
+    }
+    if (const QString why = contactimport::WhyNotAdded(*batch, *m_pDocument); !why.isEmpty()) {
+        AfxMessageBox("Cannot import: " + MessageText(why));
+        return;
+    }
+    UpdateData(true);
+    const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
+    m_pDocument->SetModifiedFlag(true);
+    OnUpdate();
+    AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
+}
+
+void CQorView::OnFileExport() {
+    const std::optional<CFileChoice> choice =
+        CFileDialogService::Instance().Choose(ExportRequest(BaseTitle(m_pDocument->GetPathName())));
+    if (!choice || choice->paths.empty())
+        return;
+    const ExportType& type = kExportTypes[std::min(choice->nFilter, kExportTypes.size() - 1)];
+    const CString& path = choice->paths.front();
+    const std::optional<contactexport::Result> result =
+        ExportWithProgress(m_pDocument->m_personList, type.format);
+    if (!result)
+        return;
+    try {
+        WriteFileSafely(path, result->bytes.toStdString());
+    } catch (const CFileException& e) {
+        AfxMessageBox("Cannot write " + Quoted(path) + ": " + e.what() + ".");
+        return;
+    }
+    if (result->leftOut > 0)
+        AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +
+                      "; " + std::to_string(result->leftOut) +
+                      (result->leftOut == 1 ? " person" : " persons") +
+                      " with an empty name left out.");
+}
