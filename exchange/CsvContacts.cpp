@@ -209,11 +209,24 @@ bool IsNameRole(Role role) {
     return role == Role::FullName || role == Role::Given || role == Role::Family;
 }
 
+// Blanks and tabs around a value go, as around a card's categories; other
+// white space, such as a no-break space, is part of the text.
+QString TrimBlanks(const QString& text) {
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QStringList SplitValues(const QString& value, const QString& separator) {
     QStringList values;
     for (const QString& part : value.split(separator))
-        if (!part.trimmed().isEmpty())
-            values << part.trimmed();
+        if (const QString trimmed = TrimBlanks(part); !trimmed.isEmpty())
+            values << trimmed;
     return values;
 }
 
