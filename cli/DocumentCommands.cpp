@@ -1,4 +1,5 @@
 // pnx dump, build and check.
+#include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "JsonDocument.h"
@@ -61,9 +62,7 @@ int RunBuild(const std::vector<std::string>& args) {
     std::string in;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                throw CUsageError("-o needs a file name");
-            outPath = args[++i];
+            outPath = OptionValue(args, i, "-o needs a file name");
         } else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-") {
             throw CUsageError("unknown option '" + args[i] + "'");
         } else if (in.empty()) {

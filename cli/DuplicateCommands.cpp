@@ -1,4 +1,5 @@
 // pnx duplicates and merge.
+#include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "Cp1252.h"
@@ -70,15 +71,10 @@ int RunDuplicates(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--json")
             json = true;
-        else if (!arg.empty() && arg[0] == '-')
-            throw CUsageError("unknown option '" + arg + "'");
-        else if (path.empty() && !arg.empty())
-            path = arg;
         else
-            throw CUsageError("expects exactly one FILE");
+            FileArgument(arg, path);
     }
-    if (path.empty())
-        throw CUsageError("expects exactly one FILE");
+    RequireFile(path);
     CQorDoc doc;
     LoadDocument(path, doc);
     const auto persons = Persons(doc);
@@ -96,26 +92,15 @@ int RunMerge(const std::vector<std::string>& args) {
     std::set<std::size_t> chosen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "-o") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                throw CUsageError("-o needs a file name");
-            if (!out.empty())
-                throw CUsageError("-o given twice");
-            out = args[++i];
-        } else if (arg == "--cluster") {
-            if (i + 1 >= args.size())
-                throw CUsageError("--cluster needs a cluster number");
-            chosen.insert(ClusterNumber(args[++i]));
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw CUsageError("unknown option '" + arg + "'");
-        } else if (path.empty() && !arg.empty()) {
-            path = arg;
-        } else {
-            throw CUsageError("expects exactly one FILE");
-        }
+        if (arg == "-o")
+            OutputOption(args, i, out);
+        else if (arg == "--cluster")
+            chosen.insert(ClusterNumber(OptionValue(args, i, "--cluster needs a cluster number",
+                                                    /*emptyAllowed=*/true)));
+        else
+            FileArgument(arg, path);
     }
-    if (path.empty())
-        throw CUsageError("expects exactly one FILE");
+    RequireFile(path);
     if (out.empty())
         throw CUsageError("needs -o OUT, the file to write");
 

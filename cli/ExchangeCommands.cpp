@@ -1,4 +1,5 @@
 // pnx export and import: contacts as vCard and CSV.
+#include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "ContactExport.h"
@@ -27,10 +28,8 @@ std::string ReadArgumentFile(const std::string& path) {
     }
 }
 
-std::string OptionValue(const std::vector<std::string>& args, std::size_t& i) {
-    if (i + 1 >= args.size() || args[i + 1].empty())
-        throw CUsageError(args[i] + " needs a value");
-    return args[++i];
+std::string Value(const std::vector<std::string>& args, std::size_t& i) {
+    return OptionValue(args, i, args[i] + " needs a value");
 }
 
 contactexport::Format ParseFormat(const std::string& name) {
@@ -54,9 +53,9 @@ ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
     ImportArguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o")
-            parsed.newDocument = OptionValue(args, i);
+            parsed.newDocument = Value(args, i);
         else if (args[i] == "--into")
-            parsed.intoDocument = OptionValue(args, i);
+            parsed.intoDocument = Value(args, i);
         else if (args[i] == "--strict")
             parsed.strict = true;
         else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-")
@@ -79,18 +78,13 @@ int RunExport(const std::vector<std::string>& args) {
     contactexport::Format format = contactexport::Format::VCard3;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--format")
-            format = ParseFormat(OptionValue(args, i));
+            format = ParseFormat(Value(args, i));
         else if (args[i] == "-o")
-            out = OptionValue(args, i);
-        else if (!args[i].empty() && args[i][0] == '-')
-            throw CUsageError("unknown option '" + args[i] + "'");
-        else if (path.empty())
-            path = args[i];
+            out = Value(args, i);
         else
-            throw CUsageError("expects exactly one FILE");
+            FileArgument(args[i], path);
     }
-    if (path.empty())
-        throw CUsageError("expects exactly one FILE");
+    RequireFile(path);
     CQorDoc doc;
     LoadDocument(path, doc);
     const contactexport::Result result = *contactexport::Export(doc.m_personList, format);

@@ -1,5 +1,6 @@
 // pnx print: the printed list or a sheet of labels as a PDF, drawn as the
 // program prints them, without a display.
+#include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "LabelPages.h"
@@ -62,9 +63,7 @@ PrintRequest ParseArguments(const std::vector<std::string>& args) {
     bool columns = false;
     std::optional<std::string> start;
     auto value = [&](std::size_t& i, const char* option) -> const std::string& {
-        if (i + 1 >= args.size() || args[i + 1].empty())
-            throw CUsageError(std::string(option) + " needs a value");
-        return args[++i];
+        return OptionValue(args, i, std::string(option) + " needs a value");
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -87,16 +86,11 @@ PrintRequest ParseArguments(const std::vector<std::string>& args) {
             if (!request.out.empty())
                 throw CUsageError("-o given twice");
             request.out = value(i, "-o");
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw CUsageError("unknown option '" + arg + "'");
-        } else if (request.path.empty() && !arg.empty()) {
-            request.path = arg;
         } else {
-            throw CUsageError("expects exactly one FILE");
+            FileArgument(arg, request.path);
         }
     }
-    if (request.path.empty())
-        throw CUsageError("expects exactly one FILE");
+    RequireFile(request.path);
     if (request.list == (request.sheet != nullptr))
         throw CUsageError("expects either --list or --labels SHEET");
     if (columns && !request.list)

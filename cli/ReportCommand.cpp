@@ -1,4 +1,5 @@
 // pnx report: the formatted report of the persons that the form lists.
+#include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "ListedPeople.h"
@@ -46,28 +47,19 @@ int RunReport(const std::vector<std::string>& args) {
         if (arg == "--tabs") {
             options.m_nFormat = CReportOptions::tabStops;
         } else if (arg == "--only") {
-            if (i + 1 >= args.size())
-                throw CUsageError("--only needs a list of items");
+            const std::string& list =
+                OptionValue(args, i, "--only needs a list of items", /*emptyAllowed=*/true);
             if (only)
                 throw CUsageError("--only given twice");
             only = true;
-            OnlyItems(args[++i], options);
+            OnlyItems(list, options);
         } else if (arg == "-o") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                throw CUsageError("-o needs a file name");
-            if (!out.empty())
-                throw CUsageError("-o given twice");
-            out = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            throw CUsageError("unknown option '" + arg + "'");
-        } else if (path.empty() && !arg.empty()) {
-            path = arg;
+            OutputOption(args, i, out);
         } else {
-            throw CUsageError("expects exactly one FILE");
+            FileArgument(arg, path);
         }
     }
-    if (path.empty())
-        throw CUsageError("expects exactly one FILE");
+    RequireFile(path);
 
     CQorDoc doc;
     LoadDocument(path, doc);

@@ -30,6 +30,17 @@ void AddDistinctValues(CComboBox& combo, const CPersonList& persons, CString CPe
 
 } // namespace
 
+constexpr std::array<CQorView::BoundField, kPersonFields.size()> CQorView::kBoundFields{{
+    {&CPerson::m_strName, &CQorView::m_strName},
+    {&CPerson::m_strAddress, &CQorView::m_strAddress},
+    {&CPerson::m_strCity, &CQorView::m_strCity},
+    {&CPerson::m_strState, &CQorView::m_strState},
+    {&CPerson::m_strZip, &CQorView::m_strZip},
+    {&CPerson::m_strCountry, &CQorView::m_strCountry},
+    {&CPerson::m_strPhone, &CQorView::m_strPhone},
+    {&CPerson::m_strNotes, &CQorView::m_strNotes},
+}};
+
 CQorView::CQorView(CQorDoc* pDocument, QWidget* parent)
     : CFormView(IDD_QOR_FORM, parent), m_pDocument(pDocument) {
     FillFixedLists();
@@ -168,26 +179,22 @@ void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
 }
 
 void CQorView::ClearFields() {
-    m_strName.clear();
-    m_strAddress.clear();
-    m_strCity.clear();
-    m_strState.clear();
-    m_strZip.clear();
-    m_strCountry.clear();
-    m_strPhone.clear();
-    m_strNotes.clear();
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < kPersonFields.size(); ++i)
+                if (kBoundFields[i].person != kPersonFields[i].member)
+                    return false;
+            return true;
+        }(),
+        "the form binds every field of a person, in the table's order");
+    for (const BoundField& field : kBoundFields)
+        (this->*field.form).clear();
     m_lbMemberOf.SetSel(-1, false);
 }
 
 void CQorView::FieldsToPerson(CPerson* pPerson) {
-    pPerson->m_strName = m_strName;
-    pPerson->m_strAddress = m_strAddress;
-    pPerson->m_strCity = m_strCity;
-    pPerson->m_strState = m_strState;
-    pPerson->m_strZip = m_strZip;
-    pPerson->m_strCountry = m_strCountry;
-    pPerson->m_strPhone = m_strPhone;
-    pPerson->m_strNotes = m_strNotes;
+    for (const BoundField& field : kBoundFields)
+        pPerson->*field.person = this->*field.form;
     pPerson->m_groups.clear();
     // Every selected entry counts: no membership is dropped.
     for (int index : m_lbMemberOf.GetSelItems())
@@ -195,14 +202,8 @@ void CQorView::FieldsToPerson(CPerson* pPerson) {
 }
 
 void CQorView::PersonToFields(CPerson* pPerson) {
-    m_strName = pPerson->m_strName;
-    m_strAddress = pPerson->m_strAddress;
-    m_strCity = pPerson->m_strCity;
-    m_strState = pPerson->m_strState;
-    m_strZip = pPerson->m_strZip;
-    m_strCountry = pPerson->m_strCountry;
-    m_strPhone = pPerson->m_strPhone;
-    m_strNotes = pPerson->m_strNotes;
+    for (const BoundField& field : kBoundFields)
+        this->*field.form = pPerson->*field.person;
     m_lbMemberOf.SetSel(-1, false);
     for (const CString& name : pPerson->m_groups) {
         const int index = m_lbMemberOf.FindStringExact(-1, name);

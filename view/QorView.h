@@ -3,8 +3,10 @@
 // membership and groups lists and the counters, over the one document.
 #include "Controls.h"
 #include "FormView.h"
+#include "PersonFields.h"
 #include "QorDoc.h"
 
+#include <array>
 #include <vector>
 
 class CQorView : public CFormView {
@@ -116,6 +118,17 @@ protected:
     void OnNotify(int id, int code) override;
 
 private:
+    // A field of a person and the form string bound to it.
+    struct BoundField {
+        CString CPerson::*person;
+        CString CQorView::*form;
+    };
+    // Every field, in the order of kPersonFields.
+    static const std::array<BoundField, kPersonFields.size()> kBoundFields;
+    // Whether every field but Country of the person holds what the form's
+    // field holds.
+    bool MatchesSearchFields(const CPerson& person) const;
+
     // What Add and Update come to: stored, refused with a message, or the
     // user went back to a field to edit it.
     enum class StoreResult { Stored, Refused, BackToField };

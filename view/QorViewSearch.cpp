@@ -14,6 +14,16 @@ bool Contains(const CString& field, const CString& fragment) {
 
 } // namespace
 
+bool CQorView::MatchesSearchFields(const CPerson& person) const {
+    for (const BoundField& field : kBoundFields) {
+        // Country is not a criterion.
+        if (field.person != &CPerson::m_strCountry &&
+            !Contains(person.*field.person, this->*field.form))
+            return false;
+    }
+    return true;
+}
+
 void CQorView::OnSearch() {
     UpdateData(true);
     std::unordered_set<CString> groups;
@@ -22,11 +32,7 @@ void CQorView::OnSearch() {
 
     CFindResultsDlg dialog(window());
     for (CPerson* p : m_pDocument->m_personList) {
-        // Country is not a criterion.
-        if (!Contains(p->m_strName, m_strName) || !Contains(p->m_strAddress, m_strAddress) ||
-            !Contains(p->m_strCity, m_strCity) || !Contains(p->m_strState, m_strState) ||
-            !Contains(p->m_strZip, m_strZip) || !Contains(p->m_strPhone, m_strPhone) ||
-            !Contains(p->m_strNotes, m_strNotes))
+        if (!MatchesSearchFields(*p))
             continue;
         if (!groups.empty()) {
             bool member = false;
