@@ -98,10 +98,15 @@ QString PhoneLines(const CContactCard& card) {
             continue;
         const QString number = parts.takeLast();
         lines << parts;
-        lines << (phone.types.isEmpty()
+        // The types stay on the number's line.
+        QStringList types;
+        for (const QString& type : phone.types)
+            if (const QString simple = type.simplified(); !simple.isEmpty())
+                types << simple;
+        lines << (types.isEmpty()
                       ? number
-                      : number + QStringLiteral(" (") +
-                            phone.types.join(QLatin1String(kTypeSeparator)) + QLatin1Char(')'));
+                      : number + QStringLiteral(" (") + types.join(QLatin1String(kTypeSeparator)) +
+                            QLatin1Char(')'));
     }
     return lines.join(QLatin1Char('\n'));
 }
