@@ -63,7 +63,7 @@ std::vector<const CPerson*> CQorView::ListedPeople() const {
 }
 
 void CQorView::OnPrintList() {
-    CPrintListDlg options;
+    CPrintListDlg options(window());
     if (options.DoModal() != IDOK)
         return;
     const CString& title = GetDocument()->GetTitle();
@@ -73,7 +73,7 @@ void CQorView::OnPrintList() {
 }
 
 void CQorView::OnPrintLabels() {
-    CPrintLabelsDlg options;
+    CPrintLabelsDlg options(window());
     if (options.DoModal() != IDOK)
         return;
     CLabelPages pages(ListedPeople(), options.Sheet(), options.m_nStart + 1);
@@ -93,7 +93,7 @@ void CQorView::OnPrintLabels() {
 }
 
 void CQorView::OnFormattedReport() {
-    CPrintInfoDlg options;
+    CPrintInfoDlg options(window());
     const int answer = options.DoModal();
     const std::optional<CString> path = CFileDialogService::Instance().Run(ReportFileRequest());
     if (answer != IDOK || !path)

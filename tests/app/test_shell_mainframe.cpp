@@ -2,6 +2,7 @@
 // the View toggles, the commands that later parts plug in, and the window
 // fitted to the form.
 #include "ContextHelpMode.h"
+#include "Dialog.h"
 #include "HelpService.h"
 #include "HelpTopics.h"
 #include "Images.h"
@@ -84,6 +85,41 @@ private slots:
     void cleanup() {
         m_app.reset();
         m_env.reset();
+    }
+
+    void dialogsBelongToTheMainWindow_data() {
+        QTest::addColumn<unsigned>("command");
+        QTest::newRow("about") << unsigned(ID_APP_ABOUT);
+        QTest::newRow("print list") << unsigned(ID_FILE_PRINTLIST);
+        QTest::newRow("print labels") << unsigned(ID_FILE_PRINTLABELS);
+    }
+
+    // A window manager that still offers to minimise a dialog minimises and
+    // restores it with the window it belongs to: the main window, whichever
+    // window was active when the command ran.
+    void dialogsBelongToTheMainWindow() {
+        QFETCH(unsigned, command);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        Qt::WindowFlags flags;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            parent = dialog.parentWidget();
+            transientParent = dialog.windowHandle()->transientParent();
+            modality = dialog.windowModality();
+            flags = dialog.windowFlags();
+        });
+        Action(command)->trigger();
+        CDialog::SetModalDriver(nullptr);
+        QCOMPARE(parent, static_cast<QWidget*>(m_frame));
+        QCOMPARE(transientParent, m_frame->windowHandle());
+        QCOMPARE(modality, Qt::ApplicationModal);
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     }
 
     void everyMenuCommandHasATopicOfItsOwn() {
