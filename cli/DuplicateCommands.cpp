@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Cp1252.h"
 #include "DuplicateFinder.h"
+#include "KeptUntilExit.h"
 #include "PersonMerge.h"
 #include "QorDoc.h"
 
@@ -79,7 +80,7 @@ int RunDuplicates(const std::vector<std::string>& args) {
     }
     if (path.empty())
         throw CUsageError("expects exactly one FILE");
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const auto persons = Persons(doc);
     const auto clusters = FindDuplicates(persons);
@@ -119,7 +120,7 @@ int RunMerge(const std::vector<std::string>& args) {
     if (out.empty())
         throw CUsageError("needs -o OUT, the file to write");
 
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const auto clusters = FindDuplicates(Persons(doc));
     if (!chosen.empty() && *chosen.rbegin() > clusters.size())

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "KeptUntilExit.h"
 #include "SafeFile.h"
 
 #include <iostream>
@@ -91,7 +92,7 @@ int RunExport(const std::vector<std::string>& args) {
     }
     if (path.empty())
         throw CUsageError("expects exactly one FILE");
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const contactexport::Result result = *contactexport::Export(doc.m_personList, format);
     CCommandOutput output(out);
@@ -129,7 +130,7 @@ int RunImport(const std::vector<std::string>& args) {
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
     }
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
     if (into)
         LoadDocument(parsed.intoDocument, doc);

@@ -1,6 +1,7 @@
 // pnx report: the formatted report of the persons that the form lists.
 #include "CommandIo.h"
 #include "Commands.h"
+#include "KeptUntilExit.h"
 #include "ListedPeople.h"
 #include "PersonFields.h"
 #include "ReportComposer.h"
@@ -69,7 +70,7 @@ int RunReport(const std::vector<std::string>& args) {
     if (path.empty())
         throw CUsageError("expects exactly one FILE");
 
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     CCommandOutput output(out);
     output.Write(ComposeReport(ListedPersons(doc), options));
