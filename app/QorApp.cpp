@@ -52,7 +52,9 @@ int CQorApp::Main(int argc, char* argv[]) {
     CQorApp app;
     if (!app.InitInstance(arguments))
         return 0;
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    app.GetDocTemplate()->KeepDocumentUntilExit();
+    return exitCode;
 }
 
 bool CQorApp::InitInstance(const std::vector<CString>& arguments) {

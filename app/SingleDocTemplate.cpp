@@ -1,6 +1,7 @@
 #include "SingleDocTemplate.h"
 
 #include "FileDialogService.h"
+#include "KeptUntilExit.h"
 #include "MainFrame.h"
 #include "PromptService.h"
 #include "QorDoc.h"
@@ -48,6 +49,10 @@ CSingleDocTemplate::CSingleDocTemplate(CRecentFileList& recentFiles)
 }
 
 CSingleDocTemplate::~CSingleDocTemplate() = default;
+
+void CSingleDocTemplate::KeepDocumentUntilExit() {
+    KeepUntilExit(std::move(m_pDocument));
+}
 
 CString CSingleDocTemplate::FullPath(const CString& path) {
     return FromQStringPath(QFileInfo(ToQStringPath(path)).absoluteFilePath());

@@ -44,6 +44,10 @@ public:
     CString GetDisplayTitle() const;
     // path made absolute against the current folder.
     static CString FullPath(const CString& path);
+    // At the program's end, once the document's file is closed: its memory
+    // goes back to the system with the process instead of being freed
+    // person by person. The view keeps its pointer; the template has none.
+    void KeepDocumentUntilExit();
 
 private:
     // Opens path without the prompt; reports a failure.

@@ -3,6 +3,7 @@
 #include "CommandIo.h"
 #include "Commands.h"
 #include "JsonDocument.h"
+#include "KeptUntilExit.h"
 
 #include <cerrno>
 #include <fstream>
@@ -49,7 +50,7 @@ nlohmann::json ReadJson(const std::string& path) {
 
 int RunDump(const std::vector<std::string>& args) {
     const std::string path = OneFileArgument(args);
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     CCommandOutput out;
     WriteDocumentJson(doc, out);
@@ -71,7 +72,7 @@ int RunBuild(const std::vector<std::string>& args) {
             throw CUsageError("expects at most one JSON file");
         }
     }
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     JsonToDocument(ReadJson(in), doc);
     CMemorySink bytes;
     try {
@@ -89,7 +90,7 @@ int RunBuild(const std::vector<std::string>& args) {
 
 int RunCheck(const std::vector<std::string>& args) {
     const std::string path = OneFileArgument(args);
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     CCommandOutput out;
     try {
         LoadDocument(path, doc);

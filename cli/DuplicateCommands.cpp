@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Cp1252.h"
 #include "DuplicateFinder.h"
+#include "KeptUntilExit.h"
 #include "PersonMerge.h"
 #include "QorDoc.h"
 
@@ -75,7 +76,7 @@ int RunDuplicates(const std::vector<std::string>& args) {
             FileArgument(arg, path);
     }
     RequireFile(path);
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const auto persons = Persons(doc);
     const auto clusters = FindDuplicates(persons);
@@ -104,7 +105,7 @@ int RunMerge(const std::vector<std::string>& args) {
     if (out.empty())
         throw CUsageError("needs -o OUT, the file to write");
 
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const auto clusters = FindDuplicates(Persons(doc));
     if (!chosen.empty() && *chosen.rbegin() > clusters.size())

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "KeptUntilExit.h"
 #include "SafeFile.h"
 
 #include <iostream>
@@ -85,7 +86,7 @@ int RunExport(const std::vector<std::string>& args) {
             FileArgument(args[i], path);
     }
     RequireFile(path);
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const contactexport::Result result = *contactexport::Export(doc.m_personList, format);
     CCommandOutput output(out);
@@ -123,7 +124,7 @@ int RunImport(const std::vector<std::string>& args) {
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
     }
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
     if (into)
         LoadDocument(parsed.intoDocument, doc);

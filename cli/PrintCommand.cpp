@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
+#include "KeptUntilExit.h"
 #include "LabelPages.h"
 #include "ListPages.h"
 #include "ListedPeople.h"
@@ -115,7 +116,7 @@ PrintRequest ParseArguments(const std::vector<std::string>& args) {
 int RunPrint(const std::vector<std::string>& args) {
     const PrintRequest request = ParseArguments(args);
 
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(request.path, doc);
     std::vector<const CPerson*> persons;
     for (CPerson* person : ListedPersons(doc))

@@ -2,6 +2,7 @@
 #include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
+#include "KeptUntilExit.h"
 #include "ListedPeople.h"
 #include "PersonFields.h"
 #include "ReportComposer.h"
@@ -61,7 +62,7 @@ int RunReport(const std::vector<std::string>& args) {
     }
     RequireFile(path);
 
-    CQorDoc doc;
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     CCommandOutput output(out);
     output.Write(ComposeReport(ListedPersons(doc), options));

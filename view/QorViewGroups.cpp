@@ -7,18 +7,25 @@
 #include "WhiteSpace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// names sorted. A few names are compared one by one (most differ in length),
-// more by a binary search; no group name is hashed.
+// Whether any of groups is one of names, names sorted. A few names are
+// compared one by one, the length first (most differ in it), more by a
+// binary search; no group name is hashed.
 bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
-    const bool few = names.size() <= 8;
-    return std::any_of(groups.begin(), groups.end(), [&](const CString& g) {
-        return few ? std::find(names.begin(), names.end(), g) != names.end()
-                   : std::binary_search(names.begin(), names.end(), g);
-    });
+    if (names.size() > 8)
+        return std::any_of(groups.begin(), groups.end(), [&](const CString& group) {
+            return std::binary_search(names.begin(), names.end(), group);
+        });
+    for (const CString& group : groups)
+        for (const CString& name : names)
+            if (group.size() == name.size() &&
+                std::memcmp(group.data(), name.data(), name.size()) == 0)
+                return true;
+    return false;
 }
 
 void RemoveFirst(CStringList& list, const CString& name) {
