@@ -154,7 +154,11 @@ void Write(const CContactCard& card, Version version, QByteArray& out) {
         const QByteArray head = phone.types.isEmpty()
                                     ? QByteArray("TEL")
                                     : "TEL;TYPE=" + phone.types.join(QLatin1Char(',')).toUtf8();
-        lines.AddText(head.constData(), phone.number);
+        // Readers take a leading "tel:" for the URI scheme: a number that starts
+        // with one keeps it behind another.
+        const bool schemeLike = phone.number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive);
+        lines.AddText(head.constData(),
+                      schemeLike ? QLatin1String("tel:") + phone.number : phone.number);
     }
     if (!card.note.isEmpty())
         lines.AddText("NOTE", card.note);
