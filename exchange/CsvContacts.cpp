@@ -375,9 +375,11 @@ CContactCard CRowReader::Card(const QStringList& row) const {
     if (addresses.count(QStringLiteral("home")) &&
         addresses[QStringLiteral("home")].preference == 0)
         addresses[QStringLiteral("home")].preference = 1;
+    // A street of blanks is kept, as a card's is.
     for (const QString& slot : addressOrder)
-        if (!addresses[slot].IsEmpty())
-            card.addresses.push_back(addresses[slot]);
+        if (const CPostalAddress& found = addresses[slot];
+            !found.IsEmpty() || !found.street.isEmpty())
+            card.addresses.push_back(found);
     for (const PendingPhone& phone : phones) {
         QStringList types =
             phone.types.isEmpty() ? QStringList() : phone.types.split(QStringLiteral(", "));
