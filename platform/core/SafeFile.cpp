@@ -76,10 +76,7 @@ std::string TemporaryName() {
 
 // A file that exists and that the user may not write, or that grants
 // nobody write permission, is read-only: it is never replaced.
-bool IsReadOnlyFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return false;
+bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
     return access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -134,7 +131,7 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) {
     if (exists && !S_ISREG(old.st_mode))
         FailNotRegular(old);
     const std::string target = exists ? RealPath(path) : ResolveLinks(path);
-    if (IsReadOnlyFile(target))
+    if (exists && IsReadOnlyFile(target, old))
         Fail(EACCES);
     m_targetName = NameOf(target);
 
