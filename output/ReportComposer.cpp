@@ -70,15 +70,6 @@ void AppendLineBreaksAsSpaces(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-// Room for a person's record in either format: the fields, and at most the
-// place line's separators, a line end or tab after each field and the end.
-std::size_t RecordSizeBound(const CPerson& person) {
-    std::size_t size = 3 + kPersonFields.size() + kRecordEnd.size();
-    for (const PersonField& field : kPersonFields)
-        size += (person.*field.member).size();
-    return size;
-}
-
 std::string TabHeader(const CReportOptions& options) {
     std::string header;
     for (const PersonField& field : kPersonFields)
@@ -161,13 +152,7 @@ CString PlaceLine(const CString& city, const CString& state, const CString& zip)
 }
 
 std::string ComposeReport(const std::vector<CPerson*>& persons, const CReportOptions& options) {
-    std::size_t size = 0;
-    for (CPerson* person : persons) {
-        TrimFields(*person);
-        size += RecordSizeBound(*person);
-    }
     std::string out;
-    out.reserve(TabHeader(options).size() + size);
     AppendReport(out, persons, options, nullptr);
     return out;
 }
