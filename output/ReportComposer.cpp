@@ -5,6 +5,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,25 +71,32 @@ void AppendLineBreaksAsSpaces(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-std::string TabHeader(const CReportOptions& options) {
-    std::string header;
+// The columns of the tab-stop format: the fields that are on.
+std::vector<const PersonField*> TabColumns(const CReportOptions& options) {
+    std::vector<const PersonField*> columns;
     for (const PersonField& field : kPersonFields)
         if (IsOn(options, field))
-            header.append(field.label).append(ColumnEnd(field));
+            columns.push_back(&field);
+    return columns;
+}
+
+std::string TabHeader(const std::vector<const PersonField*>& columns) {
+    std::string header;
+    for (const PersonField* field : columns)
+        header.append(field->label).append(ColumnEnd(*field));
     return header + "\n";
 }
 
-// Every column that is on, empty or not; line breaks inside become spaces.
-void AppendTabRow(std::string& out, const CPerson& person, const CReportOptions& options) {
-    for (const PersonField& field : kPersonFields) {
-        if (!IsOn(options, field))
-            continue;
-        const CString& value = person.*field.member;
-        if (field.multiLine)
+// Every column, empty or not; line breaks inside become spaces.
+void AppendTabRow(std::string& out, const CPerson& person,
+                  const std::vector<const PersonField*>& columns) {
+    for (const PersonField* field : columns) {
+        const CString& value = person.*field->member;
+        if (field->multiLine)
             AppendLineBreaksAsSpaces(out, value);
         else
             out.append(value);
-        out.append(ColumnEnd(field));
+        out.append(ColumnEnd(*field));
     }
     out.append(kRecordEnd);
 }
@@ -103,12 +111,13 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
     if (persons.empty())
         return;
     const bool tabs = options.m_nFormat == CReportOptions::tabStops;
+    const std::vector<const PersonField*> columns = TabColumns(options);
     if (tabs)
-        out.append(TabHeader(options));
+        out.append(TabHeader(columns));
     for (CPerson* person : persons) {
         TrimFields(*person);
         if (tabs)
-            AppendTabRow(out, *person, options);
+            AppendTabRow(out, *person, columns);
         else
             AppendLineBreakRecord(out, *person, options);
         if (sink && out.size() >= kChunkSize) {
