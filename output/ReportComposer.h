@@ -26,7 +26,7 @@ struct CReportOptions {
 // always there.
 bool CReportOptions::*ItemOption(CString CPerson::*member);
 
-// Overwrites every CR LF pair with two spaces; the length never changes.
+// The text with every CR LF pair as two spaces; the length never changes.
 CString LineBreaksToSpaces(const CString& text);
 
 // The place line of whichever of city, state and ZIP code is not empty:
