@@ -4,6 +4,7 @@
 #include "QorDoc.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
 #include <optional>
