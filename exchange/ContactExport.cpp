@@ -1,6 +1,7 @@
 #include "ContactExport.h"
 
 #include "CsvWriter.h"
+#include "PersonFields.h"
 #include "PersonVCard.h"
 
 #include <QCryptographicHash>
@@ -8,8 +9,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace contactexport {
 namespace {
@@ -20,50 +22,88 @@ bool HasName(const CPerson& person) {
     return person.m_strName.find_first_not_of(" \t") != CString::npos;
 }
 
-// Name-based UUIDs (version 5) of a person's name and rank among namesakes,
-// in a namespace of their own.
-class CUidMaker {
-public:
-    static constexpr std::size_t kSize = 36;
-    using Uid = std::array<char, kSize>;
+// A name-based UUID (version 5) of a person's name and rank among namesakes,
+// in a namespace of its own, as 36 characters.
+using Uid = std::array<char, 36>;
 
-    Uid Of(std::string_view name, int rankAmongNamesakes) {
-        // {6f0c1d52-4a3e-5b7d-9c21-3e8f5a6b7c90}
-        static constexpr char kNamespace[] = "\x6f\x0c\x1d\x52\x4a\x3e\x5b\x7d"
-                                             "\x9c\x21\x3e\x8f\x5a\x6b\x7c\x90";
-        m_hash.reset();
-        m_hash.addData(QByteArrayView(kNamespace, sizeof kNamespace - 1));
-        m_hash.addData(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-        char rank[16] = {'\n'};
-        const char* rankEnd = std::to_chars(rank + 1, rank + sizeof rank, rankAmongNamesakes).ptr;
-        m_hash.addData(QByteArrayView(rank, rankEnd - rank));
-        std::array<unsigned char, 16> octets;
-        std::memcpy(octets.data(), m_hash.resultView().data(), octets.size());
-        octets[6] = static_cast<unsigned char>((octets[6] & 0x0F) | 0x50);
-        octets[8] = static_cast<unsigned char>((octets[8] & 0x3F) | 0x80);
-        static constexpr char kHex[] = "0123456789abcdef";
-        Uid uid;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < octets.size(); ++i) {
-            if (i == 4 || i == 6 || i == 8 || i == 10)
-                uid[at++] = '-';
-            uid[at++] = kHex[octets[i] >> 4];
-            uid[at++] = kHex[octets[i] & 0x0F];
-        }
-        return uid;
+Uid UidOf(QCryptographicHash& sha1, std::string_view name, int rankAmongNamesakes) {
+    // {6f0c1d52-4a3e-5b7d-9c21-3e8f5a6b7c90}
+    static constexpr char kNamespace[] = "\x6f\x0c\x1d\x52\x4a\x3e\x5b\x7d"
+                                         "\x9c\x21\x3e\x8f\x5a\x6b\x7c\x90";
+    sha1.reset();
+    sha1.addData(QByteArrayView(kNamespace, sizeof kNamespace - 1));
+    sha1.addData(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+    char rank[16] = {'\n'};
+    const char* rankEnd = std::to_chars(rank + 1, rank + sizeof rank, rankAmongNamesakes).ptr;
+    sha1.addData(QByteArrayView(rank, rankEnd - rank));
+    std::array<unsigned char, 16> octets;
+    std::memcpy(octets.data(), sha1.resultView().data(), octets.size());
+    octets[6] = static_cast<unsigned char>((octets[6] & 0x0F) | 0x50);
+    octets[8] = static_cast<unsigned char>((octets[8] & 0x3F) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    Uid uid;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            uid[at++] = '-';
+        uid[at++] = kHex[octets[i] >> 4];
+        uid[at++] = kHex[octets[i] & 0x0F];
+    }
+    return uid;
+}
+
+// How many persons of each name came before, in a flat table with room for
+// every name: a name seen once costs one probe.
+class CNamesakes {
+public:
+    explicit CNamesakes(std::size_t names) {
+        std::size_t size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        m_slots.resize(size);
     }
 
-    // The UID of the next person of that name.
-    Uid Next(const CString& name) { return Of(name, m_namesakes[name]++); }
+    int NextRank(const CString& name) {
+        const std::size_t hash = std::hash<std::string_view>()(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.name == nullptr) {
+                slot = {hash, &name, 1};
+                return 0;
+            }
+            if (slot.hash == hash && *slot.name == name)
+                return slot.count++;
+        }
+    }
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha1};
-    std::unordered_map<std::string_view, int> m_namesakes;
+    struct Slot {
+        std::size_t hash = 0;
+        const CString* name = nullptr;
+        int count = 0;
+    };
+    std::vector<Slot> m_slots;
 };
+
+// About what the persons take in either format: their bytes twice over, and
+// the names of the properties or the commas.
+std::size_t ExpectedOctets(const CPersonList& persons) {
+    std::size_t octets = 0;
+    for (const CPerson* person : persons) {
+        octets += 128;
+        for (const PersonField& field : kPersonFields)
+            octets += 2 * (person->*field.member).size();
+        for (const CString& group : person->m_groups)
+            octets += 2 * group.size() + 8;
+    }
+    return octets;
+}
 
 template <typename Writer, typename WritePerson>
 std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons,
                                  const Progress& progress, WritePerson write) {
+    writer.Reserve(ExpectedOctets(persons));
     Result result;
     const auto total = static_cast<qsizetype>(persons.GetCount());
     qsizetype done = 0;
@@ -85,7 +125,8 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons,
 } // namespace
 
 QString PersonUid(const CString& name, int rankAmongNamesakes) {
-    const CUidMaker::Uid uid = CUidMaker().Of(name, rankAmongNamesakes);
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    const Uid uid = UidOf(sha1, name, rankAmongNamesakes);
     return QString::fromLatin1(uid.data(), static_cast<qsizetype>(uid.size()));
 }
 
@@ -96,12 +137,13 @@ std::optional<Result> Export(const CPersonList& persons, Format format, const Pr
                           [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
     }
     CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
-    CUidMaker uids;
-    return ExportWith(writer, persons, progress,
-                      [&uids](CPersonVCardWriter& vcard, const CPerson& person) {
-                          const CUidMaker::Uid uid = uids.Next(person.m_strName);
-                          vcard.Write(person, std::string_view(uid.data(), uid.size()));
-                      });
+    CNamesakes namesakes(persons.GetCount());
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    return ExportWith(
+        writer, persons, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
+            const Uid uid = UidOf(sha1, person.m_strName, namesakes.NextRank(person.m_strName));
+            vcard.Write(person, std::string_view(uid.data(), uid.size()));
+        });
 }
 
 } // namespace contactexport

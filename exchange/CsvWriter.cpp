@@ -56,7 +56,8 @@ void CCsvWriter::Put(std::string_view ascii) {
 }
 
 // A field of the given parts, joined by the separator; quoted when any part
-// holds a comma, a quote or a line break.
+// holds a comma, a quote or a line break. Stores through a char pointer could
+// touch any member, so the write position is a local until the end.
 void CCsvWriter::AddField(const CString* parts, std::size_t count, std::string_view separator) {
     unsigned needs = 0;
     std::size_t octets = 2;
@@ -65,7 +66,7 @@ void CCsvWriter::AddField(const CString* parts, std::size_t count, std::string_v
         octets += 3 * parts[i].size() + separator.size() + sizeof(documentutf8::Octets::bytes);
     }
     m_buffer.Ensure(octets);
-    char*& at = m_buffer.At();
+    char* at = m_buffer.At();
     if (needs & kQuotes)
         *at++ = '"';
     for (std::size_t i = 0; i < count; ++i) {
@@ -77,17 +78,17 @@ void CCsvWriter::AddField(const CString* parts, std::size_t count, std::string_v
             std::memcpy(at, parts[i].data(), parts[i].size());
             at += parts[i].size();
         } else {
-            PutText(parts[i]);
+            at = PutText(parts[i], at);
         }
     }
     if (needs & kQuotes)
         *at++ = '"';
+    m_buffer.At() = at;
 }
 
 // Quotes doubled, every line break as CR LF.
-void CCsvWriter::PutText(const CString& text) {
+char* CCsvWriter::PutText(const CString& text, char* at) {
     const std::array<documentutf8::Octets, 256>& utf8 = documentutf8::OctetsOfBytes();
-    char*& at = m_buffer.At();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char byte = text[i];
         if (byte == '\r' || byte == '\n') {
@@ -103,4 +104,5 @@ void CCsvWriter::PutText(const CString& text) {
         std::memcpy(at, octets.bytes, sizeof octets.bytes);
         at += octets.size;
     }
+    return at;
 }

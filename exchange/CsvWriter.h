@@ -10,13 +10,15 @@ public:
     CCsvWriter();
 
     void Write(const CPerson& person);
+    // Room for about that many octets, so the output grows in one step.
+    void Reserve(std::size_t octets) { m_buffer.Ensure(octets); }
     // The header and every row written; nothing is added after.
     QByteArray Take() { return m_buffer.Take(); }
 
 private:
     void Put(std::string_view ascii);
     void AddField(const CString* parts, std::size_t count, std::string_view separator);
-    void PutText(const CString& text);
+    static char* PutText(const CString& text, char* at);
 
     documentutf8::CBuffer m_buffer;
 };

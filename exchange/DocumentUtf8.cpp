@@ -68,9 +68,7 @@ CBuffer::CBuffer(QByteArray start) : m_bytes(std::move(start)) {
     m_end = m_bytes.data() + m_bytes.size();
 }
 
-void CBuffer::Ensure(std::size_t octets) {
-    if (static_cast<std::size_t>(m_end - m_at) >= octets)
-        return;
+void CBuffer::Grow(std::size_t octets) {
     const qsizetype used = m_at - m_bytes.data();
     m_bytes.resize(std::max(used + static_cast<qsizetype>(octets), 2 * m_bytes.size()));
     m_at = m_bytes.data() + used;

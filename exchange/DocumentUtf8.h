@@ -31,12 +31,17 @@ public:
     explicit CBuffer(QByteArray start = {});
 
     // Room for at least octets more bytes behind At().
-    void Ensure(std::size_t octets);
+    void Ensure(std::size_t octets) {
+        if (static_cast<std::size_t>(m_end - m_at) < octets)
+            Grow(octets);
+    }
     char*& At() { return m_at; }
     // Everything written.
     QByteArray Take();
 
 private:
+    void Grow(std::size_t octets);
+
     QByteArray m_bytes;
     char* m_at;
     char* m_end;

@@ -1,5 +1,7 @@
 #include "VCardWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vcard {
@@ -13,23 +15,71 @@ std::size_t MostOctets(std::size_t bytes) {
     return 3 * bytes + bytes / 8 + 8;
 }
 
+// ASCII that is neither escaped nor a line break: one octet of its own.
+const std::array<bool, 256>& PlainBytes() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned byte = 0; byte < 0x80; ++byte)
+            plain[byte] = true;
+        for (const char byte : {'\r', '\n', '\\', ',', ';'})
+            plain[static_cast<unsigned char>(byte)] = false;
+        return plain;
+    }();
+    return table;
+}
+
 } // namespace
 
-// A character that would not fit on the line starts the next one.
-void CContentLines::Fold() {
-    char*& at = m_buffer.At();
-    *at++ = '\r';
-    *at++ = '\n';
-    *at++ = ' ';
-    m_lineOctets = 1;
-}
+// Where the output stands, in locals: stores through a char pointer could
+// touch any member, so the loops keep their own copy.
+class CContentLines::CCursor {
+public:
+    CCursor(CContentLines& lines, std::size_t octets) : m_lines(lines) {
+        lines.m_buffer.Ensure(octets);
+        m_at = lines.m_buffer.At();
+        m_lineOctets = lines.m_lineOctets;
+    }
+    ~CCursor() {
+        m_lines.m_buffer.At() = m_at;
+        m_lines.m_lineOctets = m_lineOctets;
+    }
 
-void CContentLines::PutOctet(char octet) {
-    if (m_lineOctets + 1 > kLineOctets)
-        Fold();
-    *m_buffer.At()++ = octet;
-    ++m_lineOctets;
-}
+    // A character of that many octets that would not fit on the line starts the next one.
+    void MakeRoom(int octets) {
+        if (m_lineOctets + octets <= kLineOctets)
+            return;
+        *m_at++ = '\r';
+        *m_at++ = '\n';
+        *m_at++ = ' ';
+        m_lineOctets = 1;
+    }
+    void Put(char octet) {
+        MakeRoom(1);
+        *m_at++ = octet;
+        ++m_lineOctets;
+    }
+    // Octets of one each, when the line has room for all of them.
+    bool Copy(const char* octets, std::size_t size) {
+        if (static_cast<std::size_t>(kLineOctets - m_lineOctets) < size)
+            return false;
+        std::memcpy(m_at, octets, size);
+        m_at += size;
+        m_lineOctets += static_cast<int>(size);
+        return true;
+    }
+    int Room() const { return kLineOctets - m_lineOctets; }
+    void Put(const documentutf8::Octets& octets) {
+        MakeRoom(octets.size);
+        std::memcpy(m_at, octets.bytes, sizeof octets.bytes);
+        m_at += octets.size;
+        m_lineOctets += octets.size;
+    }
+
+private:
+    CContentLines& m_lines;
+    char* m_at;
+    int m_lineOctets;
+};
 
 void CContentLines::Start(std::string_view nameAndParameters) {
     Plain(nameAndParameters);
@@ -37,41 +87,48 @@ void CContentLines::Start(std::string_view nameAndParameters) {
 }
 
 void CContentLines::Plain(std::string_view ascii) {
-    m_buffer.Ensure(MostOctets(ascii.size()));
+    CCursor cursor(*this, MostOctets(ascii.size()));
+    if (cursor.Copy(ascii.data(), ascii.size()))
+        return;
     for (const char octet : ascii)
-        PutOctet(octet);
+        cursor.Put(octet);
 }
 
 void CContentLines::Text(std::string_view bytes) {
-    m_buffer.Ensure(MostOctets(bytes.size()));
+    CCursor cursor(*this, MostOctets(bytes.size()));
     const std::array<documentutf8::Octets, 256>& utf8 = documentutf8::OctetsOfBytes();
-    const std::size_t size = bytes.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char byte = bytes[i];
+    const std::array<bool, 256>& plain = PlainBytes();
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        // Bytes that stand for themselves, as many as the line has room for.
+        const char* const limit = at + std::min<std::ptrdiff_t>(end - at, cursor.Room());
+        const char* run = at;
+        while (run < limit && plain[static_cast<unsigned char>(*run)])
+            ++run;
+        cursor.Copy(at, static_cast<std::size_t>(run - at));
+        at = run;
+        if (at == end)
+            break;
+        const char byte = *at++;
         switch (byte) {
         case '\r':
-            if (i + 1 < size && bytes[i + 1] == '\n')
-                ++i;
+            if (at < end && *at == '\n')
+                ++at;
             [[fallthrough]];
         case '\n':
-            PutOctet('\\');
-            PutOctet('n');
+            cursor.Put('\\');
+            cursor.Put('n');
             continue;
         case '\\':
         case ',':
         case ';':
-            PutOctet('\\');
+            cursor.Put('\\');
             break;
         default:
             break;
         }
-        const documentutf8::Octets& octets = utf8[static_cast<unsigned char>(byte)];
-        if (m_lineOctets + octets.size > kLineOctets)
-            Fold();
-        char*& at = m_buffer.At();
-        std::memcpy(at, octets.bytes, sizeof octets.bytes);
-        at += octets.size;
-        m_lineOctets += octets.size;
+        cursor.Put(utf8[static_cast<unsigned char>(byte)]);
     }
 }
 

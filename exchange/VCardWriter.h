@@ -20,12 +20,13 @@ public:
     void Plain(std::string_view ascii);
     void End();
 
+    // Room for about that many octets, so the output grows in one step.
+    void Reserve(std::size_t octets) { m_buffer.Ensure(octets); }
     // Every line written; nothing is added after.
     QByteArray Take() { return m_buffer.Take(); }
 
 private:
-    void Fold();
-    void PutOctet(char octet);
+    class CCursor;
 
     documentutf8::CBuffer m_buffer;
     int m_lineOctets = 0; // on the current physical line
