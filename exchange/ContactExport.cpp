@@ -100,10 +100,15 @@ std::size_t ExpectedOctets(const CPersonList& persons) {
     return octets;
 }
 
+constexpr std::size_t kPieceOctets = 1 << 20;
+
+// The persons through the writer, into the result's bytes or, with a sink,
+// on to it a piece at a time.
 template <typename Writer, typename WritePerson>
-std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons,
+std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, const Sink& sink,
                                  const Progress& progress, WritePerson write) {
-    writer.Reserve(ExpectedOctets(persons));
+    documentutf8::CBuffer& output = writer.Output();
+    output.Ensure(sink ? 2 * kPieceOctets : ExpectedOctets(persons));
     Result result;
     const auto total = static_cast<qsizetype>(persons.GetCount());
     qsizetype done = 0;
@@ -117,9 +122,31 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons,
         }
         ++result.exported;
         write(writer, *person);
+        if (sink && output.Size() >= kPieceOctets)
+            output.Drain(sink);
     }
-    result.bytes = writer.Take();
+    if (sink)
+        output.Drain(sink);
+    else
+        result.bytes = output.Take();
     return result;
+}
+
+std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
+                               const Progress& progress) {
+    if (format == Format::Csv) {
+        CCsvWriter writer;
+        return ExportWith(writer, persons, sink, progress,
+                          [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
+    }
+    CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
+    CNamesakes namesakes(persons.GetCount());
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    return ExportWith(
+        writer, persons, sink, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
+            const Uid uid = UidOf(sha1, person.m_strName, namesakes.NextRank(person.m_strName));
+            vcard.Write(person, std::string_view(uid.data(), uid.size()));
+        });
 }
 
 } // namespace
@@ -131,19 +158,12 @@ QString PersonUid(const CString& name, int rankAmongNamesakes) {
 }
 
 std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress) {
-    if (format == Format::Csv) {
-        CCsvWriter writer;
-        return ExportWith(writer, persons, progress,
-                          [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
-    }
-    CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
-    CNamesakes namesakes(persons.GetCount());
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
-    return ExportWith(
-        writer, persons, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
-            const Uid uid = UidOf(sha1, person.m_strName, namesakes.NextRank(person.m_strName));
-            vcard.Write(person, std::string_view(uid.data(), uid.size()));
-        });
+    return ExportIn(format, persons, {}, progress);
+}
+
+std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
+                               const Progress& progress) {
+    return ExportIn(format, persons, sink, progress);
 }
 
 } // namespace contactexport

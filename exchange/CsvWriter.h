@@ -10,10 +10,8 @@ public:
     CCsvWriter();
 
     void Write(const CPerson& person);
-    // Room for about that many octets, so the output grows in one step.
-    void Reserve(std::size_t octets) { m_buffer.Ensure(octets); }
-    // The header and every row written; nothing is added after.
-    QByteArray Take() { return m_buffer.Take(); }
+    // The header and the rows written.
+    documentutf8::CBuffer& Output() { return m_buffer; }
 
 private:
     void Put(std::string_view ascii);

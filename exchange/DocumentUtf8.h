@@ -36,7 +36,13 @@ public:
             Grow(octets);
     }
     char*& At() { return m_at; }
-    // Everything written.
+    std::size_t Size() const { return static_cast<std::size_t>(m_at - m_bytes.constData()); }
+    // Hands what was written to take, then uses the room again.
+    template <typename Take> void Drain(Take take) {
+        take(QByteArrayView(m_bytes.constData(), static_cast<qsizetype>(Size())));
+        m_at = m_bytes.data();
+    }
+    // Everything written; nothing is added after.
     QByteArray Take();
 
 private:

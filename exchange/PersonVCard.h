@@ -15,9 +15,8 @@ public:
     explicit CPersonVCardWriter(vcard::Version version) : m_version(version) {}
 
     void Write(const CPerson& person, std::string_view uid);
-    void Reserve(std::size_t octets) { m_lines.Reserve(octets); }
-    // Every card written; nothing is added after.
-    QByteArray Take() { return m_lines.Take(); }
+    // The cards written.
+    documentutf8::CBuffer& Output() { return m_lines.Output(); }
 
 private:
     struct LabelledLine {

@@ -20,10 +20,8 @@ public:
     void Plain(std::string_view ascii);
     void End();
 
-    // Room for about that many octets, so the output grows in one step.
-    void Reserve(std::size_t octets) { m_buffer.Ensure(octets); }
-    // Every line written; nothing is added after.
-    QByteArray Take() { return m_buffer.Take(); }
+    // The lines written.
+    documentutf8::CBuffer& Output() { return m_buffer; }
 
 private:
     class CCursor;
