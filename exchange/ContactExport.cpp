@@ -2,7 +2,7 @@
 
 #include "CsvWriter.h"
 #include "PersonFields.h"
-#include "PersonVCard.h"
+#include "PersonVCardWriter.h"
 
 #include <QCryptographicHash>
 
@@ -107,7 +107,7 @@ constexpr std::size_t kPieceOctets = 1 << 20;
 template <typename Writer, typename WritePerson>
 std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, const Sink& sink,
                                  const Progress& progress, WritePerson write) {
-    documentutf8::CBuffer& output = writer.Output();
+    COutputBuffer& output = writer.Output();
     output.Ensure(sink ? 2 * kPieceOctets : ExpectedOctets(persons));
     Result result;
     const auto total = static_cast<qsizetype>(persons.GetCount());

@@ -2,6 +2,7 @@
 
 #include "CsvContacts.h"
 #include "CsvTable.h"
+#include "DocumentUtf8.h"
 #include "PersonFields.h"
 
 #include <cstring>

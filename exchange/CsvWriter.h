@@ -1,7 +1,7 @@
 #pragma once
 // Writes persons as rows of our own CSV export, straight from the person's
 // bytes: UTF-8, RFC 4180 quoting, every line break as CR LF.
-#include "DocumentUtf8.h"
+#include "OutputBuffer.h"
 #include "Person.h"
 
 class CCsvWriter {
@@ -11,12 +11,12 @@ public:
 
     void Write(const CPerson& person);
     // The header and the rows written.
-    documentutf8::CBuffer& Output() { return m_buffer; }
+    COutputBuffer& Output() { return m_buffer; }
 
 private:
     void Put(std::string_view ascii);
     void AddField(const CString* parts, std::size_t count, std::string_view separator);
     static char* PutText(const CString& text, char* at);
 
-    documentutf8::CBuffer m_buffer;
+    COutputBuffer m_buffer;
 };

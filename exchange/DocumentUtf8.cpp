@@ -4,8 +4,6 @@
 
 #include <QChar>
 
-#include <algorithm>
-
 namespace documentutf8 {
 namespace {
 
@@ -18,8 +16,6 @@ const std::array<bool, 256>& SpaceBytes() {
     }();
     return table;
 }
-
-constexpr std::size_t kFirstSize = 1 << 16;
 
 } // namespace
 
@@ -59,28 +55,6 @@ std::string_view Trimmed(std::string_view text) {
     while (end > begin && space[static_cast<unsigned char>(text[end - 1])])
         --end;
     return text.substr(begin, end - begin);
-}
-
-CBuffer::CBuffer(QByteArray start) : m_bytes(std::move(start)) {
-    const qsizetype used = m_bytes.size();
-    m_bytes.resize(used + static_cast<qsizetype>(kFirstSize));
-    m_at = m_bytes.data() + used;
-    m_end = m_bytes.data() + m_bytes.size();
-}
-
-void CBuffer::Grow(std::size_t octets) {
-    const qsizetype used = m_at - m_bytes.data();
-    m_bytes.resize(std::max(used + static_cast<qsizetype>(octets), 2 * m_bytes.size()));
-    m_at = m_bytes.data() + used;
-    m_end = m_bytes.data() + m_bytes.size();
-}
-
-QByteArray CBuffer::Take() {
-    m_bytes.truncate(m_at - m_bytes.data());
-    QByteArray bytes = std::move(m_bytes);
-    m_bytes = QByteArray();
-    m_at = m_end = nullptr;
-    return bytes;
 }
 
 } // namespace documentutf8

@@ -1,10 +1,11 @@
 #include "VCardWriter.h"
 
+#include "DocumentUtf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace vcard {
 namespace {
 
 constexpr int kLineOctets = 75;
@@ -32,9 +33,9 @@ const std::array<bool, 256>& PlainBytes() {
 
 // Where the output stands, in locals: stores through a char pointer could
 // touch any member, so the loops keep their own copy.
-class CContentLines::CCursor {
+class CVCardWriter::CCursor {
 public:
-    CCursor(CContentLines& lines, std::size_t octets) : m_lines(lines) {
+    CCursor(CVCardWriter& lines, std::size_t octets) : m_lines(lines) {
         lines.m_buffer.Ensure(octets);
         m_at = lines.m_buffer.At();
         m_lineOctets = lines.m_lineOctets;
@@ -76,17 +77,17 @@ public:
     }
 
 private:
-    CContentLines& m_lines;
+    CVCardWriter& m_lines;
     char* m_at;
     int m_lineOctets;
 };
 
-void CContentLines::Start(std::string_view nameAndParameters) {
+void CVCardWriter::Start(std::string_view nameAndParameters) {
     Plain(nameAndParameters);
     Plain(":");
 }
 
-void CContentLines::Plain(std::string_view ascii) {
+void CVCardWriter::Plain(std::string_view ascii) {
     CCursor cursor(*this, MostOctets(ascii.size()));
     if (cursor.Copy(ascii.data(), ascii.size()))
         return;
@@ -94,7 +95,7 @@ void CContentLines::Plain(std::string_view ascii) {
         cursor.Put(octet);
 }
 
-void CContentLines::Text(std::string_view bytes) {
+void CVCardWriter::Text(std::string_view bytes) {
     CCursor cursor(*this, MostOctets(bytes.size()));
     const std::array<documentutf8::Octets, 256>& utf8 = documentutf8::OctetsOfBytes();
     const std::array<bool, 256>& plain = PlainBytes();
@@ -132,12 +133,10 @@ void CContentLines::Text(std::string_view bytes) {
     }
 }
 
-void CContentLines::End() {
+void CVCardWriter::End() {
     m_buffer.Ensure(2);
     char*& at = m_buffer.At();
     *at++ = '\r';
     *at++ = '\n';
     m_lineOctets = 0;
 }
-
-} // namespace vcard

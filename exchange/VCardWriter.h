@@ -2,7 +2,7 @@
 // Writes vCard content lines: UTF-8, CR LF line ends, lines folded at 75
 // octets on a character boundary, text values escaped. Text comes straight
 // from the document's Windows-1252 bytes.
-#include "DocumentUtf8.h"
+#include "OutputBuffer.h"
 
 #include <string_view>
 
@@ -10,7 +10,9 @@ namespace vcard {
 
 enum class Version { V3, V4 };
 
-class CContentLines {
+} // namespace vcard
+
+class CVCardWriter {
 public:
     // Starts a line with its name and parameters, and the colon.
     void Start(std::string_view nameAndParameters);
@@ -21,13 +23,11 @@ public:
     void End();
 
     // The lines written.
-    documentutf8::CBuffer& Output() { return m_buffer; }
+    COutputBuffer& Output() { return m_buffer; }
 
 private:
     class CCursor;
 
-    documentutf8::CBuffer m_buffer;
+    COutputBuffer m_buffer;
     int m_lineOctets = 0; // on the current physical line
 };
-
-} // namespace vcard

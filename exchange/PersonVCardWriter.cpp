@@ -1,4 +1,6 @@
-#include "PersonVCard.h"
+#include "PersonVCardWriter.h"
+
+#include "DocumentUtf8.h"
 
 #include <optional>
 
@@ -115,33 +117,12 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
     m_lines.End();
     WriteName(person.m_strName);
 
-    // The main address comes first even when empty, so other addresses stay others.
+    // An address of blanks alone is none; without it, other addresses stay in the note.
     const bool hasMainAddress = !person.m_strAddress.empty() || HasText(person.m_strCity) ||
                                 HasText(person.m_strState) || HasText(person.m_strZip) ||
                                 HasText(person.m_strCountry);
-    // The notes' closing labelled lines, in the order the import writes them,
-    // go back to their properties; the rest is the note.
     const std::string_view notes(person.m_strNotes);
-    m_labelled.clear();
-    std::size_t noteEnd = notes.size();
-    for (;;) {
-        std::size_t start = noteEnd;
-        while (start > 0 && !IsLineBreak(notes[start - 1]))
-            --start;
-        const auto line = ParseLabelled(notes.substr(start, noteEnd - start));
-        if (!line || (!m_labelled.empty() && m_labelled.back().label < line->label) ||
-            (line->label == Label::OtherAddress && !hasMainAddress))
-            break;
-        m_labelled.push_back({line->label, line->value});
-        if (start == 0) {
-            noteEnd = 0;
-            break;
-        }
-        noteEnd = start - 1;
-        if (notes[noteEnd] == '\n' && noteEnd > 0 && notes[noteEnd - 1] == '\r')
-            --noteEnd;
-    }
-
+    const std::string_view note = notes.substr(0, SplitNotes(notes, hasMainAddress));
     if (hasMainAddress) {
         m_lines.Start("ADR");
         m_lines.Plain(";;");
@@ -163,9 +144,9 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
         m_lines.End();
     }
     WritePhones(person.m_strPhone);
-    if (noteEnd > 0) {
+    if (!note.empty()) {
         m_lines.Start("NOTE");
-        m_lines.Text(notes.substr(0, noteEnd));
+        m_lines.Text(note);
         m_lines.End();
     }
     WriteLabelledLines();
@@ -188,6 +169,30 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
     m_lines.Start("END");
     m_lines.Plain("VCARD");
     m_lines.End();
+}
+
+// The notes' closing labelled lines, in the order the import writes them, go
+// back to their properties: they are kept, last first, and the note is the
+// text before them, up to the returned size.
+std::size_t CPersonVCardWriter::SplitNotes(std::string_view notes, bool hasMainAddress) {
+    m_labelled.clear();
+    std::size_t noteEnd = notes.size();
+    for (;;) {
+        std::size_t start = noteEnd;
+        while (start > 0 && !IsLineBreak(notes[start - 1]))
+            --start;
+        const auto line = ParseLabelled(notes.substr(start, noteEnd - start));
+        if (!line || (!m_labelled.empty() && m_labelled.back().label < line->label) ||
+            (line->label == Label::OtherAddress && !hasMainAddress))
+            return noteEnd;
+        m_labelled.push_back({line->label, line->value});
+        if (start == 0)
+            return 0;
+        // The line break before the line goes with it.
+        noteEnd = start - 1;
+        if (notes[noteEnd] == '\n' && noteEnd > 0 && notes[noteEnd - 1] == '\r')
+            --noteEnd;
+    }
 }
 
 // FN is the name; N is "Family, Given" when the name has a comma, else the

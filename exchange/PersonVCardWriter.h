@@ -16,7 +16,7 @@ public:
 
     void Write(const CPerson& person, std::string_view uid);
     // The cards written.
-    documentutf8::CBuffer& Output() { return m_lines.Output(); }
+    COutputBuffer& Output() { return m_lines.Output(); }
 
 private:
     struct LabelledLine {
@@ -25,11 +25,12 @@ private:
     };
 
     void WriteName(std::string_view name);
+    std::size_t SplitNotes(std::string_view notes, bool hasMainAddress);
     void WritePhones(std::string_view phone);
     void WriteLabelledLines();
 
     vcard::Version m_version;
-    vcard::CContentLines m_lines;
+    CVCardWriter m_lines;
     std::vector<LabelledLine> m_labelled; // the person's, last first
     std::string m_head;                   // a TEL line's name and types
 };
