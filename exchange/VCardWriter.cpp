@@ -59,16 +59,18 @@ public:
         *m_at++ = octet;
         ++m_lineOctets;
     }
-    // Octets of one each, when the line has room for all of them.
-    bool Copy(const char* octets, std::size_t size) {
-        if (static_cast<std::size_t>(kLineOctets - m_lineOctets) < size)
-            return false;
-        std::memcpy(m_at, octets, size);
-        m_at += size;
-        m_lineOctets += static_cast<int>(size);
-        return true;
+    // Copies the bytes that stand for themselves, as many as the line has
+    // room for, and returns where it stopped.
+    const char* CopyPlain(const char* from, const char* end, const std::array<bool, 256>& plain) {
+        const char* const limit =
+            from + std::min<std::ptrdiff_t>(end - from, kLineOctets - m_lineOctets);
+        char* out = m_at;
+        while (from < limit && plain[static_cast<unsigned char>(*from)])
+            *out++ = *from++;
+        m_lineOctets += static_cast<int>(out - m_at);
+        m_at = out;
+        return from;
     }
-    int Room() const { return kLineOctets - m_lineOctets; }
     void Put(const documentutf8::Octets& octets) {
         MakeRoom(octets.size);
         std::memcpy(m_at, octets.bytes, sizeof octets.bytes);
@@ -83,14 +85,14 @@ private:
 };
 
 void CVCardWriter::Start(std::string_view nameAndParameters) {
-    Plain(nameAndParameters);
-    Plain(":");
+    CCursor cursor(*this, MostOctets(nameAndParameters.size() + 1));
+    for (const char octet : nameAndParameters)
+        cursor.Put(octet);
+    cursor.Put(':');
 }
 
 void CVCardWriter::Plain(std::string_view ascii) {
     CCursor cursor(*this, MostOctets(ascii.size()));
-    if (cursor.Copy(ascii.data(), ascii.size()))
-        return;
     for (const char octet : ascii)
         cursor.Put(octet);
 }
@@ -102,13 +104,7 @@ void CVCardWriter::Text(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at < end) {
-        // Bytes that stand for themselves, as many as the line has room for.
-        const char* const limit = at + std::min<std::ptrdiff_t>(end - at, cursor.Room());
-        const char* run = at;
-        while (run < limit && plain[static_cast<unsigned char>(*run)])
-            ++run;
-        cursor.Copy(at, static_cast<std::size_t>(run - at));
-        at = run;
+        at = cursor.CopyPlain(at, end, plain);
         if (at == end)
             break;
         const char byte = *at++;
