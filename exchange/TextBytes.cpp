@@ -35,8 +35,8 @@ QString WithoutControls(QString text) {
     return text;
 }
 
-QString DecodeKeepingControls(const QByteArray& bytes) {
-    if (QByteArrayView(bytes).isValidUtf8())
+QString DecodeKeepingControls(QByteArrayView bytes) {
+    if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size());
@@ -45,16 +45,28 @@ QString DecodeKeepingControls(const QByteArray& bytes) {
     return text;
 }
 
+// Printable ASCII, tabs and line breaks: the same text in every reading.
+bool IsPlainAscii(QByteArrayView bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-QString Decode(const QByteArray& bytes) {
+QString Decode(QByteArrayView bytes) {
+    if (IsPlainAscii(bytes))
+        return QString::fromLatin1(bytes);
     return WithoutControls(DecodeKeepingControls(bytes));
 }
 
-QString Decode(const QByteArray& bytes, const QByteArray& charset) {
+QString Decode(QByteArrayView bytes, QByteArrayView charset) {
     if (charset.isEmpty())
         return Decode(bytes);
-    QStringDecoder decoder(charset.constData());
+    QStringDecoder decoder(charset.toByteArray().constData());
     if (!decoder.isValid())
         return Decode(bytes);
     return WithoutControls(decoder(bytes));
