@@ -43,26 +43,34 @@ QString ToUnicode(const CString& bytes) {
 }
 
 CString FromUnicode(const QString& text, bool multiLine) {
-    CString bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
     const qsizetype size = text.size();
+    // A line break may grow to CR LF; nothing grows more.
+    CString bytes(static_cast<std::size_t>(multiLine ? 2 * size : size), '\0');
+    char* out = bytes.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            bytes += multiLine ? "\r\n" : " ";
-            continue;
-        }
+        const char16_t c = in[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes += static_cast<char>(c);
+            if (c != u'\r' && c != u'\n') {
+                *out++ = static_cast<char>(c);
+                continue;
+            }
+            if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n')
+                ++i;
+            if (multiLine) {
+                *out++ = '\r';
+                *out++ = '\n';
+            } else {
+                *out++ = ' ';
+            }
             continue;
         }
         const auto byte = QChar::isSurrogate(c) ? std::nullopt : cp1252::FromUnicode(c);
-        bytes += byte ? static_cast<char>(*byte) : '?';
-        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate())
+        *out++ = byte ? static_cast<char>(*byte) : '?';
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
             ++i;
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 

@@ -78,47 +78,68 @@ const CPostalAddress* MainAddress(const CContactCard& card) {
     return main;
 }
 
+// Adds line to text, on a line of its own after any text before it.
+void AddLine(QString& text, const QString& line) {
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    text += line;
+}
+
 QString AddressLines(const CPostalAddress& address) {
-    QStringList lines;
-    for (const QString& part : {address.poBox, address.extended, address.street})
-        if (!part.isEmpty())
-            lines << part;
-    return lines.join(QLatin1Char('\n'));
+    QString lines;
+    for (const QString* part : {&address.poBox, &address.extended, &address.street})
+        if (!part->isEmpty())
+            AddLine(lines, *part);
+    return lines;
+}
+
+// The number's lines that are not blank, trimmed.
+QStringList NumberLines(const QString& number) {
+    if (!number.contains(QLatin1Char('\n')) && !number.contains(QLatin1Char('\r'))) {
+        QString trimmed = number.trimmed();
+        return trimmed.isEmpty() ? QStringList() : QStringList{std::move(trimmed)};
+    }
+    QStringList parts;
+    for (const QString& part : documenttext::Lines(number))
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts;
 }
 
 QString PhoneLines(const CContactCard& card) {
-    QStringList lines;
+    QString lines;
     for (const CPhoneNumber& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
-        QStringList parts;
-        for (const QString& part : documenttext::Lines(phone.number))
-            if (!part.trimmed().isEmpty())
-                parts << part.trimmed();
+        QStringList parts = NumberLines(phone.number);
         if (parts.isEmpty())
             continue;
-        const QString number = parts.takeLast();
-        lines << parts;
+        QString number = parts.takeLast();
+        for (const QString& part : parts)
+            AddLine(lines, part);
         // The types stay on the number's line.
-        QStringList types;
-        for (const QString& type : phone.types)
-            if (const QString simple = type.simplified(); !simple.isEmpty())
-                types << simple;
-        lines << (types.isEmpty()
-                      ? number
-                      : number + QStringLiteral(" (") + types.join(QLatin1String(kTypeSeparator)) +
-                            QLatin1Char(')'));
+        bool first = true;
+        for (const QString& type : phone.types) {
+            const QString simple = type.simplified();
+            if (simple.isEmpty())
+                continue;
+            number += QLatin1String(first ? " (" : kTypeSeparator);
+            number += simple;
+            first = false;
+        }
+        if (!first)
+            number += QLatin1Char(')');
+        AddLine(lines, number);
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
-    QStringList lines;
-    if (!card.note.isEmpty())
-        lines << card.note;
+    QString lines = card.note;
     auto add = [&lines](Label label, const QStringList& values) {
         for (const QString& value : values)
             if (const QString trimmed = value.trimmed(); !trimmed.isEmpty())
-                lines << QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed;
+                AddLine(lines,
+                        QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed);
     };
     add(Label::Email, card.emails);
     add(Label::Organization, card.organizations);
@@ -131,7 +152,7 @@ QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
         if (&address != main && !address.IsEmpty())
             others << address.OneLine();
     add(Label::OtherAddress, others);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 // A name for a card that has none: its organization, else its e-mail address.

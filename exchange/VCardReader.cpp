@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -208,14 +209,23 @@ std::optional<QString> ValueText(const Property& property) {
     return textbytes::Decode(property.value, property.ValueOf("CHARSET"));
 }
 
-// Splits on separator where it is not escaped, then undoes the escapes.
-QStringList SplitUnescaped(const QString& text, QChar separator) {
-    if (!text.contains(QLatin1Char('\\')))
-        return separator.isNull() ? QStringList{text} : text.split(separator);
-    QStringList parts;
-    QString part;
+// Hands each part of the text between unescaped separators to take, with
+// its escapes undone; a null separator gives the whole text as one part.
+template <typename Take> void ForEachUnescaped(const QString& text, QChar separator, Take&& take) {
     const QChar* data = text.constData();
     const qsizetype size = text.size();
+    if (!text.contains(QLatin1Char('\\'))) {
+        if (separator.isNull()) {
+            take(QString(text));
+            return;
+        }
+        qsizetype begin = 0;
+        for (qsizetype end; (end = text.indexOf(separator, begin)) >= 0; begin = end + 1)
+            take(QString(data + begin, end - begin));
+        take(QString(data + begin, size - begin));
+        return;
+    }
+    QString part;
     qsizetype run = 0; // where the characters not yet added to part begin
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = data[i];
@@ -232,24 +242,31 @@ QStringList SplitUnescaped(const QString& text, QChar separator) {
             run = i + 1;
         } else if (c == separator) {
             part.append(data + run, i - run);
-            parts << part;
-            part.clear();
+            take(std::move(part));
+            part = QString();
             run = i + 1;
         }
     }
     part.append(data + run, size - run);
-    parts << part;
-    return parts;
+    take(std::move(part));
 }
 
 QString Unescaped(const QString& text) {
     if (!text.contains(QLatin1Char('\\')))
         return text;
-    return SplitUnescaped(text, QChar()).join(QString());
+    QString whole;
+    ForEachUnescaped(text, QChar(), [&whole](QString&& part) { whole += part; });
+    return whole;
 }
 
-QString Component(const QStringList& parts, qsizetype index) {
-    return index < parts.size() ? parts[index] : QString();
+// The ;-separated components of the text into fields, in order; extra ones are dropped.
+void Components(const QString& text, std::initializer_list<QString*> fields) {
+    const auto end = fields.end();
+    auto field = fields.begin();
+    ForEachUnescaped(text, QLatin1Char(';'), [&](QString&& part) {
+        if (field != end)
+            **field++ = std::move(part);
+    });
 }
 
 bool IsEncodingName(QByteArrayView value) {
@@ -344,27 +361,20 @@ void Apply(const Property& property, CContactCard& card) {
     case Kept::FN:
         card.formattedName = Unescaped(*text);
         break;
-    case Kept::N: {
-        const QStringList parts = SplitUnescaped(*text, QLatin1Char(';'));
-        card.family = Component(parts, 0);
-        card.given = Component(parts, 1);
-        card.additional = Component(parts, 2);
-        card.prefix = Component(parts, 3);
-        card.suffix = Component(parts, 4);
+    case Kept::N:
+        card.family.clear();
+        card.given.clear();
+        card.additional.clear();
+        card.prefix.clear();
+        card.suffix.clear();
+        Components(*text,
+                   {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
         break;
-    }
     case Kept::ADR: {
-        const QStringList parts = SplitUnescaped(*text, QLatin1Char(';'));
-        CPostalAddress address;
-        address.poBox = Component(parts, 0);
-        address.extended = Component(parts, 1);
-        address.street = Component(parts, 2);
-        address.locality = Component(parts, 3);
-        address.region = Component(parts, 4);
-        address.postalCode = Component(parts, 5);
-        address.country = Component(parts, 6);
+        CPostalAddress& address = card.addresses.emplace_back();
+        Components(*text, {&address.poBox, &address.extended, &address.street, &address.locality,
+                           &address.region, &address.postalCode, &address.country});
         address.preference = Preference(property);
-        card.addresses.push_back(address);
         break;
     }
     case Kept::TEL: {
@@ -385,8 +395,7 @@ void Apply(const Property& property, CContactCard& card) {
         break;
     case Kept::ORG: {
         QStringList units;
-        for (const QString& unit : SplitUnescaped(*text, QLatin1Char(';')))
-            AddTo(units, unit);
+        ForEachUnescaped(*text, QLatin1Char(';'), [&units](QString&& unit) { AddTo(units, unit); });
         AddTo(card.organizations, units.join(QStringLiteral(", ")));
         break;
     }
@@ -400,12 +409,12 @@ void Apply(const Property& property, CContactCard& card) {
         AddTo(card.webPages, Unescaped(*text).trimmed());
         break;
     case Kept::NICKNAME:
-        for (const QString& nickname : SplitUnescaped(*text, QLatin1Char(',')))
-            AddTo(card.nicknames, nickname);
+        ForEachUnescaped(*text, QLatin1Char(','),
+                         [&card](QString&& nickname) { AddTo(card.nicknames, nickname); });
         break;
     case Kept::CATEGORIES:
-        for (const QString& category : SplitUnescaped(*text, QLatin1Char(',')))
-            AddTo(card.categories, category);
+        ForEachUnescaped(*text, QLatin1Char(','),
+                         [&card](QString&& category) { AddTo(card.categories, category); });
         break;
     case Kept::UID:
         card.uid = Unescaped(*text);
