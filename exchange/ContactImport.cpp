@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <map>
+#include <unordered_map>
 
 namespace contactimport {
 namespace {
@@ -26,6 +27,17 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
+// Adds the card's person to the batch, or why it is left out.
+void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CPerson person = personcard::ToPerson(card, kind, number, batch);
+    if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
+        batch.skipped << personcard::EntryName(kind, number, card) +
+                             QStringLiteral(": it has no name");
+        return;
+    }
+    batch.persons.push_back(std::move(person));
+}
+
 // The persons of the cards, each under its entry's name.
 std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
                                       const std::vector<int>& numbers, const char* kind,
@@ -36,31 +48,31 @@ std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
     for (qsizetype i = 0; i < total; ++i) {
         if (progress && i % kProgressStep == 0 && !progress(i, total))
             return std::nullopt;
-        const CContactCard& card = cards[static_cast<std::size_t>(i)];
-        const int number = numbers[static_cast<std::size_t>(i)];
-        CPerson person = personcard::ToPerson(card, kind, number, batch);
-        if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-            batch.skipped << personcard::EntryName(kind, number, card) +
-                                 QStringLiteral(": it has no name");
-            continue;
-        }
-        batch.persons.push_back(std::move(person));
+        AddPerson(cards[static_cast<std::size_t>(i)], kind, numbers[static_cast<std::size_t>(i)],
+                  batch);
     }
     return batch;
 }
 
+// The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
-    vcard::ReadResult cards = vcard::Read(bytes);
-    std::vector<int> numbers(cards.cards.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        numbers[i] = static_cast<int>(i + 1);
-    std::optional<CImportBatch> batch = ToPersons(cards.cards, numbers, "card", progress);
-    if (!batch)
-        return batch;
-    batch->badLines = cards.badLines;
-    if (cards.unendedCards > 0)
-        batch->skipped
-            << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards.cards.size() + 1);
+    CImportBatch batch;
+    int cards = 0;
+    bool cancelled = false;
+    const vcard::ReadResult read =
+        vcard::Read(bytes, [&](const CContactCard& card, qsizetype done, qsizetype total) {
+            if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
+                cancelled = true;
+                return false;
+            }
+            AddPerson(card, "card", ++cards, batch);
+            return true;
+        });
+    if (cancelled)
+        return std::nullopt;
+    batch.badLines = read.badLines;
+    if (read.unendedCards > 0)
+        batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     return batch;
 }
 
@@ -113,15 +125,22 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     std::map<QString, CString> groups; // case-folded name -> the document's spelling
     for (const CString& group : document.m_groupList)
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
+    // The persons' few spellings, each folded once.
+    std::unordered_map<CString, CString> spellings;
+    document.m_personList.Reserve(document.m_personList.GetCount() + batch.persons.size());
     for (CPerson& person : batch.persons) {
         for (CString& group : person.m_groups) {
-            const QString key = documenttext::ToUnicode(group).toCaseFolded();
-            const auto [it, isNew] = groups.emplace(key, group);
-            if (isNew) {
-                document.m_groupList.push_back(group);
-                ++result.groupsAdded;
+            auto spelling = spellings.find(group);
+            if (spelling == spellings.end()) {
+                const QString key = documenttext::ToUnicode(group).toCaseFolded();
+                const auto [it, isNew] = groups.emplace(key, group);
+                if (isNew) {
+                    document.m_groupList.push_back(group);
+                    ++result.groupsAdded;
+                }
+                spelling = spellings.emplace(group, it->second).first;
             }
-            group = it->second;
+            group = spelling->second;
         }
         document.m_personList.AddTail(new CPerson(std::move(person)));
         ++result.personsAdded;

@@ -71,7 +71,8 @@ bool IsQuotedPrintable(QByteArrayView line) {
 // Physical lines joined into logical ones, each handed to read: a line
 // starting with a blank continues the one before, and so does the line after
 // a quoted-printable soft break. Joining bytes heals a fold inside a UTF-8
-// sequence. A line that is not folded is passed as it stands in the bytes.
+// sequence. A line that is not folded is passed as it stands in the bytes,
+// with the offset it ends before; read returns false to stop.
 template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& read) {
     QByteArrayView unfolded; // the line as it stands, until a fold joins it
     QByteArray joined;
@@ -89,11 +90,11 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
             joined.chop(1);
         joined.append(continuation);
     };
-    auto flush = [&] {
-        if (haveCurrent && !current().isEmpty())
-            read(current());
+    auto flush = [&](qsizetype offset) {
+        const bool more = !haveCurrent || current().isEmpty() || read(current(), offset);
         haveCurrent = false;
         isJoined = false;
+        return more;
     };
     qsizetype start = 0;
     const qsizetype size = bytes.size();
@@ -109,7 +110,8 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
         } else if (softBreak) {
             join(line, true);
         } else {
-            flush();
+            if (!flush(start))
+                return;
             unfolded = line;
             haveCurrent = true;
             quotedPrintable = IsQuotedPrintable(line);
@@ -118,7 +120,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
             ++end;
         start = end + 1;
     }
-    flush();
+    flush(size);
 }
 
 QByteArrayView Unquoted(QByteArrayView value) {
@@ -443,30 +445,33 @@ bool LooksLikeVCard(const QByteArray& bytes) {
     return text.left(11).toUpper() == "BEGIN:VCARD";
 }
 
-ReadResult Read(const QByteArray& bytes) {
+ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
     CContactCard card;
     Property property;
     int depth = 0;
-    ForEachLogicalLine(textbytes::WithoutBom(bytes), [&](QByteArrayView line) {
+    const QByteArray text = textbytes::WithoutBom(bytes);
+    ForEachLogicalLine(text, [&](QByteArrayView line, qsizetype offset) {
         if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
             if (!line.trimmed().isEmpty())
                 ++result.badLines;
-            return;
+            return true;
         }
         if (IsVCardMarker(property, "BEGIN")) {
             if (depth++ == 0)
                 card = CContactCard();
         } else if (IsVCardMarker(property, "END")) {
-            if (depth == 1)
-                result.cards.push_back(std::move(card));
+            const bool ended = depth == 1;
             depth = depth > 0 ? depth - 1 : 0;
+            if (ended && !take(card, offset, text.size()))
+                return false;
         } else if (depth == 1) {
             if (OpensNestedCard(property))
                 ++depth;
             else
                 Apply(property, card);
         }
+        return true;
     });
     if (depth > 0)
         ++result.unendedCards;
