@@ -99,7 +99,7 @@ QString Plural(qsizetype count, const char* one, const char* many) {
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
     const QByteArray text = textbytes::WithoutBom(bytes);
     CImportBatch refused;
-    if (text.trimmed().isEmpty()) {
+    if (QByteArrayView(text).trimmed().isEmpty()) {
         refused.refusal = QStringLiteral("It is empty.");
         return refused;
     }

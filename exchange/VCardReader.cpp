@@ -21,8 +21,18 @@ struct Parameter {
     QByteArrayView value;
 };
 
-bool Equals(QByteArrayView text, const char* wanted) {
-    return text.compare(QByteArrayView(wanted), Qt::CaseInsensitive) == 0;
+// True when the text is wanted, an upper-case ASCII name, in any case.
+bool Equals(QByteArrayView text, QByteArrayView wanted) {
+    if (text.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != wanted[i])
+            return false;
+    }
+    return true;
 }
 
 struct Property {
@@ -30,14 +40,14 @@ struct Property {
     std::vector<Parameter> parameters;
     QByteArrayView value;
 
-    bool Is(const char* wanted) const { return Equals(name, wanted); }
-    QByteArrayView ValueOf(const char* wanted) const {
+    bool Is(QByteArrayView wanted) const { return Equals(name, wanted); }
+    QByteArrayView ValueOf(QByteArrayView wanted) const {
         for (const auto& parameter : parameters)
             if (Equals(parameter.name, wanted))
                 return parameter.value;
         return {};
     }
-    bool HasBare(const char* wanted) const {
+    bool HasBare(QByteArrayView wanted) const {
         for (const auto& parameter : parameters)
             if (parameter.name.isEmpty() && Equals(parameter.value, wanted))
                 return true;
@@ -197,7 +207,7 @@ QByteArray DecodeQuotedPrintable(QByteArrayView value) {
     return bytes;
 }
 
-bool IsEncoding(const Property& property, const char* encoding) {
+bool IsEncoding(const Property& property, QByteArrayView encoding) {
     return Equals(property.ValueOf("ENCODING"), encoding) || property.HasBare(encoding);
 }
 
@@ -272,7 +282,7 @@ void Components(const QString& text, std::initializer_list<QString*> fields) {
 }
 
 bool IsEncodingName(QByteArrayView value) {
-    for (const char* name : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"})
+    for (const QByteArrayView name : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"})
         if (Equals(value, name))
             return true;
     return false;
@@ -331,7 +341,7 @@ enum class Kept {
 };
 
 Kept KeptAs(const Property& property) {
-    static constexpr std::pair<const char*, Kept> kKept[] = {
+    static constexpr std::pair<QByteArrayView, Kept> kKept[] = {
         {"FN", Kept::FN},
         {"N", Kept::N},
         {"ADR", Kept::ADR},
@@ -426,7 +436,7 @@ void Apply(const Property& property, CContactCard& card) {
     }
 }
 
-bool IsVCardMarker(const Property& property, const char* name) {
+bool IsVCardMarker(const Property& property, QByteArrayView name) {
     return property.Is(name) && Equals(property.value.trimmed(), "VCARD");
 }
 
