@@ -38,22 +38,6 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
     batch.persons.push_back(std::move(person));
 }
 
-// The persons of the cards, each under its entry's name.
-std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
-                                      const std::vector<int>& numbers, const char* kind,
-                                      const Progress& progress) {
-    CImportBatch batch;
-    batch.persons.reserve(cards.size());
-    const auto total = static_cast<qsizetype>(cards.size());
-    for (qsizetype i = 0; i < total; ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, total))
-            return std::nullopt;
-        AddPerson(cards[static_cast<std::size_t>(i)], kind, numbers[static_cast<std::size_t>(i)],
-                  batch);
-    }
-    return batch;
-}
-
 // The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
@@ -77,15 +61,26 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
 }
 
 std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
-    csvcontacts::ReadResult rows = csvcontacts::Read(bytes);
+    CImportBatch batch;
+    int cards = 0;
+    bool cancelled = false;
+    csvcontacts::ReadResult rows = csvcontacts::Read(
+        bytes, [&](const CContactCard& card, int row, qsizetype done, qsizetype total) {
+            if (progress && cards++ % kProgressStep == 0 && !progress(done, total)) {
+                cancelled = true;
+                return false;
+            }
+            AddPerson(card, "row", row, batch);
+            return true;
+        });
+    if (cancelled)
+        return std::nullopt;
     if (!rows.refusal.isEmpty()) {
-        CImportBatch batch;
-        batch.refusal = rows.refusal;
-        return batch;
+        CImportBatch refused;
+        refused.refusal = rows.refusal;
+        return refused;
     }
-    std::optional<CImportBatch> batch = ToPersons(rows.cards, rows.cardRows, "row", progress);
-    if (batch)
-        batch->skipped = rows.skipped + batch->skipped;
+    batch.skipped = rows.skipped + batch.skipped;
     return batch;
 }
 
