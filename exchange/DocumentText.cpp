@@ -44,10 +44,22 @@ QString ToUnicode(const CString& bytes) {
 
 CString FromUnicode(const QString& text, bool multiLine) {
     const qsizetype size = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    // Most text is Latin-1 without line breaks: each character is its byte.
+    bool latin1 = true;
+    for (qsizetype i = 0; i < size; ++i)
+        latin1 &=
+            (in[i] < 0x80 && in[i] != u'\r' && in[i] != u'\n') || (in[i] >= 0xA0 && in[i] <= 0xFF);
+    if (latin1) {
+        CString bytes(static_cast<std::size_t>(size), '\0');
+        char* out = bytes.data();
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = static_cast<char>(in[i]);
+        return bytes;
+    }
     // A line break may grow to CR LF; nothing grows more.
     CString bytes(static_cast<std::size_t>(multiLine ? 2 * size : size), '\0');
     char* out = bytes.data();
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = in[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {

@@ -237,11 +237,18 @@ template <typename Take> void ForEachUnescaped(const QString& text, QChar separa
         take(QString(data + begin, size - begin));
         return;
     }
-    QString part;
-    qsizetype run = 0; // where the characters not yet added to part begin
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = data[i];
-        if (c == QLatin1Char('\\') && i + 1 < size) {
+    qsizetype begin = 0;
+    for (;;) {
+        // The part ends at the next separator that no backslash escapes.
+        qsizetype end = begin;
+        while (end < size && data[end] != separator)
+            end += data[end] == QLatin1Char('\\') && end + 1 < size ? 2 : 1;
+        QString part;
+        part.reserve(end - begin);
+        qsizetype run = begin; // where the characters not yet added to part begin
+        for (qsizetype i = begin; i + 1 < end; ++i) {
+            if (data[i] != QLatin1Char('\\'))
+                continue;
             part.append(data + run, i - run);
             const QChar next = data[++i];
             if (next == QLatin1Char('n') || next == QLatin1Char('N'))
@@ -252,21 +259,20 @@ template <typename Take> void ForEachUnescaped(const QString& text, QChar separa
             else
                 part.append(data + i - 1, 2);
             run = i + 1;
-        } else if (c == separator) {
-            part.append(data + run, i - run);
-            take(std::move(part));
-            part = QString();
-            run = i + 1;
         }
+        part.append(data + run, end - run);
+        take(std::move(part));
+        if (end >= size)
+            return;
+        begin = end + 1;
     }
-    part.append(data + run, size - run);
-    take(std::move(part));
 }
 
 QString Unescaped(const QString& text) {
     if (!text.contains(QLatin1Char('\\')))
         return text;
     QString whole;
+    whole.reserve(text.size());
     ForEachUnescaped(text, QChar(), [&whole](QString&& part) { whole += part; });
     return whole;
 }
