@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace documenttext {
 namespace {
@@ -19,6 +21,33 @@ const std::array<char16_t, 256>& UnicodeOfBytes() {
         return unicode;
     }();
     return table;
+}
+
+bool IsAsciiLineCharacter(char16_t c) {
+    return c < 0x80 && c != u'\r' && c != u'\n';
+}
+
+// True when every character is ASCII and none is a line break.
+bool IsAsciiLine(const char16_t* text, qsizetype size) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001;
+    qsizetype i = 0;
+    // Four characters at a time while none is above ASCII, CR or LF.
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        const std::uint64_t cr = word ^ (u'\r' * kOnes);
+        const std::uint64_t lf = word ^ (u'\n' * kOnes);
+        const std::uint64_t breaks = ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf);
+        if ((word & 0xFF80FF80FF80FF80) == 0 && (breaks & 0x8000800080008000) == 0)
+            continue;
+        for (qsizetype j = i; j < i + 4; ++j)
+            if (!IsAsciiLineCharacter(text[j]))
+                return false;
+    }
+    for (; i < size; ++i)
+        if (!IsAsciiLineCharacter(text[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -45,12 +74,8 @@ QString ToUnicode(const CString& bytes) {
 CString FromUnicode(const QString& text, bool multiLine) {
     const qsizetype size = text.size();
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    // Most text is Latin-1 without line breaks: each character is its byte.
-    bool latin1 = true;
-    for (qsizetype i = 0; i < size; ++i)
-        latin1 &=
-            (in[i] < 0x80 && in[i] != u'\r' && in[i] != u'\n') || (in[i] >= 0xA0 && in[i] <= 0xFF);
-    if (latin1) {
+    // Most text is ASCII without line breaks: each character is its byte.
+    if (IsAsciiLine(in, size)) {
         CString bytes(static_cast<std::size_t>(size), '\0');
         char* out = bytes.data();
         for (qsizetype i = 0; i < size; ++i)

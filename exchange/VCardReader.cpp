@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -109,10 +110,19 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
     qsizetype start = 0;
     const qsizetype size = bytes.size();
     const char* data = bytes.data();
+    // The next CR and LF at or after start, found again once passed.
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    auto next = [&](char c, qsizetype& found) {
+        if (found < start) {
+            const void* at = std::memchr(data + start, c, static_cast<std::size_t>(size - start));
+            found = at ? static_cast<const char*>(at) - data : size;
+        }
+        return found;
+    };
     while (start <= size) {
-        qsizetype end = start;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
+        const qsizetype end =
+            start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
         const QByteArrayView line(data + start, end - start);
         const bool softBreak = haveCurrent && quotedPrintable && current().endsWith('=');
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
@@ -126,9 +136,8 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
             haveCurrent = true;
             quotedPrintable = IsQuotedPrintable(line);
         }
-        if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+        const bool crLf = end + 1 < size && data[end] == '\r' && data[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
     }
     flush(size);
 }
