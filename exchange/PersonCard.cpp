@@ -5,6 +5,8 @@
 #include "PersonFields.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace personcard {
 namespace {
@@ -43,8 +45,17 @@ const char* LabelOf(CString CPerson::*member) {
 
 // Latin-1 letters and ASCII: the common case, held without a look-up.
 bool HeldAtOnce(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+    const auto* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    // Four characters at a time while they are ASCII.
+    for (std::uint64_t word; i + 4 <= size; i += 4) {
+        std::memcpy(&word, in + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80) != 0)
+            break;
+    }
+    for (; i < size; ++i)
+        if (in[i] > 0xFF || (in[i] >= 0x80 && in[i] < 0xA0))
             return false;
     return true;
 }
