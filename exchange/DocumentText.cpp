@@ -27,27 +27,15 @@ bool IsAsciiLineCharacter(char16_t c) {
     return c < 0x80 && c != u'\r' && c != u'\n';
 }
 
-// True when every character is ASCII and none is a line break.
-bool IsAsciiLine(const char16_t* text, qsizetype size) {
+// True when the four characters are ASCII and none is a line break.
+bool IsAsciiLineWord(const char16_t* four) {
     constexpr std::uint64_t kOnes = 0x0001000100010001;
-    qsizetype i = 0;
-    // Four characters at a time while none is above ASCII, CR or LF.
-    for (; i + 4 <= size; i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
-        const std::uint64_t cr = word ^ (u'\r' * kOnes);
-        const std::uint64_t lf = word ^ (u'\n' * kOnes);
-        const std::uint64_t breaks = ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf);
-        if ((word & 0xFF80FF80FF80FF80) == 0 && (breaks & 0x8000800080008000) == 0)
-            continue;
-        for (qsizetype j = i; j < i + 4; ++j)
-            if (!IsAsciiLineCharacter(text[j]))
-                return false;
-    }
-    for (; i < size; ++i)
-        if (!IsAsciiLineCharacter(text[i]))
-            return false;
-    return true;
+    std::uint64_t word;
+    std::memcpy(&word, four, sizeof word);
+    const std::uint64_t cr = word ^ (u'\r' * kOnes);
+    const std::uint64_t lf = word ^ (u'\n' * kOnes);
+    const std::uint64_t breaks = ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf);
+    return (word & 0xFF80FF80FF80FF80) == 0 && (breaks & 0x8000800080008000) == 0;
 }
 
 } // namespace
@@ -74,18 +62,18 @@ QString ToUnicode(const CString& bytes) {
 CString FromUnicode(const QString& text, bool multiLine) {
     const qsizetype size = text.size();
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    // Most text is ASCII without line breaks: each character is its byte.
-    if (IsAsciiLine(in, size)) {
-        CString bytes(static_cast<std::size_t>(size), '\0');
-        char* out = bytes.data();
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = static_cast<char>(in[i]);
-        return bytes;
-    }
     // A line break may grow to CR LF; nothing grows more.
     CString bytes(static_cast<std::size_t>(multiLine ? 2 * size : size), '\0');
     char* out = bytes.data();
     for (qsizetype i = 0; i < size; ++i) {
+        // Most text is ASCII: four characters at a time are their bytes.
+        while (i + 4 <= size && IsAsciiLineWord(in + i)) {
+            for (int k = 0; k < 4; ++k)
+                *out++ = static_cast<char>(in[i + k]);
+            i += 4;
+        }
+        if (i == size)
+            break;
         const char16_t c = in[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             if (c != u'\r' && c != u'\n') {

@@ -104,12 +104,8 @@ QString AddressLines(const CPostalAddress& address) {
     return lines;
 }
 
-// The number's lines that are not blank, trimmed.
+// The lines of a number of several lines that are not blank, trimmed.
 QStringList NumberLines(const QString& number) {
-    if (!number.contains(QLatin1Char('\n')) && !number.contains(QLatin1Char('\r'))) {
-        QString trimmed = number.trimmed();
-        return trimmed.isEmpty() ? QStringList() : QStringList{std::move(trimmed)};
-    }
     QStringList parts;
     for (const QString& part : documenttext::Lines(number))
         if (!part.trimmed().isEmpty())
@@ -121,25 +117,35 @@ QString PhoneLines(const CContactCard& card) {
     QString lines;
     for (const CPhoneNumber& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
-        QStringList parts = NumberLines(phone.number);
-        if (parts.isEmpty())
-            continue;
-        QString number = parts.takeLast();
-        for (const QString& part : parts)
-            AddLine(lines, part);
+        QStringList parts;
+        QStringView number = phone.number;
+        if (number.contains(QLatin1Char('\n')) || number.contains(QLatin1Char('\r'))) {
+            parts = NumberLines(phone.number);
+            if (parts.isEmpty())
+                continue;
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+                AddLine(lines, parts[i]);
+            number = parts.constLast();
+        } else {
+            number = number.trimmed();
+            if (number.isEmpty())
+                continue;
+        }
+        if (!lines.isEmpty())
+            lines += QLatin1Char('\n');
+        lines += number;
         // The types stay on the number's line.
         bool first = true;
         for (const QString& type : phone.types) {
             const QString simple = type.simplified();
             if (simple.isEmpty())
                 continue;
-            number += QLatin1String(first ? " (" : kTypeSeparator);
-            number += simple;
+            lines += QLatin1String(first ? " (" : kTypeSeparator);
+            lines += simple;
             first = false;
         }
         if (!first)
-            number += QLatin1Char(')');
-        AddLine(lines, number);
+            lines += QLatin1Char(')');
     }
     return lines;
 }
