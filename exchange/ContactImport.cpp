@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -41,6 +42,9 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
 // The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
+    // Room for the persons, as many as a document could take in.
+    batch.persons.reserve(static_cast<std::size_t>(
+        std::min<qsizetype>(QByteArrayView(bytes).count("END:VCARD"), CQorDoc::kMaxPersons + 1)));
     int cards = 0;
     bool cancelled = false;
     const vcard::ReadResult read =
@@ -62,6 +66,9 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
 
 std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
+    // Room for the persons, as many as a document could take in.
+    batch.persons.reserve(static_cast<std::size_t>(
+        std::min<qsizetype>(QByteArrayView(bytes).count('\n'), CQorDoc::kMaxPersons + 1)));
     int cards = 0;
     bool cancelled = false;
     csvcontacts::ReadResult rows = csvcontacts::Read(

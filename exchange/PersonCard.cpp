@@ -115,6 +115,13 @@ QStringList NumberLines(const QString& number) {
 
 QString PhoneLines(const CContactCard& card) {
     QString lines;
+    qsizetype length = 0;
+    for (const CPhoneNumber& phone : card.phones) {
+        length += phone.number.size() + 4;
+        for (const QString& type : phone.types)
+            length += type.size() + 2;
+    }
+    lines.reserve(length);
     for (const CPhoneNumber& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
         QStringList parts;
@@ -212,17 +219,19 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
-    QStringList seen; // case-folded
+    QStringList seen; // case-folded; a single category needs none
     for (const QString& category : card.categories) {
         CString name = fitter.Fit(category, false, "Groups");
         const std::size_t first = name.find_first_not_of(" \t");
         if (first == CString::npos)
             continue;
         name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-        const QString key = documenttext::ToUnicode(name).toCaseFolded();
-        if (seen.contains(key))
-            continue;
-        seen << key;
+        if (card.categories.size() > 1) {
+            const QString key = documenttext::ToUnicode(name).toCaseFolded();
+            if (seen.contains(key))
+                continue;
+            seen << key;
+        }
         person.m_groups.push_back(std::move(name));
     }
     return person;

@@ -231,15 +231,11 @@ std::optional<QString> ValueText(const Property& property) {
 }
 
 // Hands each part of the text between unescaped separators to take, with
-// its escapes undone; a null separator gives the whole text as one part.
+// its escapes undone.
 template <typename Take> void ForEachUnescaped(const QString& text, QChar separator, Take&& take) {
     const QChar* data = text.constData();
     const qsizetype size = text.size();
     if (!text.contains(QLatin1Char('\\'))) {
-        if (separator.isNull()) {
-            take(QString(text));
-            return;
-        }
         qsizetype begin = 0;
         for (qsizetype end; (end = text.indexOf(separator, begin)) >= 0; begin = end + 1)
             take(QString(data + begin, end - begin));
@@ -277,12 +273,33 @@ template <typename Take> void ForEachUnescaped(const QString& text, QChar separa
     }
 }
 
+// The text with its escapes undone (and any NUL left out, as between parts).
 QString Unescaped(const QString& text) {
     if (!text.contains(QLatin1Char('\\')))
         return text;
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
     QString whole;
-    whole.reserve(text.size());
-    ForEachUnescaped(text, QChar(), [&whole](QString&& part) { whole += part; });
+    whole.reserve(size);
+    qsizetype run = 0; // where the characters not yet added begin
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == QChar()) {
+            whole.append(data + run, i - run);
+            run = i + 1;
+        } else if (data[i] == QLatin1Char('\\') && i + 1 < size) {
+            whole.append(data + run, i - run);
+            const QChar next = data[++i];
+            if (next == QLatin1Char('n') || next == QLatin1Char('N'))
+                whole += QLatin1Char('\n');
+            else if (next == QLatin1Char('\\') || next == QLatin1Char(',') ||
+                     next == QLatin1Char(';') || next == QLatin1Char(':'))
+                whole += next;
+            else
+                whole.append(data + i - 1, 2);
+            run = i + 1;
+        }
+    }
+    whole.append(data + run, size - run);
     return whole;
 }
 
