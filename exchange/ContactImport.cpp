@@ -8,7 +8,6 @@
 
 #include <QLocale>
 
-#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -28,6 +27,15 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
+// How often text occurs in the bytes, counted no further than a document could take in.
+std::size_t CountUpToMaxPersons(QByteArrayView bytes, QByteArrayView text) {
+    std::size_t count = 0;
+    for (qsizetype at = bytes.indexOf(text); at >= 0 && count <= CQorDoc::kMaxPersons;
+         at = bytes.indexOf(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 // Adds the card's person to the batch, or why it is left out.
 void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
     CPerson person = personcard::ToPerson(card, kind, number, batch);
@@ -43,8 +51,7 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
     // Room for the persons, as many as a document could take in.
-    batch.persons.reserve(static_cast<std::size_t>(
-        std::min<qsizetype>(QByteArrayView(bytes).count("END:VCARD"), CQorDoc::kMaxPersons + 1)));
+    batch.persons.reserve(CountUpToMaxPersons(bytes, "END:VCARD"));
     int cards = 0;
     bool cancelled = false;
     const vcard::ReadResult read =
@@ -67,8 +74,7 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
 std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
     // Room for the persons, as many as a document could take in.
-    batch.persons.reserve(static_cast<std::size_t>(
-        std::min<qsizetype>(QByteArrayView(bytes).count('\n'), CQorDoc::kMaxPersons + 1)));
+    batch.persons.reserve(CountUpToMaxPersons(bytes, "\n"));
     int cards = 0;
     bool cancelled = false;
     csvcontacts::ReadResult rows = csvcontacts::Read(

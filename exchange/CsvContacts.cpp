@@ -211,7 +211,7 @@ bool IsNameRole(Role role) {
 
 // Blanks and tabs around a value go, as around a card's categories; other
 // white space, such as a no-break space, is part of the text.
-QString TrimBlanks(const QString& text) {
+QStringView TrimBlanks(QStringView text) {
     const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -222,12 +222,20 @@ QString TrimBlanks(const QString& text) {
     return text.sliced(begin, end - begin);
 }
 
-QStringList SplitValues(const QString& value, const QString& separator) {
+QStringList SplitValues(const QString& value, QLatin1String separator) {
     QStringList values;
-    for (const QString& part : value.split(separator))
-        if (const QString trimmed = TrimBlanks(part); !trimmed.isEmpty())
-            values << trimmed;
-    return values;
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = value.indexOf(separator, begin);
+        if (end < 0)
+            end = value.size();
+        const QStringView part = TrimBlanks(QStringView(value).sliced(begin, end - begin));
+        if (!part.isEmpty())
+            values << (part.size() == value.size() ? value : part.toString());
+        if (end == value.size())
+            return values;
+        begin = end + separator.size();
+    }
 }
 
 QString Lower(QString label) {
@@ -395,7 +403,7 @@ CContactCard CRowReader::Card(const QStringList& row) const {
                     card.categories << label;
             break;
         case Role::Categories:
-            card.categories << SplitValues(value, QStringLiteral(";"));
+            card.categories << SplitValues(value, QLatin1String(";"));
             break;
         case Role::Ignored:
             break;
