@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,15 +28,26 @@ bool IsAsciiLineCharacter(char16_t c) {
     return c < 0x80 && c != u'\r' && c != u'\n';
 }
 
-// True when the four characters are ASCII and none is a line break.
-bool IsAsciiLineWord(const char16_t* four) {
+// True when the four characters of the word are ASCII and none is a line break.
+bool IsAsciiLineWord(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0001000100010001;
-    std::uint64_t word;
-    std::memcpy(&word, four, sizeof word);
     const std::uint64_t cr = word ^ (u'\r' * kOnes);
     const std::uint64_t lf = word ^ (u'\n' * kOnes);
     const std::uint64_t breaks = ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf);
     return (word & 0xFF80FF80FF80FF80) == 0 && (breaks & 0x8000800080008000) == 0;
+}
+
+// Writes the four ASCII characters of the word as their bytes.
+void StoreFour(char* out, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pairs = word | (word >> 8);
+        const auto bytes =
+            static_cast<std::uint32_t>((pairs & 0xFFFF) | ((pairs >> 16) & 0xFFFF0000));
+        std::memcpy(out, &bytes, sizeof bytes);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            out[k] = static_cast<char>(word >> (48 - 16 * k));
+    }
 }
 
 } // namespace
@@ -67,10 +79,11 @@ CString FromUnicode(const QString& text, bool multiLine) {
     char* out = bytes.data();
     for (qsizetype i = 0; i < size; ++i) {
         // Most text is ASCII: four characters at a time are their bytes.
-        while (i + 4 <= size && IsAsciiLineWord(in + i)) {
-            for (int k = 0; k < 4; ++k)
-                *out++ = static_cast<char>(in[i + k]);
-            i += 4;
+        for (std::uint64_t word; i + 4 <= size; i += 4, out += 4) {
+            std::memcpy(&word, in + i, sizeof word);
+            if (!IsAsciiLineWord(word))
+                break;
+            StoreFour(out, word);
         }
         if (i == size)
             break;
