@@ -421,8 +421,16 @@ CContactCard CRowReader::Card(const QStringList& row) const {
     for (const PendingPhone& phone : phones) {
         // Our own export has the phone field's lines, types included.
         if (phone.column->isOwn) {
-            for (const QString& line : phone.number.split(QLatin1Char('\n')))
-                card.phones.push_back({QString(line).remove(QLatin1Char('\r')), {}});
+            const QStringView number = phone.number;
+            for (qsizetype begin = 0, end = 0; end < number.size(); begin = end + 1) {
+                end = number.indexOf(QLatin1Char('\n'), begin);
+                if (end < 0)
+                    end = number.size();
+                QString line = number.sliced(begin, end - begin).toString();
+                if (line.contains(QLatin1Char('\r')))
+                    line.remove(QLatin1Char('\r'));
+                card.phones.push_back({std::move(line), {}});
+            }
             continue;
         }
         QStringList types = phone.column->types;

@@ -4,6 +4,7 @@
 #include "DocumentText.h"
 #include "PersonFields.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -179,6 +180,23 @@ QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
     return lines;
 }
 
+bool IsAscii(const CString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when the two group names are the same without regard to case.
+bool SameGroup(const CString& a, const CString& b) {
+    if (IsAscii(a) && IsAscii(b))
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
+}
+
 // A name for a card that has none: its organization, else its e-mail address.
 QString NameOf(const CContactCard& card) {
     const QString name = card.DisplayName();
@@ -219,20 +237,15 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
-    QStringList seen; // case-folded; a single category needs none
     for (const QString& category : card.categories) {
         CString name = fitter.Fit(category, false, "Groups");
         const std::size_t first = name.find_first_not_of(" \t");
         if (first == CString::npos)
             continue;
         name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-        if (card.categories.size() > 1) {
-            const QString key = documenttext::ToUnicode(name).toCaseFolded();
-            if (seen.contains(key))
-                continue;
-            seen << key;
-        }
-        person.m_groups.push_back(std::move(name));
+        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+        if (std::none_of(person.m_groups.begin(), person.m_groups.end(), same))
+            person.m_groups.push_back(std::move(name));
     }
     return person;
 }
