@@ -32,3 +32,14 @@ QString CContactCard::DisplayName() const {
         return formattedName;
     return JoinNonEmpty({prefix, given, additional, family, suffix}, QStringLiteral(" "));
 }
+
+void CContactCard::Clear() {
+    for (QString* text :
+         {&formattedName, &family, &given, &additional, &prefix, &suffix, &note, &uid})
+        text->clear();
+    addresses.clear();
+    phones.clear();
+    for (QStringList* list :
+         {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames, &categories})
+        list->clear();
+}

@@ -48,4 +48,6 @@ struct CContactCard {
 
     // FN, else the name parts as "Prefix Given Additional Family Suffix".
     QString DisplayName() const;
+    // Empty again, keeping the room of its lists for the next card.
+    void Clear();
 };

@@ -105,7 +105,10 @@ QString Plural(qsizetype count, const char* one, const char* many) {
 } // namespace
 
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
-    const QByteArray text = textbytes::WithoutBom(bytes);
+    // A UTF-8 BOM is passed over in place: the bytes outlive the reading.
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF")
+                                ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3)
+                                : textbytes::WithoutBom(bytes);
     CImportBatch refused;
     if (QByteArrayView(text).trimmed().isEmpty()) {
         refused.refusal = QStringLiteral("It is empty.");

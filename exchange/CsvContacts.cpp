@@ -275,7 +275,8 @@ public:
 
     const QStringList& Header() const { return m_header; }
 
-    CContactCard Card(const QStringList& row) const;
+    // The row's card, valid until the next row is read.
+    const CContactCard& Card(const QStringList& row);
 
 private:
     // A column as a row is read: its address or phone by the slot's index.
@@ -286,24 +287,42 @@ private:
         QStringList types;
     };
 
-    QStringList m_header;
-    QStringList m_slots;
-    std::vector<std::optional<ReadColumn>> m_columns;
-};
-
-CContactCard CRowReader::Card(const QStringList& row) const {
-    CContactCard card;
-    const auto slotCount = static_cast<std::size_t>(m_slots.size());
-    std::vector<CPostalAddress> addresses(slotCount);
-    std::vector<std::size_t> addressOrder; // the slots in the order the row fills them
-    std::vector<bool> filled(slotCount);
-    std::vector<QStringList> phoneLabels(slotCount);
-    QStringList unknown;
     struct PendingPhone {
         const ReadColumn* column;
         QString number;
     };
-    std::vector<PendingPhone> phones;
+
+    QStringList m_header;
+    QStringList m_slots;
+    std::vector<std::optional<ReadColumn>> m_columns;
+    // Room kept from row to row.
+    CContactCard m_card;
+    std::vector<CPostalAddress> m_addresses;
+    std::vector<std::size_t> m_addressOrder; // the slots in the order the row fills them
+    std::vector<bool> m_filled;
+    std::vector<QStringList> m_phoneLabels;
+    std::vector<PendingPhone> m_phones;
+    QStringList m_unknown;
+};
+
+const CContactCard& CRowReader::Card(const QStringList& row) {
+    const auto slotCount = static_cast<std::size_t>(m_slots.size());
+    CContactCard& card = m_card;
+    card.Clear();
+    std::vector<CPostalAddress>& addresses = m_addresses;
+    addresses.assign(slotCount, CPostalAddress());
+    std::vector<std::size_t>& addressOrder = m_addressOrder;
+    addressOrder.clear();
+    std::vector<bool>& filled = m_filled;
+    filled.assign(slotCount, false);
+    std::vector<QStringList>& phoneLabels = m_phoneLabels;
+    phoneLabels.resize(slotCount);
+    for (QStringList& labels : phoneLabels)
+        labels.clear();
+    QStringList& unknown = m_unknown;
+    unknown.clear();
+    std::vector<PendingPhone>& phones = m_phones;
+    phones.clear();
     auto address = [&](qsizetype slot) -> CPostalAddress& {
         const auto index = static_cast<std::size_t>(slot);
         if (!filled[index]) {

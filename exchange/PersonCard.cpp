@@ -99,6 +99,12 @@ QStringList NumberLines(const QString& number) {
     return parts;
 }
 
+// Printable ASCII without blanks: its own simplified form.
+bool IsOneWord(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
 QString PhoneLines(const CContactCard& card) {
     QString lines;
     qsizetype length = 0;
@@ -130,7 +136,7 @@ QString PhoneLines(const CContactCard& card) {
         // The types stay on the number's line.
         bool first = true;
         for (const QString& type : phone.types) {
-            const QString simple = type.simplified();
+            const QString simple = IsOneWord(type) ? type : type.simplified();
             if (simple.isEmpty())
                 continue;
             lines += QLatin1String(first ? " (" : kTypeSeparator);
@@ -227,7 +233,9 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
         const std::size_t first = name.find_first_not_of(" \t");
         if (first == CString::npos)
             continue;
-        name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        if (const std::size_t last = name.find_last_not_of(" \t");
+            first > 0 || last + 1 < name.size())
+            name = name.substr(first, last - first + 1);
         const auto same = [&name](const CString& group) { return SameGroup(group, name); };
         if (std::none_of(person.m_groups.begin(), person.m_groups.end(), same))
             person.m_groups.push_back(std::move(name));

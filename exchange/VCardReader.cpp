@@ -501,7 +501,7 @@ ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
         }
         if (IsVCardMarker(property, "BEGIN")) {
             if (depth++ == 0)
-                card = CContactCard();
+                card.Clear();
         } else if (IsVCardMarker(property, "END")) {
             const bool ended = depth == 1;
             depth = depth > 0 ? depth - 1 : 0;
