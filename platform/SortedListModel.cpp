@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,38 @@ std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
         prefix = (prefix << 8) | (i < sortKey.size() ? static_cast<unsigned char>(sortKey[i]) : 0);
     return prefix;
 }
+
+// Numbers texts in the order first met; equal texts share a number.
+class TextNumbering {
+public:
+    explicit TextNumbering(std::size_t most) {
+        std::size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        m_slots.assign(size, 0);
+        m_texts.reserve(most);
+    }
+    std::uint32_t Number(std::string_view text) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(text)&mask;; at = (at + 1) & mask) {
+            const std::uint32_t held = m_slots[at];
+            if (held == 0) {
+                m_texts.push_back(text);
+                m_slots[at] = static_cast<std::uint32_t>(m_texts.size());
+                return m_slots[at] - 1;
+            }
+            if (m_texts[held - 1] == text)
+                return held - 1;
+        }
+    }
+    std::size_t Count() const { return m_texts.size(); }
+    std::string_view Text(std::uint32_t number) const { return m_texts[number]; }
+
+private:
+    std::vector<std::string_view> m_texts;
+    // Each a text's number plus one; zero is free.
+    std::vector<std::uint32_t> m_slots;
+};
 
 } // namespace
 
@@ -125,12 +158,53 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
         return;
     std::vector<Entry> added;
     added.reserve(items.size());
-    for (const Item& item : items)
-        added.push_back(MakeEntry(item.text, item.data));
-    if (m_bSorted) {
-        std::stable_sort(added.begin(), added.end(),
-                         [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    if (!m_bSorted) {
+        for (const Item& item : items)
+            added.push_back(MakeEntry(item.text, item.data));
+        MergeSorted(added);
+        return;
     }
+    // Each distinct text is keyed and sorted once; the items of one text
+    // follow each other in the order given, so no two equal keys are compared.
+    TextNumbering numbering(items.size());
+    std::vector<std::uint32_t> numberOf;
+    numberOf.reserve(items.size());
+    for (const Item& item : items)
+        numberOf.push_back(numbering.Number(item.text));
+    std::string keys;
+    std::vector<std::uint32_t> keyAt;
+    keyAt.reserve(numbering.Count() + 1);
+    for (std::uint32_t n = 0; n < numbering.Count(); ++n) {
+        keyAt.push_back(static_cast<std::uint32_t>(keys.size()));
+        collation::AppendOrderKey(keys, numbering.Text(n));
+    }
+    keyAt.push_back(static_cast<std::uint32_t>(keys.size()));
+    auto keyOf = [&](std::uint32_t n) {
+        return std::string_view(keys).substr(keyAt[n], keyAt[n + 1] - keyAt[n]);
+    };
+    std::vector<std::uint32_t> byKey(numbering.Count());
+    for (std::uint32_t n = 0; n < byKey.size(); ++n)
+        byKey[n] = n;
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return collation::CompareOrderKeys(keyOf(a), keyOf(b)) < 0;
+    });
+    // Where the first item of each text goes.
+    std::vector<std::uint32_t> place(numbering.Count() + 1, 0);
+    for (std::uint32_t n : numberOf)
+        ++place[n];
+    std::uint32_t start = 0;
+    for (std::uint32_t n : byKey)
+        start += std::exchange(place[n], start);
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[place[numberOf[i]]++] = i;
+    // Equal texts stand in the order given, and so do their sequence numbers.
+    const std::uint64_t first = m_nextSequence;
+    for (std::size_t i : order) {
+        added.push_back(MakeEntry(items[i].text, items[i].data));
+        added.back().sequence = first + i;
+    }
+    m_nextSequence = first + items.size();
     MergeSorted(added);
 }
 
@@ -141,32 +215,29 @@ void CSortedListModel::AddDistinctStrings(const std::vector<std::string_view>& t
                 AddString(CString(text));
         return;
     }
-    std::vector<Entry> added;
-    added.reserve(texts.size());
+    // Of the texts equal without regard to case, the one met first stays.
+    std::size_t bytes = 0;
     for (std::string_view text : texts)
+        bytes += text.size();
+    std::string folds;
+    folds.reserve(bytes);
+    TextNumbering numbering(texts.size());
+    std::vector<std::string_view> firsts;
+    for (std::string_view text : texts) {
+        const std::size_t at = folds.size();
+        collation::AppendFoldCase(folds, text);
+        if (numbering.Number(std::string_view(folds).substr(at)) == firsts.size())
+            firsts.push_back(text);
+    }
+    std::vector<Entry> added;
+    added.reserve(firsts.size());
+    for (std::string_view text : firsts)
         if (GetCount() == 0 || FindStringExact(CString(text)) == -1)
             added.push_back(MakeEntry(text, nullptr));
-    std::stable_sort(added.begin(), added.end(),
-                     [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
-    // Texts equal without regard to case stand together; of each run the one
-    // added first stays.
-    std::vector<Entry> kept;
-    kept.reserve(added.size());
-    for (std::size_t run = 0; run < added.size();) {
-        const std::string_view fold = collation::FoldOfOrderKey(KeyOf(added[run]));
-        std::size_t end = run + 1, first = run;
-        while (end < added.size() && collation::FoldOfOrderKey(KeyOf(added[end])) == fold) {
-            if (added[end].sequence < added[first].sequence)
-                first = end;
-            ++end;
-        }
-        for (std::size_t i = run; i < end; ++i)
-            if (i != first)
-                m_nDeadKeyBytes += added[i].length;
-        kept.push_back(added[first]);
-        run = end;
-    }
-    MergeSorted(kept);
+    // No two of them share a key.
+    std::sort(added.begin(), added.end(),
+              [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    MergeSorted(added);
 }
 
 void CSortedListModel::MergeSorted(std::vector<Entry>& added) {

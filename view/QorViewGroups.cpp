@@ -28,6 +28,26 @@ bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
     return false;
 }
 
+// The persons with any of names among their groups, in document order, and
+// for whom listed holds. Each person's groups lie somewhere else in memory:
+// they are fetched some persons ahead of their test, so the waits overlap.
+template <typename Listed>
+std::vector<CPerson*> MembersOfAny(const CPersonList& persons, const std::vector<CString>& names,
+                                   Listed listed) {
+    const std::vector<CPerson*> all(persons.begin(), persons.end());
+    constexpr std::size_t kAhead = 8;
+    std::vector<CPerson*> members;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + 2 * kAhead < all.size())
+            __builtin_prefetch(&all[i + 2 * kAhead]->m_groups);
+        if (i + kAhead < all.size())
+            __builtin_prefetch(all[i + kAhead]->m_groups.data());
+        if (HasAnyOf(all[i]->m_groups, names) && listed(all[i]))
+            members.push_back(all[i]);
+    }
+    return members;
+}
+
 void RemoveFirst(CStringList& list, const CString& name) {
     const auto it = std::find(list.begin(), list.end(), name);
     if (it != list.end())
@@ -122,12 +142,10 @@ void CQorView::OnSelchangeGroups() {
             m_lbGroups.SetSel(1, false);
             // A person is skipped only when that same person is listed.
             const bool empty = m_lbPeople.GetCount() == 0;
-            std::vector<CPerson*> listed;
-            for (CPerson* person : m_pDocument->m_personList)
-                if (HasAnyOf(person->m_groups, selected) &&
-                    (empty || m_lbPeople.FindItemDataPtr(person) == -1))
-                    listed.push_back(person);
-            AddPersonsToList(listed);
+            AddPersonsToList(
+                MembersOfAny(m_pDocument->m_personList, selected, [&](const CPerson* person) {
+                    return empty || m_lbPeople.FindItemDataPtr(person) == -1;
+                }));
         } else {
             if (k == 0)
                 m_lbPeople.ResetContent();
