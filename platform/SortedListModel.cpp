@@ -18,7 +18,8 @@ std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
     return prefix;
 }
 
-// Numbers texts in the order first met; equal texts share a number.
+// Numbers texts in the order first met; equal texts share a number. The
+// texts are copied together, so comparing with one met before stays close.
 class TextNumbering {
 public:
     explicit TextNumbering(std::size_t most) {
@@ -26,28 +27,38 @@ public:
         while (size < 2 * most)
             size *= 2;
         m_slots.assign(size, 0);
-        m_texts.reserve(most);
+        m_starts.reserve(most + 1);
+        m_starts.push_back(0);
     }
     std::uint32_t Number(std::string_view text) {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(text)&mask;; at = (at + 1) & mask) {
-            const std::uint32_t held = m_slots[at];
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint64_t held = m_slots[at];
             if (held == 0) {
-                m_texts.push_back(text);
-                m_slots[at] = static_cast<std::uint32_t>(m_texts.size());
-                return m_slots[at] - 1;
+                m_bytes.append(text);
+                m_starts.push_back(m_bytes.size());
+                const auto number = static_cast<std::uint32_t>(Count() - 1);
+                m_slots[at] = (std::uint64_t{tag} << 32) | (number + 1);
+                return number;
             }
-            if (m_texts[held - 1] == text)
-                return held - 1;
+            const auto number = static_cast<std::uint32_t>(held) - 1;
+            if (held >> 32 == tag && Text(number) == text)
+                return number;
         }
     }
-    std::size_t Count() const { return m_texts.size(); }
-    std::string_view Text(std::uint32_t number) const { return m_texts[number]; }
+    std::size_t Count() const { return m_starts.size() - 1; }
+    std::string_view Text(std::uint32_t number) const {
+        return std::string_view(m_bytes).substr(m_starts[number],
+                                                m_starts[number + 1] - m_starts[number]);
+    }
 
 private:
-    std::vector<std::string_view> m_texts;
-    // Each a text's number plus one; zero is free.
-    std::vector<std::uint32_t> m_slots;
+    std::string m_bytes;
+    std::vector<std::size_t> m_starts;
+    // Each the upper half of a text's hash and its number plus one; zero is free.
+    std::vector<std::uint64_t> m_slots;
 };
 
 } // namespace
@@ -75,10 +86,21 @@ QVariant CSortedListModel::data(const QModelIndex& index, int role) const {
 CSortedListModel::Entry CSortedListModel::MakeEntry(std::string_view text, void* data) {
     const std::size_t at = m_keys.size();
     collation::AppendOrderKey(m_keys, text);
-    const std::string_view sortKey = std::string_view(m_keys).substr(at, text.size());
+    return EntryOfKeyAt(at, data);
+}
+
+CSortedListModel::Entry CSortedListModel::CopyEntry(std::string_view orderKey, void* data) {
+    const std::size_t at = m_keys.size();
+    m_keys.append(orderKey);
+    return EntryOfKeyAt(at, data);
+}
+
+CSortedListModel::Entry CSortedListModel::EntryOfKeyAt(std::size_t at, void* data) {
+    const std::size_t length = m_keys.size() - at;
+    const std::string_view sortKey = std::string_view(m_keys).substr(at, length / 3);
     return Entry{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
                  static_cast<std::uint32_t>(at),
-                 static_cast<std::uint32_t>(m_keys.size() - at),
+                 static_cast<std::uint32_t>(length),
                  m_nextSequence++,
                  data,
                  false};
@@ -169,8 +191,11 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     TextNumbering numbering(items.size());
     std::vector<std::uint32_t> numberOf;
     numberOf.reserve(items.size());
-    for (const Item& item : items)
+    std::size_t keyBytes = 0;
+    for (const Item& item : items) {
         numberOf.push_back(numbering.Number(item.text));
+        keyBytes += 3 * item.text.size();
+    }
     std::string keys;
     std::vector<std::uint32_t> keyAt;
     keyAt.reserve(numbering.Count() + 1);
@@ -182,26 +207,38 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     auto keyOf = [&](std::uint32_t n) {
         return std::string_view(keys).substr(keyAt[n], keyAt[n + 1] - keyAt[n]);
     };
-    std::vector<std::uint32_t> byKey(numbering.Count());
-    for (std::uint32_t n = 0; n < byKey.size(); ++n)
-        byKey[n] = n;
-    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return collation::CompareOrderKeys(keyOf(a), keyOf(b)) < 0;
+    // By the sort key's first bytes, the whole key where they are equal.
+    struct Distinct {
+        std::uint64_t prefix[2];
+        std::uint32_t number;
+    };
+    std::vector<Distinct> distinct;
+    distinct.reserve(numbering.Count());
+    for (std::uint32_t n = 0; n < numbering.Count(); ++n) {
+        const std::string_view sortKey = keyOf(n).substr(0, keyOf(n).size() / 3);
+        distinct.push_back({{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)}, n});
+    }
+    std::sort(distinct.begin(), distinct.end(), [&](const Distinct& a, const Distinct& b) {
+        for (int i = 0; i < 2; ++i)
+            if (a.prefix[i] != b.prefix[i])
+                return a.prefix[i] < b.prefix[i];
+        return collation::CompareOrderKeys(keyOf(a.number), keyOf(b.number)) < 0;
     });
     // Where the first item of each text goes.
     std::vector<std::uint32_t> place(numbering.Count() + 1, 0);
     for (std::uint32_t n : numberOf)
         ++place[n];
     std::uint32_t start = 0;
-    for (std::uint32_t n : byKey)
-        start += std::exchange(place[n], start);
+    for (const Distinct& d : distinct)
+        start += std::exchange(place[d.number], start);
     std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         order[place[numberOf[i]]++] = i;
     // Equal texts stand in the order given, and so do their sequence numbers.
     const std::uint64_t first = m_nextSequence;
+    m_keys.reserve(m_keys.size() + keyBytes);
     for (std::size_t i : order) {
-        added.push_back(MakeEntry(items[i].text, items[i].data));
+        added.push_back(CopyEntry(keyOf(numberOf[i]), items[i].data));
         added.back().sequence = first + i;
     }
     m_nextSequence = first + items.size();
