@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks share: a document of realistic size (about 210 bytes a
-// person, 200 groups, two or three groups each, some none), the median of
-// several timed rounds, and the baselines' plain reading of a .PNX file.
+// person, mostly distinct names, 200 groups, two or three groups each, some
+// none), the median of several timed rounds, and the baselines' plain reading
+// of a .PNX file.
 #include "QorDoc.h"
 
 #include <algorithm>
@@ -45,19 +46,30 @@ inline void MakeDocument(CQorDoc& doc, int persons) {
     auto pick = [&](std::initializer_list<const char*> words) {
         return std::string(*(words.begin() + random() % words.size()));
     };
+    // Mostly distinct names, as in a real list: a common surname for one person
+    // in ten, otherwise one made of three syllables.
+    auto surname = [&]() {
+        if (random() % 10 == 0)
+            return pick({"Smith", "Okafor", "Lindqvist", "Moreau", "Tanaka", "Rossi", "M\xFCller",
+                         "Garc\xED"
+                         "a",
+                         "Nowak", "O'Brien", "Jensen", "Kim"});
+        static const char* syllables[] = {"ba", "ker", "lin", "do",  "ma", "ris",  "ton", "vel",
+                                          "sa", "gru", "ne",  "hol", "fi", "stra", "mon", "d\xE9"};
+        std::string made;
+        for (int k = 0; k < 3; ++k)
+            made += syllables[random() % 16];
+        made[0] = static_cast<char>(made[0] - 'a' + 'A');
+        return made;
+    };
     for (int g = 0; g < 200; ++g)
         doc.m_groupList.push_back(GroupName(g));
     for (int i = 0; i < persons; ++i) {
         auto* p = new CPerson;
-        p->m_strName =
-            pick({"Anna", "Ben", "Carla", "Dmitri", "\xC9milie", "Farid", "Grete", "Hugo", "Ines",
-                  "Jonas", "Kenji", "Lena", "Mateo", "Nora"}) +
-            " " + static_cast<char>('A' + random() % 26) + ". " +
-            pick({"Smith", "Okafor", "Lindqvist", "Moreau", "Tanaka", "Rossi", "M\xFCller",
-                  "Garc\xED"
-                  "a",
-                  "Nowak", "O'Brien", "Jensen", "Kim"}) +
-            (random() % 4 == 0 ? " Jr" : "");
+        p->m_strName = pick({"Anna", "Ben", "Carla", "Dmitri", "\xC9milie", "Farid", "Grete",
+                             "Hugo", "Ines", "Jonas", "Kenji", "Lena", "Mateo", "Nora"}) +
+                       " " + static_cast<char>('A' + random() % 26) + ". " + surname() +
+                       (random() % 4 == 0 ? " Jr" : "");
         p->m_strAddress =
             std::to_string(1 + random() % 9999) + " " +
             pick({"Elm Street", "High Road", "Rue de la Paix", "Main Street", "Station Road"}) +
