@@ -1,5 +1,6 @@
 // The view's group commands and the filter of the people list by group.
 #include "AddGroupDlg.h"
+#include "PersonsAhead.h"
 #include "PromptService.h"
 #include "QorView.h"
 #include "Resource.h"
@@ -29,22 +30,19 @@ bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
 }
 
 // The persons with any of names among their groups, in document order, and
-// for whom listed holds. Each person's groups lie somewhere else in memory:
-// they are fetched some persons ahead of their test, so the waits overlap.
+// for whom listed holds.
 template <typename Listed>
 std::vector<CPerson*> MembersOfAny(const CPersonList& persons, const std::vector<CString>& names,
                                    Listed listed) {
-    const std::vector<CPerson*> all(persons.begin(), persons.end());
-    constexpr std::size_t kAhead = 8;
     std::vector<CPerson*> members;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i + 2 * kAhead < all.size())
-            __builtin_prefetch(&all[i + 2 * kAhead]->m_groups);
-        if (i + kAhead < all.size())
-            __builtin_prefetch(all[i + kAhead]->m_groups.data());
-        if (HasAnyOf(all[i]->m_groups, names) && listed(all[i]))
-            members.push_back(all[i]);
-    }
+    VisitPersonsAhead(
+        std::vector<CPerson*>(persons.begin(), persons.end()),
+        [](const CPerson* person) { return &person->m_groups; },
+        [](const CPerson* person) { return person->m_groups.data(); },
+        [&](CPerson* person) {
+            if (HasAnyOf(person->m_groups, names) && listed(person))
+                members.push_back(person);
+        });
     return members;
 }
 
