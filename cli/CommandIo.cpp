@@ -45,14 +45,23 @@ void CCommandOutput::Write(const char* data, std::size_t size) {
         }
         return;
     }
+    // Large output goes out as it stands, without a copy into the buffer.
+    if (size >= kBufferSize) {
+        FlushStandardOutput();
+        WriteStandardOutput(data, size);
+        return;
+    }
     m_buffer.append(data, size);
     if (m_buffer.size() >= kBufferSize)
         FlushStandardOutput();
 }
 
 void CCommandOutput::FlushStandardOutput() {
-    const char* data = m_buffer.data();
-    std::size_t size = m_buffer.size();
+    WriteStandardOutput(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void CCommandOutput::WriteStandardOutput(const char* data, std::size_t size) const {
     while (size > 0) {
         const ssize_t put = ::write(STDOUT_FILENO, data, size);
         if (put < 0) {
@@ -63,7 +72,6 @@ void CCommandOutput::FlushStandardOutput() {
         data += put;
         size -= static_cast<std::size_t>(put);
     }
-    m_buffer.clear();
 }
 
 void CCommandOutput::Commit() {

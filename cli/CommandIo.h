@@ -41,6 +41,7 @@ private:
     static constexpr std::size_t kBufferSize = 1 << 16;
 
     void FlushStandardOutput();
+    void WriteStandardOutput(const char* data, std::size_t size) const;
     [[noreturn]] void Fail(const std::string& reason) const;
 
     std::string m_path;

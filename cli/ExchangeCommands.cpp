@@ -88,10 +88,11 @@ int RunExport(const std::vector<std::string>& args) {
     RequireFile(path);
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
-    const contactexport::Result result = *contactexport::Export(doc.m_personList, format);
     CCommandOutput output(out);
-    output.Write(
-        std::string_view(result.bytes.constData(), static_cast<std::size_t>(result.bytes.size())));
+    const contactexport::Result result =
+        *contactexport::ExportTo(doc.m_personList, format, [&output](QByteArrayView piece) {
+            output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
+        });
     output.Commit();
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)

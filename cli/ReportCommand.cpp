@@ -65,7 +65,7 @@ int RunReport(const std::vector<std::string>& args) {
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     CCommandOutput output(out);
-    output.Write(ComposeReport(ListedPersons(doc), options));
+    WriteReport(ListedPersons(doc), options, output);
     output.Commit();
     return 0;
 }

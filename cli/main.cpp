@@ -1,6 +1,7 @@
 // pnx: the command-line companion for .PNX contact files.
 #include "CommandIo.h"
 #include "Commands.h"
+#include "LargeHeap.h"
 
 #include <iostream>
 
@@ -98,6 +99,7 @@ int RunHelp(const std::vector<std::string>&) {
 
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
+    PrepareLargeHeap();
     if (argc < 2) {
         std::cerr << "pnx: no command given; try 'pnx --help'\n";
         return 2;

@@ -1,6 +1,6 @@
 #pragma once
 // A contact as the exchange formats carry it, before it becomes a person:
-// the vCard and CSV readers fill it, the writers are fed from it.
+// the vCard and CSV readers fill it.
 #include <QString>
 #include <QStringList>
 

@@ -1,148 +1,116 @@
 #include "ContactExport.h"
 
-#include "CsvContacts.h"
-#include "CsvTable.h"
-#include "PersonCard.h"
+#include "CsvWriter.h"
 #include "PersonFields.h"
-#include "VCardWriter.h"
+#include "PersonVCardWriter.h"
 
-#include "Cp1252.h"
+#include <QCryptographicHash>
 
-#include <QUuid>
-
-#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
-#include <span>
-
-#include <unordered_map>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace contactexport {
 namespace {
 
 constexpr qsizetype kProgressStep = 256;
 
-// The namespace of the name-based UIDs.
-const QUuid kUidNamespace(QStringLiteral("{6f0c1d52-4a3e-5b7d-9c21-3e8f5a6b7c90}"));
-
 bool HasName(const CPerson& person) {
     return person.m_strName.find_first_not_of(" \t") != CString::npos;
 }
 
-// The UTF-8 octets of every document byte.
-struct Utf8Octets {
-    std::array<char, 3> octets;
-    std::size_t size;
-};
+// A name-based UUID (version 5) of a person's name and rank among namesakes,
+// in a namespace of its own, as 36 characters.
+using Uid = std::array<char, 36>;
 
-const std::array<Utf8Octets, 256>& Utf8OfBytes() {
-    static const std::array<Utf8Octets, 256> table = [] {
-        std::array<Utf8Octets, 256> utf8{};
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            const char32_t c = cp1252::ToUnicode(static_cast<unsigned char>(byte));
-            Utf8Octets& entry = utf8[byte];
-            if (c < 0x80) {
-                entry = {{static_cast<char>(c)}, 1};
-            } else if (c < 0x800) {
-                entry = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))},
-                         2};
-            } else {
-                entry = {{static_cast<char>(0xE0 | (c >> 12)),
-                          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                          static_cast<char>(0x80 | (c & 0x3F))},
-                         3};
-            }
-        }
-        return utf8;
-    }();
-    return table;
+Uid UidOf(QCryptographicHash& sha1, std::string_view name, int rankAmongNamesakes) {
+    // {6f0c1d52-4a3e-5b7d-9c21-3e8f5a6b7c90}
+    static constexpr char kNamespace[] = "\x6f\x0c\x1d\x52\x4a\x3e\x5b\x7d"
+                                         "\x9c\x21\x3e\x8f\x5a\x6b\x7c\x90";
+    sha1.reset();
+    sha1.addData(QByteArrayView(kNamespace, sizeof kNamespace - 1));
+    sha1.addData(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+    char rank[16] = {'\n'};
+    const char* rankEnd = std::to_chars(rank + 1, rank + sizeof rank, rankAmongNamesakes).ptr;
+    sha1.addData(QByteArrayView(rank, rankEnd - rank));
+    std::array<unsigned char, 16> octets;
+    std::memcpy(octets.data(), sha1.resultView().data(), octets.size());
+    octets[6] = static_cast<unsigned char>((octets[6] & 0x0F) | 0x50);
+    octets[8] = static_cast<unsigned char>((octets[8] & 0x3F) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    Uid uid;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            uid[at++] = '-';
+        uid[at++] = kHex[octets[i] >> 4];
+        uid[at++] = kHex[octets[i] & 0x0F];
+    }
+    return uid;
 }
 
-// One CSV row of document fields, written straight as UTF-8: RFC 4180
-// quoting, every line break as CR LF.
-class CCsvRow {
+// How many persons of each name came before, in a flat table with room for
+// every name: a name seen once costs one probe.
+class CNamesakes {
 public:
-    explicit CCsvRow(QByteArray& out) : m_out(out) {}
-
-    // A field of the given parts, joined by the separator.
-    void AddField(std::span<const CString> parts, const char* separator) {
-        if (m_fields++ > 0)
-            m_out.append(',');
-        const std::size_t separatorSize = std::strlen(separator);
-        bool quoted = false;
-        std::size_t octets = 0;
-        for (const CString& part : parts) {
-            quoted = quoted || part.find_first_of(",\"\r\n") != CString::npos;
-            octets += 3 * part.size() + separatorSize;
-        }
-        const qsizetype start = m_out.size();
-        m_out.resize(start + static_cast<qsizetype>(2 * octets + 2));
-        char* at = m_out.data() + start;
-        if (quoted)
-            *at++ = '"';
-        bool first = true;
-        for (const CString& part : parts) {
-            if (!first)
-                at = std::copy(separator, separator + separatorSize, at);
-            first = false;
-            at = PutText(part, at);
-        }
-        if (quoted)
-            *at++ = '"';
-        m_out.truncate(at - m_out.constData());
+    explicit CNamesakes(std::size_t names) {
+        std::size_t size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        m_slots.resize(size);
     }
 
-    void End() { m_out.append("\r\n", 2); }
+    int NextRank(const CString& name) {
+        const std::size_t hash = std::hash<std::string_view>()(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.name == nullptr) {
+                slot = {hash, &name, 1};
+                return 0;
+            }
+            if (slot.hash == hash && *slot.name == name)
+                return slot.count++;
+        }
+    }
 
 private:
-    static char* PutText(const CString& text, char* at) {
-        const std::array<Utf8Octets, 256>& utf8 = Utf8OfBytes();
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char byte = text[i];
-            if (byte == '\r' || byte == '\n') {
-                if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-                *at++ = '\r';
-                *at++ = '\n';
-                continue;
-            }
-            if (byte == '"')
-                *at++ = '"';
-            const Utf8Octets& octets = utf8[static_cast<unsigned char>(byte)];
-            at = std::copy(octets.octets.data(), octets.octets.data() + octets.size, at);
-        }
-        return at;
-    }
-
-    QByteArray& m_out;
-    int m_fields = 0;
+    struct Slot {
+        std::size_t hash = 0;
+        const CString* name = nullptr;
+        int count = 0;
+    };
+    std::vector<Slot> m_slots;
 };
 
-void AppendCsvRow(const CPerson& person, QByteArray& out) {
-    CCsvRow row(out);
-    for (const PersonField& field : kPersonFields)
-        row.AddField(std::span<const CString>(&(person.*field.member), 1), "");
-    row.AddField(person.m_groups, csvcontacts::kGroupSeparator);
-    row.End();
+// About what the persons take in either format: their bytes twice over, and
+// the names of the properties or the commas.
+std::size_t ExpectedOctets(const CPersonList& persons) {
+    std::size_t octets = 0;
+    for (const CPerson* person : persons) {
+        octets += 128;
+        for (const PersonField& field : kPersonFields)
+            octets += 2 * (person->*field.member).size();
+        for (const CString& group : person->m_groups)
+            octets += 2 * group.size() + 8;
+    }
+    return octets;
 }
 
-} // namespace
+constexpr std::size_t kPieceOctets = 1 << 20;
 
-QString PersonUid(const CString& name, int rankAmongNamesakes) {
-    const QByteArray key =
-        QByteArray::fromStdString(name) + '\n' + QByteArray::number(rankAmongNamesakes);
-    return QUuid::createUuidV5(kUidNamespace, key).toString(QUuid::WithoutBraces);
-}
-
-std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress) {
+// The persons through the writer, into the result's bytes or, with a sink,
+// on to it a piece at a time.
+template <typename Writer, typename WritePerson>
+std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, const Sink& sink,
+                                 const Progress& progress, WritePerson write) {
+    COutputBuffer& output = writer.Output();
+    output.Ensure(sink ? 2 * kPieceOctets : ExpectedOctets(persons));
     Result result;
     const auto total = static_cast<qsizetype>(persons.GetCount());
-    if (format == Format::Csv)
-        result.bytes = "\xEF\xBB\xBF" + csvtable::Row(csvcontacts::OwnHeader()).toUtf8();
-    result.bytes.reserve(total * 512);
-    const vcard::Version version =
-        format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3;
-    std::unordered_map<CString, int> namesakes;
     qsizetype done = 0;
     for (const CPerson* person : persons) {
         if (progress && done % kProgressStep == 0 && !progress(done, total))
@@ -153,15 +121,49 @@ std::optional<Result> Export(const CPersonList& persons, Format format, const Pr
             continue;
         }
         ++result.exported;
-        if (format == Format::Csv) {
-            AppendCsvRow(*person, result.bytes);
-            continue;
-        }
-        CContactCard card = personcard::FromPerson(*person);
-        card.uid = PersonUid(person->m_strName, namesakes[person->m_strName]++);
-        vcard::Write(card, version, result.bytes);
+        write(writer, *person);
+        if (sink && output.Size() >= kPieceOctets)
+            output.Drain(sink);
     }
+    if (sink)
+        output.Drain(sink);
+    else
+        result.bytes = output.Take();
     return result;
+}
+
+std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
+                               const Progress& progress) {
+    if (format == Format::Csv) {
+        CCsvWriter writer;
+        return ExportWith(writer, persons, sink, progress,
+                          [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
+    }
+    CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
+    CNamesakes namesakes(persons.GetCount());
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    return ExportWith(
+        writer, persons, sink, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
+            const Uid uid = UidOf(sha1, person.m_strName, namesakes.NextRank(person.m_strName));
+            vcard.Write(person, std::string_view(uid.data(), uid.size()));
+        });
+}
+
+} // namespace
+
+QString PersonUid(const CString& name, int rankAmongNamesakes) {
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    const Uid uid = UidOf(sha1, name, rankAmongNamesakes);
+    return QString::fromLatin1(uid.data(), static_cast<qsizetype>(uid.size()));
+}
+
+std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress) {
+    return ExportIn(format, persons, {}, progress);
+}
+
+std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
+                               const Progress& progress) {
+    return ExportIn(format, persons, sink, progress);
 }
 
 } // namespace contactexport

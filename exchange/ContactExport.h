@@ -4,6 +4,8 @@
 #include "QorDoc.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -24,6 +26,14 @@ using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 // Nothing when progress cancels.
 std::optional<Result> Export(const CPersonList& persons, Format format,
                              const Progress& progress = {});
+
+// Takes the output in pieces of about a megabyte, in order.
+using Sink = std::function<void(QByteArrayView piece)>;
+
+// As Export, but the bytes go to sink as they are written, and the result
+// holds none. When progress cancels, what sink took is not the whole export.
+std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
+                               const Progress& progress = {});
 
 // The same UID for a person in every export while name and rank among
 // namesakes stay the same.

@@ -3,31 +3,16 @@
 #include "CodePageFit.h"
 #include "DocumentText.h"
 #include "PersonFields.h"
+#include "PersonLabels.h"
 
 #include <array>
 
 namespace personcard {
 namespace {
 
-// The labelled lines of the notes, in the order they follow the note text.
-enum class Label { Email, Organization, Title, Birthday, WebPage, Nickname, OtherAddress };
-
-struct LabelName {
-    Label label;
-    const char* prefix;
-};
-
-constexpr std::array<LabelName, 7> kLabels{{
-    {Label::Email, "E-mail: "},
-    {Label::Organization, "Organization: "},
-    {Label::Title, "Title: "},
-    {Label::Birthday, "Birthday: "},
-    {Label::WebPage, "Web page: "},
-    {Label::Nickname, "Nickname: "},
-    {Label::OtherAddress, "Other address: "},
-}};
-
-const char* const kTypeSeparator = ", ";
+using personlabels::kLabels;
+using personlabels::kTypeSeparator;
+using personlabels::Label;
 
 bool IsMultiLine(CString CPerson::*member) {
     return member == &CPerson::m_strAddress || member == &CPerson::m_strPhone ||
@@ -188,132 +173,6 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
         person.m_groups.push_back(std::move(name));
     }
     return person;
-}
-
-namespace {
-
-// "Family, Given" when the name has a comma, else the last word is the family name.
-void SplitName(const QString& name, CContactCard& card) {
-    const qsizetype comma = name.indexOf(QLatin1Char(','));
-    if (comma >= 0) {
-        card.family = name.left(comma).trimmed();
-        card.given = name.mid(comma + 1).trimmed();
-        return;
-    }
-    const QString trimmed = name.trimmed();
-    const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
-    card.family = trimmed.mid(space + 1);
-    card.given = space < 0 ? QString() : trimmed.left(space).trimmed();
-}
-
-// "NUMBER (TYPES)" as the import writes it: lower-case types separated by ", ".
-CPhoneNumber ParsePhone(const QString& line) {
-    const qsizetype open = line.lastIndexOf(QLatin1String(" ("));
-    if (open <= 0 || !line.endsWith(QLatin1Char(')')) || line[open - 1].isSpace())
-        return {line, {}};
-    const QStringList types =
-        line.mid(open + 2, line.size() - open - 3).split(QLatin1String(kTypeSeparator));
-    for (const QString& type : types) {
-        if (type.isEmpty())
-            return {line, {}};
-        for (const QChar c : type)
-            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                  (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')))
-                return {line, {}};
-    }
-    return {line.left(open), types};
-}
-
-struct LabelledLine {
-    Label label;
-    QString value;
-};
-
-std::optional<LabelledLine> ParseLabelled(const QString& line) {
-    for (const LabelName& name : kLabels) {
-        const QLatin1String prefix(name.prefix);
-        if (!line.startsWith(prefix))
-            continue;
-        // As the import writes them: a value without blanks around it.
-        const QString value = line.mid(prefix.size());
-        if (value.isEmpty() || value.trimmed() != value)
-            return std::nullopt;
-        return LabelledLine{name.label, value};
-    }
-    return std::nullopt;
-}
-
-// The notes' closing labelled lines, in the order the import writes them, go
-// back to their properties; the rest is the note.
-void SplitNotes(const QString& notes, bool hasMainAddress, CContactCard& card) {
-    QStringList lines = documenttext::Lines(notes);
-    std::vector<LabelledLine> labelled;
-    while (!lines.isEmpty()) {
-        const auto line = ParseLabelled(lines.back());
-        if (!line || (!labelled.empty() && labelled.back().label < line->label) ||
-            (line->label == Label::OtherAddress && !hasMainAddress))
-            break;
-        labelled.push_back(*line);
-        lines.removeLast();
-    }
-    if (notes.isEmpty())
-        lines.clear();
-    card.note = lines.join(QLatin1Char('\n'));
-    for (auto it = labelled.rbegin(); it != labelled.rend(); ++it) {
-        switch (it->label) {
-        case Label::Email:
-            card.emails << it->value;
-            break;
-        case Label::Organization:
-            card.organizations << it->value;
-            break;
-        case Label::Title:
-            card.titles << it->value;
-            break;
-        case Label::Birthday:
-            card.birthdays << it->value;
-            break;
-        case Label::WebPage:
-            card.webPages << it->value;
-            break;
-        case Label::Nickname:
-            card.nicknames << it->value;
-            break;
-        case Label::OtherAddress: {
-            CPostalAddress other;
-            other.street = it->value;
-            card.addresses.push_back(other);
-            break;
-        }
-        }
-    }
-}
-
-} // namespace
-
-CContactCard FromPerson(const CPerson& person) {
-    CContactCard card;
-    card.formattedName = documenttext::ToUnicode(person.m_strName);
-    SplitName(card.formattedName, card);
-    CPostalAddress address;
-    address.street = documenttext::ToUnicode(person.m_strAddress);
-    address.locality = documenttext::ToUnicode(person.m_strCity);
-    address.region = documenttext::ToUnicode(person.m_strState);
-    address.postalCode = documenttext::ToUnicode(person.m_strZip);
-    address.country = documenttext::ToUnicode(person.m_strCountry);
-    // The main address comes first even when empty, so other addresses stay others.
-    const bool hasMainAddress = !address.IsEmpty() || !address.street.isEmpty();
-    card.addresses.push_back(address);
-    SplitNotes(documenttext::ToUnicode(person.m_strNotes), hasMainAddress, card);
-    if (card.addresses.size() == 1 && !hasMainAddress)
-        card.addresses.clear();
-    if (!person.m_strPhone.empty())
-        for (const QString& line : documenttext::Lines(documenttext::ToUnicode(person.m_strPhone)))
-            if (!line.isEmpty())
-                card.phones.push_back(ParsePhone(line));
-    for (const CString& group : person.m_groups)
-        card.categories << documenttext::ToUnicode(group);
-    return card;
 }
 
 } // namespace personcard

@@ -1,7 +1,7 @@
 #pragma once
-// The mapping between a contact card and a person. Everything a card holds
-// that a person has no field for goes into the notes as labelled lines
-// ("E-mail: …"), which the way back turns into their properties again.
+// The mapping from a contact card to a person. Everything a card holds that
+// a person has no field for goes into the notes as labelled lines
+// ("E-mail: …"), which the export turns into their properties again.
 #include "ContactCard.h"
 #include "ImportBatch.h"
 #include "Person.h"
@@ -14,8 +14,5 @@ QString EntryName(const char* kind, int number, const CContactCard& card);
 // The person the card describes. Texts Windows-1252 cannot hold are
 // transliterated and recorded in batch under the card's entry name.
 CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
-
-// The card of a person (without a UID: that depends on the other persons).
-CContactCard FromPerson(const CPerson& person);
 
 } // namespace personcard

@@ -4,14 +4,16 @@
 #include "WhiteSpace.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 
 std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
-    // Every name's order key, computed once into one buffer.
+    // Every name's order key, computed once into one buffer, in one pass over
+    // the persons; the key's prefix, kept beside it, settles most comparisons
+    // without reading the buffer.
     struct Listed {
-        std::uint32_t key;
-        std::uint32_t length;
+        collation::OrderKeyPrefix prefix;
+        std::size_t key;
+        std::size_t length;
         CPerson* person;
     };
     std::string keys;
@@ -23,14 +25,20 @@ std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
             continue;
         const std::size_t at = keys.size();
         collation::AppendOrderKey(keys, person->m_strName);
-        listed.push_back(
-            {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(keys.size() - at), person});
+        const std::size_t length = keys.size() - at;
+        listed.push_back({collation::PrefixOfOrderKey(std::string_view(keys).substr(at, length)),
+                          at, length, person});
     }
+    // Keys lie in document order, so their offsets keep equal names in it.
     const std::string_view all = keys;
-    std::stable_sort(listed.begin(), listed.end(), [all](const Listed& a, const Listed& b) {
-        return collation::CompareOrderKeys(all.substr(a.key, a.length),
-                                           all.substr(b.key, b.length)) < 0;
+    std::sort(listed.begin(), listed.end(), [all](const Listed& a, const Listed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int order =
+            collation::CompareOrderKeys(all.substr(a.key, a.length), all.substr(b.key, b.length));
+        return order != 0 ? order < 0 : a.key < b.key;
     });
+
     std::vector<CPerson*> persons;
     persons.reserve(listed.size());
     for (const Listed& entry : listed)

@@ -3,11 +3,13 @@
 #include "PersonFields.h"
 #include "WhiteSpace.h"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
-constexpr const char* kRecordEnd = " \n";
+constexpr std::string_view kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
     for (const PersonField& field : kPersonFields)
@@ -24,17 +26,23 @@ const char* ColumnEnd(const PersonField& field) {
     return &field == &kPersonFields.back() ? "" : "\t";
 }
 
-// The place line of the items that are on, trimmed.
-CString ReportPlaceLine(const CPerson& person, const CReportOptions& options) {
-    const CString none;
-    CString line = PlaceLine(options.m_bCity ? person.m_strCity : none,
-                             options.m_bState ? person.m_strState : none,
-                             options.m_bZip ? person.m_strZip : none);
-    TrimWhiteSpace(line);
-    return line;
+// Appends city, state and ZIP code as the place line joins them, without
+// the blank after the last.
+void AppendPlaceParts(std::string& out, std::string_view city, std::string_view state,
+                      std::string_view zip) {
+    const std::size_t at = out.size();
+    if (!city.empty() && !state.empty())
+        out.append(city).append(", ").append(state);
+    else if (!state.empty())
+        out.append(state);
+    else if (!city.empty())
+        out.append(city);
+    if (!zip.empty())
+        out.append(out.size() == at ? "" : " ").append(zip);
 }
 
-// One field per line, each written only when it is on and not empty.
+// One field per line, each written only when it is on and not empty. The
+// fields are trimmed, so the place line's parts need no trimming.
 void AppendLineBreakRecord(std::string& out, const CPerson& person, const CReportOptions& options) {
     auto line = [&out](bool on, const CString& value) {
         if (on && !value.empty())
@@ -42,30 +50,81 @@ void AppendLineBreakRecord(std::string& out, const CPerson& person, const CRepor
     };
     line(true, person.m_strName);
     line(options.m_bAddress, person.m_strAddress);
-    line(true, ReportPlaceLine(person, options));
+    const std::size_t place = out.size();
+    AppendPlaceParts(out, options.m_bCity ? person.m_strCity : std::string_view(),
+                     options.m_bState ? person.m_strState : std::string_view(),
+                     options.m_bZip ? person.m_strZip : std::string_view());
+    if (out.size() != place)
+        out.append("\n");
     line(options.m_bCountry, person.m_strCountry);
     line(options.m_bPhone, person.m_strPhone);
     line(options.m_bNotes, person.m_strNotes);
     out.append(kRecordEnd);
 }
 
-std::string TabHeader(const CReportOptions& options) {
-    std::string header;
+// Appends text with every CR LF pair as two spaces.
+void AppendLineBreaksAsSpaces(std::string& out, std::string_view text) {
+    for (auto pos = text.find("\r\n"); pos != std::string_view::npos; pos = text.find("\r\n")) {
+        out.append(text.substr(0, pos)).append("  ");
+        text.remove_prefix(pos + 2);
+    }
+    out.append(text);
+}
+
+// The columns of the tab-stop format: the fields that are on.
+std::vector<const PersonField*> TabColumns(const CReportOptions& options) {
+    std::vector<const PersonField*> columns;
     for (const PersonField& field : kPersonFields)
         if (IsOn(options, field))
-            header.append(field.label).append(ColumnEnd(field));
+            columns.push_back(&field);
+    return columns;
+}
+
+std::string TabHeader(const std::vector<const PersonField*>& columns) {
+    std::string header;
+    for (const PersonField* field : columns)
+        header.append(field->label).append(ColumnEnd(*field));
     return header + "\n";
 }
 
-// Every column that is on, empty or not; line breaks inside become spaces.
-void AppendTabRow(std::string& out, const CPerson& person, const CReportOptions& options) {
-    for (const PersonField& field : kPersonFields) {
-        if (!IsOn(options, field))
-            continue;
-        const CString& value = person.*field.member;
-        out.append(field.multiLine ? LineBreaksToSpaces(value) : value).append(ColumnEnd(field));
+// Every column, empty or not; line breaks inside become spaces.
+void AppendTabRow(std::string& out, const CPerson& person,
+                  const std::vector<const PersonField*>& columns) {
+    for (const PersonField* field : columns) {
+        const CString& value = person.*field->member;
+        if (field->multiLine)
+            AppendLineBreaksAsSpaces(out, value);
+        else
+            out.append(value);
+        out.append(ColumnEnd(*field));
     }
     out.append(kRecordEnd);
+}
+
+// What the report writer hands over at a time.
+constexpr std::size_t kChunkSize = 1 << 16;
+
+// Appends the report to out, trimming each person first. With a sink, out
+// goes to it whenever it has grown to a chunk.
+void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
+                  const CReportOptions& options, COutputSink* sink) {
+    if (persons.empty())
+        return;
+    const bool tabs = options.m_nFormat == CReportOptions::tabStops;
+    const std::vector<const PersonField*> columns = TabColumns(options);
+    if (tabs)
+        out.append(TabHeader(columns));
+    for (CPerson* person : persons) {
+        TrimFields(*person);
+        if (tabs)
+            AppendTabRow(out, *person, columns);
+        else
+            AppendLineBreakRecord(out, *person, options);
+        if (sink && out.size() >= kChunkSize) {
+            sink->Write(out.data(), out.size());
+            out.clear();
+        }
+    }
 }
 
 } // namespace
@@ -86,37 +145,31 @@ bool CReportOptions::*ItemOption(CString CPerson::*member) {
     return nullptr;
 }
 
-CString LineBreaksToSpaces(CString text) {
-    for (auto pos = text.find("\r\n"); pos != CString::npos; pos = text.find("\r\n", pos))
-        text.replace(pos, 2, "  ");
-    return text;
+CString LineBreaksToSpaces(const CString& text) {
+    CString spaced;
+    spaced.reserve(text.size());
+    AppendLineBreaksAsSpaces(spaced, text);
+    return spaced;
 }
 
 CString PlaceLine(const CString& city, const CString& state, const CString& zip) {
     CString line;
-    if (!city.empty() && !state.empty())
-        line = city + ", " + state + " ";
-    else if (!state.empty())
-        line = state + " ";
-    else if (!city.empty())
-        line = city + " ";
-    if (!zip.empty())
-        line += zip + " ";
+    AppendPlaceParts(line, city, state, zip);
+    if (!line.empty())
+        line += ' ';
     return line;
 }
 
 std::string ComposeReport(const std::vector<CPerson*>& persons, const CReportOptions& options) {
     std::string out;
-    if (persons.empty())
-        return out;
-    if (options.m_nFormat == CReportOptions::tabStops)
-        out = TabHeader(options);
-    for (CPerson* person : persons) {
-        TrimFields(*person);
-        if (options.m_nFormat == CReportOptions::tabStops)
-            AppendTabRow(out, *person, options);
-        else
-            AppendLineBreakRecord(out, *person, options);
-    }
+    AppendReport(out, persons, options, nullptr);
     return out;
+}
+
+void WriteReport(const std::vector<CPerson*>& persons, const CReportOptions& options,
+                 COutputSink& sink) {
+    std::string chunk;
+    chunk.reserve(2 * kChunkSize);
+    AppendReport(chunk, persons, options, &sink);
+    sink.Write(chunk.data(), chunk.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The formatted report: the listed persons as text, one field per line or
 // one tab-separated row per person. Standard library only.
+#include "Archive.h"
 #include "Person.h"
 #include "Strings.h"
 
@@ -25,8 +26,8 @@ struct CReportOptions {
 // always there.
 bool CReportOptions::*ItemOption(CString CPerson::*member);
 
-// Overwrites every CR LF pair with two spaces; the length never changes.
-CString LineBreaksToSpaces(CString text);
+// The text with every CR LF pair as two spaces; the length never changes.
+CString LineBreaksToSpaces(const CString& text);
 
 // The place line of whichever of city, state and ZIP code is not empty:
 // "city, state ZIP ", "state ZIP ", "city ZIP ", "ZIP " and so on. Not trimmed.
@@ -35,3 +36,6 @@ CString PlaceLine(const CString& city, const CString& state, const CString& zip)
 // The report of persons in the given order. Trims the eight fields of every
 // person in place first. An empty list gives no bytes at all.
 std::string ComposeReport(const std::vector<CPerson*>& persons, const CReportOptions& options);
+// The same report written to sink piece by piece as it is composed.
+void WriteReport(const std::vector<CPerson*>& persons, const CReportOptions& options,
+                 COutputSink& sink);

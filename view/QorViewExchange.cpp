@@ -101,10 +101,17 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
     return batch;
 }
 
+// Nothing when cancelled; the file is then not committed.
 std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
-                                                        contactexport::Format format) {
+                                                        contactexport::Format format,
+                                                        CSafeFileWriter& file) {
     CExchangeProgress progress(QObject::tr("Exporting contacts..."));
-    return contactexport::Export(persons, format, std::ref(progress));
+    return contactexport::ExportTo(
+        persons, format,
+        [&file](QByteArrayView piece) {
+            file.Write(piece.data(), static_cast<std::size_t>(piece.size()));
+        },
+        std::ref(progress));
 }
 
 } // namespace
@@ -140,12 +147,13 @@ void CQorView::OnFileExport() {
         return;
     const ExportType& type = kExportTypes[std::min(choice->nFilter, kExportTypes.size() - 1)];
     const CString& path = choice->paths.front();
-    const std::optional<contactexport::Result> result =
-        ExportWithProgress(m_pDocument->m_personList, type.format);
-    if (!result)
-        return;
+    std::optional<contactexport::Result> result;
     try {
-        WriteFileSafely(path, result->bytes.toStdString());
+        CSafeFileWriter file(path);
+        result = ExportWithProgress(m_pDocument->m_personList, type.format, file);
+        if (!result)
+            return;
+        file.Commit();
     } catch (const CFileException& e) {
         AfxMessageBox("Cannot write " + Quoted(path) + ": " + e.what() + ".");
         return;

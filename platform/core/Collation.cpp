@@ -109,6 +109,18 @@ int CompareOrderKeys(std::string_view a, std::string_view b) {
     return a.compare(b);
 }
 
+OrderKeyPrefix PrefixOfOrderKey(std::string_view key) {
+    const std::string_view sort = key.substr(0, key.size() / 3);
+    // Big-endian: the first byte is the most significant.
+    const auto bytes = [sort](std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            value = value << 8 | (i < sort.size() ? static_cast<unsigned char>(sort[i]) : 0u);
+        return value;
+    };
+    return {bytes(0), bytes(8)};
+}
+
 bool Less(std::string_view a, std::string_view b) {
     return OrderKey(a) < OrderKey(b);
 }

@@ -2,6 +2,8 @@
 // The order of the sorted lists: alphabetical without regard to case or
 // accents, over Windows-1252 text. A text's place in that order is computed
 // once, as an order key, and order keys compare as bytes without allocating.
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ void AppendFoldCase(std::string& out, std::string_view text);
 void AppendOrderKey(std::string& out, std::string_view text);
 // Compares two order keys: negative, zero or positive.
 int CompareOrderKeys(std::string_view a, std::string_view b);
+// The first sixteen bytes of an order key's sort key, padded with zeros, as
+// numbers that compare as those bytes do. A smaller prefix is a smaller key;
+// of equal prefixes CompareOrderKeys decides.
+struct OrderKeyPrefix {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    auto operator<=>(const OrderKeyPrefix&) const = default;
+};
+OrderKeyPrefix PrefixOfOrderKey(std::string_view key);
+
 // The text whose order key this is.
 inline std::string_view TextOfOrderKey(std::string_view key) {
     return key.substr(key.size() / 3 * 2);

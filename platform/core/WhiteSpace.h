@@ -6,16 +6,21 @@
 
 inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
-// Removes the white space at the front of text.
+// Removes the white space at the front of text; text without any is not
+// written to.
 inline void TrimLeadingWhiteSpace(CString& text) {
     const auto first = text.find_first_not_of(kWhiteSpace);
-    text.erase(0, first == CString::npos ? text.size() : first);
+    if (first != 0)
+        text.erase(0, first == CString::npos ? text.size() : first);
 }
 
-// Removes the white space at both ends of text.
+// Removes the white space at both ends of text; text without any is not
+// written to.
 inline void TrimWhiteSpace(CString& text) {
     const auto last = text.find_last_not_of(kWhiteSpace);
-    text.erase(last == CString::npos ? 0 : last + 1);
+    const std::size_t end = last == CString::npos ? 0 : last + 1;
+    if (end != text.size())
+        text.erase(end);
     TrimLeadingWhiteSpace(text);
 }
 

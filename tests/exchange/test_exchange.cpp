@@ -1,5 +1,6 @@
 // Import and export of contacts: hand-made files of other programs, round
 // trips through every format, folding, UIDs, groups and bad input.
+#include "Archive.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "Cp1252.h"
@@ -10,11 +11,26 @@
 
 namespace {
 
-QByteArray Fixture(const char* name) {
-    QFile file(QStringLiteral(EXCHANGE_DATA "/") + QLatin1String(name));
+QByteArray FixtureIn(const QString& folder, const char* name) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();
+}
+
+QByteArray Fixture(const char* name) {
+    return FixtureIn(QStringLiteral(EXCHANGE_DATA), name);
+}
+
+// A document of persons made to try every rule of the writers: names with
+// commas, blanks and line breaks; phone lines with and without types, with
+// "tel:"; labelled note lines in and out of order; other addresses with and
+// without a main one; namesakes; folds across escapes and long characters;
+// every odd byte; groups with separators. The expected files are its exports.
+void LoadExportSample(CQorDoc& doc) {
+    const QByteArray bytes = FixtureIn(QStringLiteral(EXPORT_DATA), "sample.pnx");
+    CArchive archive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    doc.Serialize(archive);
 }
 
 // Document text from UTF-8 with LF line breaks.
@@ -93,6 +109,10 @@ private slots:
     void importAccountsForWhatItLeavesOut();
     void exportThenImportGivesTheSamePersonsAndGroups_data();
     void exportThenImportGivesTheSamePersonsAndGroups();
+    void exportIsByteForByteTheExpectedFile_data();
+    void exportIsByteForByteTheExpectedFile();
+    void exportInPiecesGivesTheSameBytes_data();
+    void exportInPiecesGivesTheSameBytes();
     void vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries();
     void csvExportHasBomHeaderAndCrLf();
     void uidStaysTheSameForAnUnchangedPerson();
@@ -239,6 +259,62 @@ void TestExchange::exportThenImportGivesTheSamePersonsAndGroups() {
             QCOMPARE(QByteArray::fromStdString(got[i].*field.member),
                      QByteArray::fromStdString(expected[i].*field.member));
     QVERIFY(got == expected);
+}
+
+void TestExchange::exportIsByteForByteTheExpectedFile_data() {
+    QTest::addColumn<contactexport::Format>("format");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("vCard 3.0") << contactexport::Format::VCard3 << QByteArray("sample-3.0.vcf");
+    QTest::newRow("vCard 4.0") << contactexport::Format::VCard4 << QByteArray("sample-4.0.vcf");
+    QTest::newRow("CSV") << contactexport::Format::Csv << QByteArray("sample.csv");
+}
+
+void TestExchange::exportIsByteForByteTheExpectedFile() {
+    QFETCH(contactexport::Format, format);
+    QFETCH(QByteArray, expected);
+    CQorDoc doc;
+    LoadExportSample(doc);
+    const QByteArray bytes = Export(doc, format);
+    const QByteArray want = FixtureIn(QStringLiteral(EXPORT_DATA), expected.constData());
+    if (bytes != want) {
+        qsizetype at = 0;
+        while (at < bytes.size() && at < want.size() && bytes[at] == want[at])
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("differs at byte %1: \"%2\" where \"%3\" was expected")
+                             .arg(QString::number(at),
+                                  QString::fromLatin1(bytes.mid(at, 40).toPercentEncoding(" ")),
+                                  QString::fromLatin1(want.mid(at, 40).toPercentEncoding(" ")))));
+    }
+}
+
+void TestExchange::exportInPiecesGivesTheSameBytes_data() {
+    exportThenImportGivesTheSamePersonsAndGroups_data();
+}
+
+// Enough persons for several pieces; each piece ends after a whole card or row.
+void TestExchange::exportInPiecesGivesTheSameBytes() {
+    QFETCH(contactexport::Format, format);
+    CQorDoc sample;
+    LoadExportSample(sample);
+    CQorDoc doc;
+    while (doc.m_personList.GetCount() < 12000)
+        for (const CPerson* person : sample.m_personList)
+            doc.m_personList.AddTail(new CPerson(*person));
+    QByteArray joined;
+    int pieces = 0;
+    const auto result =
+        contactexport::ExportTo(doc.m_personList, format, [&](QByteArrayView piece) {
+            ++pieces;
+            joined += piece;
+            QVERIFY(
+                piece.endsWith(format == contactexport::Format::Csv ? "\r\n" : "END:VCARD\r\n"));
+        });
+    QVERIFY(result && result->bytes.isEmpty());
+    QVERIFY2(pieces >= 2, qPrintable(QString::number(pieces)));
+    const auto whole = contactexport::Export(doc.m_personList, format);
+    QCOMPARE(result->exported, whole->exported);
+    QCOMPARE(result->leftOut, whole->leftOut);
+    QVERIFY(joined == whole->bytes);
 }
 
 void TestExchange::vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries() {

@@ -1,10 +1,12 @@
 // The formatted report's bytes, the listing order it follows, and its helpers.
+#include "Collation.h"
 #include "ExamplePerson.h"
 #include "ListedPeople.h"
 #include "ReportComposer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,38 @@ TEST(ReportComposer, ComposesEachCaseByteForByte) {
     }
 }
 
+// Collects what the report writer hands over, and how often.
+class CPiecesSink : public COutputSink {
+public:
+    void Write(const char* data, std::size_t size) override {
+        bytes.append(data, size);
+        ++pieces;
+    }
+    std::string bytes;
+    int pieces = 0;
+};
+
+TEST(ReportComposer, WrittenReportIsTheComposedOne) {
+    for (ReportCase& c : ReportCases()) {
+        SCOPED_TRACE(c.name);
+        CPiecesSink sink;
+        WriteReport(Pointers(c.persons), c.options, sink);
+        EXPECT_EQ(sink.bytes, c.expected);
+    }
+    // Enough persons for the report to go out in several pieces.
+    std::vector<CPerson> persons(3000, Pat());
+    for (std::size_t i = 0; i < persons.size(); ++i)
+        persons[i].m_strName = " Person " + std::to_string(i) + "\r\n";
+    for (int format : {kLines, kTabs}) {
+        std::vector<CPerson> copy = persons;
+        CPiecesSink sink;
+        WriteReport(Pointers(copy), Options(format, kAll), sink);
+        EXPECT_GT(sink.pieces, 2);
+        EXPECT_EQ(sink.bytes, ComposeReport(Pointers(persons), Options(format, kAll)));
+        EXPECT_EQ(copy[7].m_strName, "Person 7");
+    }
+}
+
 TEST(ReportComposer, DefaultOptionsAreEveryItemInLineBreaks) {
     std::vector<CPerson> persons{Pat()};
     EXPECT_EQ(ComposeReport(Pointers(persons), CReportOptions{}),
@@ -216,6 +250,35 @@ TEST(ListedPeople, ListsNamedPersonsSortedWithoutLeadingWhiteSpace) {
     EXPECT_EQ(made[3]->m_strName, "");
     EXPECT_EQ(made[4]->m_strName, "carl ");
     EXPECT_EQ(doc.m_personList.GetCount(), 7u);
+}
+
+// Names that share long beginnings, differ in case or accents only, repeat,
+// or begin another name: the list's order is a stable sort by the collation.
+TEST(ListedPeople, OrderIsAStableSortByTheCollation) {
+    const char* const stems[] = {"Anna-Maria Lindqvist",
+                                 "anna-maria lindqvist",
+                                 "Anna-Maria Lindqvis",
+                                 "\xC1nna-Maria Lindqvist",
+                                 "Anna-Maria Lindqvist Jr",
+                                 "Anna",
+                                 "Anna-Maria Lindqvi\xDFt",
+                                 "Anna-Maria",
+                                 "Ben",
+                                 "b\xE9n",
+                                 "BEN"};
+    CQorDoc doc;
+    std::vector<CPerson*> expected;
+    for (int i = 0; i < 200; ++i) {
+        auto* person = new CPerson;
+        person->m_strName = stems[(i * 7) % std::size(stems)];
+        person->m_strPhone = std::to_string(i);
+        doc.m_personList.AddTail(person);
+        expected.push_back(person);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const CPerson* a, const CPerson* b) {
+        return collation::Less(a->m_strName, b->m_strName);
+    });
+    EXPECT_EQ(ListedPersons(doc), expected);
 }
 
 } // namespace

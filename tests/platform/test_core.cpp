@@ -44,3 +44,40 @@ TEST(Collation, CaseAndAccentsDoNotDecideTheOrder) {
     EXPECT_EQ(collation::FoldCase("ANN \xC9"), "ann \xE9");
     EXPECT_NE(collation::FoldCase("e"), collation::FoldCase("\xE9"));
 }
+
+// The texts whose keys' prefixes tie, nearly tie or hide a difference.
+TEST(Collation, AKeyPrefixNeverContradictsTheFullKeys) {
+    const std::string texts[] = {
+        "",
+        "a",
+        "A",
+        std::string("a\0", 2),
+        std::string("a\0b", 3),
+        "ab",
+        "\xE0",
+        "abcdefghijklmnop",
+        "abcdefghijklmnoP",
+        "abcdefghijklmnopq",
+        "abcdefghijklmnop\xE9",
+        "ABCDEFGHIJKLMNOPQ",
+        "abcdefgh",
+        "abcdefghi",
+        "abcdefg\xFF",
+        "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+    };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            SCOPED_TRACE(a + " | " + b);
+            const collation::OrderKey ka(a), kb(b);
+            const auto pa = collation::PrefixOfOrderKey(ka.Bytes());
+            const auto pb = collation::PrefixOfOrderKey(kb.Bytes());
+            const int order = collation::CompareOrderKeys(ka.Bytes(), kb.Bytes());
+            if (pa < pb) {
+                EXPECT_LT(order, 0);
+            }
+            if (order < 0) {
+                EXPECT_LE(pa, pb);
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "DocumentUtf8.h"
+
+#include "Cp1252.h"
+
+#include <QChar>
+
+namespace documentutf8 {
+namespace {
+
+const std::array<bool, 256>& SpaceBytes() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> space{};
+        for (unsigned byte = 0; byte < 256; ++byte)
+            space[byte] = QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte)));
+        return space;
+    }();
+    return table;
+}
+
+} // namespace
+
+const std::array<Octets, 256>& OctetsOfBytes() {
+    static const std::array<Octets, 256> table = [] {
+        std::array<Octets, 256> utf8{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const char32_t c = cp1252::ToUnicode(static_cast<unsigned char>(byte));
+            Octets& entry = utf8[byte];
+            if (c < 0x80) {
+                entry = {{static_cast<char>(c)}, 1};
+            } else if (c < 0x800) {
+                entry = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))},
+                         2};
+            } else {
+                entry = {{static_cast<char>(0xE0 | (c >> 12)),
+                          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (c & 0x3F))},
+                         3};
+            }
+        }
+        return utf8;
+    }();
+    return table;
+}
+
+bool IsSpace(char byte) {
+    return SpaceBytes()[static_cast<unsigned char>(byte)];
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::array<bool, 256>& space = SpaceBytes();
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && space[static_cast<unsigned char>(text[begin])])
+        ++begin;
+    while (end > begin && space[static_cast<unsigned char>(text[end - 1])])
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace documentutf8
