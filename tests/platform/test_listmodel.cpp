@@ -163,10 +163,10 @@ TEST(SortedListModel, LargeBatchesOfRepeatedTextsLandAsSingleAddsWould) {
     const std::vector<std::string> names = MixedNames(r1, 3000);
     std::vector<int> values(names.size());
     std::vector<CSortedListModel::Item> items;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i)
         items.push_back({names[i], &values[i]});
-        single.SetItemData(single.AddString(names[i]), &values[i]);
-    }
+    for (const CSortedListModel::Item& item : items)
+        single.SetItemData(single.AddString(CString(item.text)), item.data);
     batch.AddStrings(items);
     ExpectSameEntries(batch, single);
 
