@@ -106,7 +106,9 @@ int RunImport(const std::vector<std::string>& args) {
     CImportBatch batch;
     for (const std::string& input : parsed.inputs) {
         const std::string bytes = ReadArgumentFile(input);
-        CImportBatch read = *contactimport::Read(QByteArray::fromStdString(bytes));
+        // The persons read keep nothing of the bytes.
+        CImportBatch read = *contactimport::Read(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
         if (!read.refusal.isEmpty()) {
             std::cerr << "pnx import: \"" << input << "\": " << FromUnicode(read.refusal) << "\n";
             return 1;

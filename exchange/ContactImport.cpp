@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <map>
+#include <unordered_map>
 
 namespace contactimport {
 namespace {
@@ -26,54 +27,73 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
-// The persons of the cards, each under its entry's name.
-std::optional<CImportBatch> ToPersons(const std::vector<CContactCard>& cards,
-                                      const std::vector<int>& numbers, const char* kind,
-                                      const Progress& progress) {
-    CImportBatch batch;
-    batch.persons.reserve(cards.size());
-    const auto total = static_cast<qsizetype>(cards.size());
-    for (qsizetype i = 0; i < total; ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, total))
-            return std::nullopt;
-        const CContactCard& card = cards[static_cast<std::size_t>(i)];
-        const int number = numbers[static_cast<std::size_t>(i)];
-        CPerson person = personcard::ToPerson(card, kind, number, batch);
-        if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-            batch.skipped << personcard::EntryName(kind, number, card) +
-                                 QStringLiteral(": it has no name");
-            continue;
-        }
-        batch.persons.push_back(std::move(person));
-    }
-    return batch;
+// How often text occurs in the bytes, counted no further than a document could take in.
+std::size_t CountUpToMaxPersons(QByteArrayView bytes, QByteArrayView text) {
+    std::size_t count = 0;
+    for (qsizetype at = bytes.indexOf(text); at >= 0 && count <= CQorDoc::kMaxPersons;
+         at = bytes.indexOf(text, at + text.size()))
+        ++count;
+    return count;
 }
 
+// Adds the card's person to the batch, or why it is left out.
+void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CPerson person = personcard::ToPerson(card, kind, number, batch);
+    if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
+        batch.skipped << personcard::EntryName(kind, number, card) +
+                             QStringLiteral(": it has no name");
+        return;
+    }
+    batch.persons.push_back(std::move(person));
+}
+
+// The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
-    vcard::ReadResult cards = vcard::Read(bytes);
-    std::vector<int> numbers(cards.cards.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        numbers[i] = static_cast<int>(i + 1);
-    std::optional<CImportBatch> batch = ToPersons(cards.cards, numbers, "card", progress);
-    if (!batch)
-        return batch;
-    batch->badLines = cards.badLines;
-    if (cards.unendedCards > 0)
-        batch->skipped
-            << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards.cards.size() + 1);
+    CImportBatch batch;
+    // Room for the persons, as many as a document could take in.
+    batch.persons.reserve(CountUpToMaxPersons(bytes, "END:VCARD"));
+    int cards = 0;
+    bool cancelled = false;
+    const vcard::ReadResult read =
+        vcard::Read(bytes, [&](const CContactCard& card, qsizetype done, qsizetype total) {
+            if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
+                cancelled = true;
+                return false;
+            }
+            AddPerson(card, "card", ++cards, batch);
+            return true;
+        });
+    if (cancelled)
+        return std::nullopt;
+    batch.badLines = read.badLines;
+    if (read.unendedCards > 0)
+        batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     return batch;
 }
 
 std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
-    csvcontacts::ReadResult rows = csvcontacts::Read(bytes);
+    CImportBatch batch;
+    // Room for the persons, as many as a document could take in.
+    batch.persons.reserve(CountUpToMaxPersons(bytes, "\n"));
+    int cards = 0;
+    bool cancelled = false;
+    csvcontacts::ReadResult rows = csvcontacts::Read(
+        bytes, [&](const CContactCard& card, int row, qsizetype done, qsizetype total) {
+            if (progress && cards++ % kProgressStep == 0 && !progress(done, total)) {
+                cancelled = true;
+                return false;
+            }
+            AddPerson(card, "row", row, batch);
+            return true;
+        });
+    if (cancelled)
+        return std::nullopt;
     if (!rows.refusal.isEmpty()) {
-        CImportBatch batch;
-        batch.refusal = rows.refusal;
-        return batch;
+        CImportBatch refused;
+        refused.refusal = rows.refusal;
+        return refused;
     }
-    std::optional<CImportBatch> batch = ToPersons(rows.cards, rows.cardRows, "row", progress);
-    if (batch)
-        batch->skipped = rows.skipped + batch->skipped;
+    batch.skipped = rows.skipped + batch.skipped;
     return batch;
 }
 
@@ -87,7 +107,7 @@ QString Plural(qsizetype count, const char* one, const char* many) {
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
     const QByteArray text = textbytes::WithoutBom(bytes);
     CImportBatch refused;
-    if (text.trimmed().isEmpty()) {
+    if (QByteArrayView(text).trimmed().isEmpty()) {
         refused.refusal = QStringLiteral("It is empty.");
         return refused;
     }
@@ -113,15 +133,22 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     std::map<QString, CString> groups; // case-folded name -> the document's spelling
     for (const CString& group : document.m_groupList)
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
+    // The persons' few spellings, each folded once.
+    std::unordered_map<CString, CString> spellings;
+    document.m_personList.Reserve(document.m_personList.GetCount() + batch.persons.size());
     for (CPerson& person : batch.persons) {
         for (CString& group : person.m_groups) {
-            const QString key = documenttext::ToUnicode(group).toCaseFolded();
-            const auto [it, isNew] = groups.emplace(key, group);
-            if (isNew) {
-                document.m_groupList.push_back(group);
-                ++result.groupsAdded;
+            auto spelling = spellings.find(group);
+            if (spelling == spellings.end()) {
+                const QString key = documenttext::ToUnicode(group).toCaseFolded();
+                const auto [it, isNew] = groups.emplace(key, group);
+                if (isNew) {
+                    document.m_groupList.push_back(group);
+                    ++result.groupsAdded;
+                }
+                spelling = spellings.emplace(group, it->second).first;
             }
-            group = it->second;
+            group = spelling->second;
         }
         document.m_personList.AddTail(new CPerson(std::move(person)));
         ++result.personsAdded;

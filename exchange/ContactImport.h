@@ -10,7 +10,7 @@
 
 namespace contactimport {
 
-// Asked now and then with the cards done and their total; false cancels.
+// Asked now and then with the work done and its total; false cancels.
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 
 // The persons of one file. A file that is neither vCard nor CSV, or holds

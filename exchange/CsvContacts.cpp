@@ -211,7 +211,7 @@ bool IsNameRole(Role role) {
 
 // Blanks and tabs around a value go, as around a card's categories; other
 // white space, such as a no-break space, is part of the text.
-QString TrimBlanks(const QString& text) {
+QStringView TrimBlanks(QStringView text) {
     const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -222,12 +222,20 @@ QString TrimBlanks(const QString& text) {
     return text.sliced(begin, end - begin);
 }
 
-QStringList SplitValues(const QString& value, const QString& separator) {
+QStringList SplitValues(const QString& value, QLatin1String separator) {
     QStringList values;
-    for (const QString& part : value.split(separator))
-        if (const QString trimmed = TrimBlanks(part); !trimmed.isEmpty())
-            values << trimmed;
-    return values;
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = value.indexOf(separator, begin);
+        if (end < 0)
+            end = value.size();
+        const QStringView part = TrimBlanks(QStringView(value).sliced(begin, end - begin));
+        if (!part.isEmpty())
+            values << (part.size() == value.size() ? value : part.toString());
+        if (end == value.size())
+            return values;
+        begin = end + separator.size();
+    }
 }
 
 QString Lower(QString label) {
@@ -240,8 +248,22 @@ QString Lower(QString label) {
 class CRowReader {
 public:
     explicit CRowReader(const QStringList& header) : m_header(header) {
-        for (const QString& name : header)
-            m_columns.push_back(ColumnFor(name));
+        for (const QString& name : header) {
+            std::optional<Column> column = ColumnFor(name);
+            if (!column) {
+                m_columns.push_back(std::nullopt);
+                continue;
+            }
+            qsizetype slot = m_slots.indexOf(column->slot);
+            if (slot < 0) {
+                slot = m_slots.size();
+                m_slots << column->slot;
+            }
+            m_columns.push_back(ReadColumn{column->role, slot, column->slot == QLatin1String("own"),
+                                           column->types.isEmpty()
+                                               ? QStringList()
+                                               : column->types.split(QStringLiteral(", "))});
+        }
     }
 
     bool HasNameColumn() const {
@@ -251,29 +273,44 @@ public:
         return false;
     }
 
+    const QStringList& Header() const { return m_header; }
+
     CContactCard Card(const QStringList& row) const;
 
 private:
+    // A column as a row is read: its address or phone by the slot's index.
+    struct ReadColumn {
+        Role role;
+        qsizetype slot;
+        bool isOwn; // our own export's columns
+        QStringList types;
+    };
+
     QStringList m_header;
-    std::vector<std::optional<Column>> m_columns;
+    QStringList m_slots;
+    std::vector<std::optional<ReadColumn>> m_columns;
 };
 
 CContactCard CRowReader::Card(const QStringList& row) const {
     CContactCard card;
-    std::map<QString, CPostalAddress> addresses;
-    QStringList addressOrder;
-    std::map<QString, QStringList> phoneLabels;
+    const auto slotCount = static_cast<std::size_t>(m_slots.size());
+    std::vector<CPostalAddress> addresses(slotCount);
+    std::vector<std::size_t> addressOrder; // the slots in the order the row fills them
+    std::vector<bool> filled(slotCount);
+    std::vector<QStringList> phoneLabels(slotCount);
     QStringList unknown;
     struct PendingPhone {
-        QString slot;
+        const ReadColumn* column;
         QString number;
-        QString types;
     };
     std::vector<PendingPhone> phones;
-    auto address = [&](const QString& slot) -> CPostalAddress& {
-        if (!addressOrder.contains(slot))
-            addressOrder << slot;
-        return addresses[slot];
+    auto address = [&](qsizetype slot) -> CPostalAddress& {
+        const auto index = static_cast<std::size_t>(slot);
+        if (!filled[index]) {
+            filled[index] = true;
+            addressOrder.push_back(index);
+        }
+        return addresses[index];
     };
     auto appendLine = [](QString& text, const QString& line) {
         text = text.isEmpty() ? line : text + QLatin1Char('\n') + line;
@@ -282,12 +319,13 @@ CContactCard CRowReader::Card(const QStringList& row) const {
         const QString& value = row[i];
         if (value.isEmpty())
             continue;
-        if (!m_columns[i]) {
+        const auto& slotColumn = m_columns[static_cast<std::size_t>(i)];
+        if (!slotColumn) {
             if (!m_header[i].trimmed().isEmpty())
                 unknown << m_header[i].trimmed() + QStringLiteral(": ") + value;
             continue;
         }
-        const Column& column = *m_columns[i];
+        const ReadColumn& column = *slotColumn;
         switch (column.role) {
         case Role::FullName:
             card.formattedName = value;
@@ -336,10 +374,10 @@ CContactCard CRowReader::Card(const QStringList& row) const {
                 address(column.slot).preference = 1;
             break;
         case Role::Phone:
-            phones.push_back({column.slot, value, column.types});
+            phones.push_back({&column, value});
             break;
         case Role::PhoneLabel:
-            phoneLabels[column.slot] << Lower(value);
+            phoneLabels[static_cast<std::size_t>(column.slot)] << Lower(value);
             break;
         case Role::Email:
             card.emails << SplitValues(value, QLatin1String(kGroupSeparator));
@@ -365,34 +403,42 @@ CContactCard CRowReader::Card(const QStringList& row) const {
                     card.categories << label;
             break;
         case Role::Categories:
-            card.categories << SplitValues(value, QStringLiteral(";"));
+            card.categories << SplitValues(value, QLatin1String(";"));
             break;
         case Role::Ignored:
             break;
         }
     }
     // Outlook's and Thunderbird's home address is the person's address.
-    if (addresses.count(QStringLiteral("home")) &&
-        addresses[QStringLiteral("home")].preference == 0)
-        addresses[QStringLiteral("home")].preference = 1;
+    if (const qsizetype home = m_slots.indexOf(QStringLiteral("home"));
+        home >= 0 && filled[static_cast<std::size_t>(home)] &&
+        addresses[static_cast<std::size_t>(home)].preference == 0)
+        addresses[static_cast<std::size_t>(home)].preference = 1;
     // A street of blanks is kept, as a card's is.
-    for (const QString& slot : addressOrder)
-        if (const CPostalAddress& found = addresses[slot];
-            !found.IsEmpty() || !found.street.isEmpty())
-            card.addresses.push_back(found);
+    for (const std::size_t slot : addressOrder)
+        if (CPostalAddress& found = addresses[slot]; !found.IsEmpty() || !found.street.isEmpty())
+            card.addresses.push_back(std::move(found));
     for (const PendingPhone& phone : phones) {
-        QStringList types =
-            phone.types.isEmpty() ? QStringList() : phone.types.split(QStringLiteral(", "));
-        for (const QString& label : phoneLabels[phone.slot])
+        // Our own export has the phone field's lines, types included.
+        if (phone.column->isOwn) {
+            const QStringView number = phone.number;
+            for (qsizetype begin = 0, end = 0; end < number.size(); begin = end + 1) {
+                end = number.indexOf(QLatin1Char('\n'), begin);
+                if (end < 0)
+                    end = number.size();
+                QString line = number.sliced(begin, end - begin).toString();
+                if (line.contains(QLatin1Char('\r')))
+                    line.remove(QLatin1Char('\r'));
+                card.phones.push_back({std::move(line), {}});
+            }
+            continue;
+        }
+        QStringList types = phone.column->types;
+        for (const QString& label : phoneLabels[static_cast<std::size_t>(phone.column->slot)])
             if (!label.isEmpty() && !types.contains(label))
                 types << label;
-        // Our own export has the phone field's lines, types included.
-        if (phone.slot == QLatin1String("own"))
-            for (const QString& line : phone.number.split(QLatin1Char('\n')))
-                card.phones.push_back({QString(line).remove(QLatin1Char('\r')), {}});
-        else
-            for (const QString& number : SplitValues(phone.number, QLatin1String(kGroupSeparator)))
-                card.phones.push_back({number, types});
+        for (const QString& number : SplitValues(phone.number, QLatin1String(kGroupSeparator)))
+            card.phones.push_back({number, types});
     }
     for (const QString& line : unknown)
         appendLine(card.note, line);
@@ -437,30 +483,34 @@ QStringList OwnHeader() {
     return header << QStringLiteral("Groups");
 }
 
-ReadResult Read(const QByteArray& bytes) {
+ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
     const QString text = textbytes::Decode(textbytes::WithoutBom(bytes));
-    const std::vector<QStringList> rows = csvtable::Parse(text, csvtable::SniffDelimiter(text));
-    QStringList header = rows.empty() ? QStringList() : rows.front();
-    if (HasOverlongField(header))
-        header = QStringList{QStringLiteral("(a header longer than 4 MB)")};
-    const CRowReader reader(header);
-    if (!reader.HasNameColumn()) {
+    std::optional<CRowReader> reader;
+    int rowNumber = 0;
+    auto readRow = [&](const QStringList& row, qsizetype done) {
+        ++rowNumber;
+        if (!reader) {
+            reader.emplace(HasOverlongField(row)
+                               ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+                               : row);
+            return reader->HasNameColumn();
+        }
+        if (IsEmptyRow(row))
+            return true;
+        if (HasOverlongField(row)) {
+            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
+            return true;
+        }
+        return take(reader->Card(row), rowNumber, done, text.size());
+    };
+    csvtable::Parse(text, csvtable::SniffDelimiter(text), readRow);
+    if (!reader)
+        reader.emplace(QStringList());
+    if (!reader->HasNameColumn())
         result.refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
                                         "Zandrel, Google Contacts, Outlook or Thunderbird.")
-                             .arg(FoundColumns(header));
-        return result;
-    }
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        if (IsEmptyRow(rows[i]))
-            continue;
-        if (HasOverlongField(rows[i])) {
-            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(i + 1);
-            continue;
-        }
-        result.cards.push_back(reader.Card(rows[i]));
-        result.cardRows.push_back(static_cast<int>(i + 1));
-    }
+                             .arg(FoundColumns(reader->Header()));
     return result;
 }
 

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <vector>
+#include <functional>
 
 namespace csvcontacts {
 
@@ -17,15 +17,18 @@ QStringList OwnHeader();
 inline constexpr const char* kGroupSeparator = " ::: ";
 
 struct ReadResult {
-    std::vector<CContactCard> cards;
-    std::vector<int> cardRows; // the row number (1 = the header) of each card
     // Rows left out, with the reason: "row 3: a field is longer than 4 MB".
     QStringList skipped;
     // Set when no column holds a name: names the columns found.
     QString refusal;
 };
 
+// Hands each row's card to take with its row number (1 = the header) and the
+// characters read so far of their total; take returns false to stop.
+using TakeCard =
+    std::function<bool(const CContactCard& card, int row, qsizetype done, qsizetype total)>;
+
 // UTF-8 (with or without BOM) when valid, else Windows-1252; ',', ';' or tab.
-ReadResult Read(const QByteArray& bytes);
+ReadResult Read(const QByteArray& bytes, const TakeCard& take);
 
 } // namespace csvcontacts

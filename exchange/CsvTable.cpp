@@ -4,8 +4,7 @@
 
 namespace csvtable {
 
-std::vector<QStringList> Parse(const QString& text, QChar delimiter) {
-    std::vector<QStringList> rows;
+void Parse(const QString& text, QChar delimiter, const TakeRow& take) {
     QStringList row;
     const qsizetype size = text.size();
     const QChar* data = text.constData();
@@ -42,7 +41,7 @@ std::vector<QStringList> Parse(const QString& text, QChar delimiter) {
                 ++i;
             field = text.mid(start, i - start);
         }
-        row << field;
+        row << std::move(field);
         if (i < size && data[i] == delimiter) {
             ++i;
             if (i == size)
@@ -54,16 +53,15 @@ std::vector<QStringList> Parse(const QString& text, QChar delimiter) {
             data[i + 1] == QLatin1Char('\n'))
             ++i;
         ++i;
-        if (row.size() > 1 || !row.front().isEmpty())
-            rows.push_back(row);
+        if ((row.size() > 1 || !row.front().isEmpty()) && !take(row, i))
+            return;
         row.clear();
         // Blank lines between rows are passed over.
         while (i < size && (data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n')))
             ++i;
     }
     if (!row.isEmpty() && (row.size() > 1 || !row.front().isEmpty()))
-        rows.push_back(row);
-    return rows;
+        take(row, size);
 }
 
 QChar SniffDelimiter(const QString& text) {

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
+#include <functional>
 
 namespace csvtable {
 
-// The rows of the text; the delimiter is ',', ';' or a tab.
-std::vector<QStringList> Parse(const QString& text, QChar delimiter);
+// Hands each row of the text to take, with the characters read so far; the
+// delimiter is ',', ';' or a tab. take returns false to stop.
+using TakeRow = std::function<bool(const QStringList& row, qsizetype done)>;
+void Parse(const QString& text, QChar delimiter, const TakeRow& take);
 
 // The delimiter of the first line: whichever of ',', ';' and tab it holds
 // most often outside quotes (',' when none).

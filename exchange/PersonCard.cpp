@@ -5,7 +5,10 @@
 #include "PersonFields.h"
 #include "PersonLabels.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace personcard {
 namespace {
@@ -28,8 +31,17 @@ const char* LabelOf(CString CPerson::*member) {
 
 // Latin-1 letters and ASCII: the common case, held without a look-up.
 bool HeldAtOnce(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+    const auto* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    // Four characters at a time while they are ASCII.
+    for (std::uint64_t word; i + 4 <= size; i += 4) {
+        std::memcpy(&word, in + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80) != 0)
+            break;
+    }
+    for (; i < size; ++i)
+        if (in[i] > 0xFF || (in[i] >= 0x80 && in[i] < 0xA0))
             return false;
     return true;
 }
@@ -63,47 +75,81 @@ const CPostalAddress* MainAddress(const CContactCard& card) {
     return main;
 }
 
+// Adds line to text, on a line of its own after any text before it.
+void AddLine(QString& text, const QString& line) {
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    text += line;
+}
+
 QString AddressLines(const CPostalAddress& address) {
-    QStringList lines;
-    for (const QString& part : {address.poBox, address.extended, address.street})
-        if (!part.isEmpty())
-            lines << part;
-    return lines.join(QLatin1Char('\n'));
+    QString lines;
+    for (const QString* part : {&address.poBox, &address.extended, &address.street})
+        if (!part->isEmpty())
+            AddLine(lines, *part);
+    return lines;
+}
+
+// The lines of a number of several lines that are not blank, trimmed.
+QStringList NumberLines(const QString& number) {
+    QStringList parts;
+    for (const QString& part : documenttext::Lines(number))
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts;
 }
 
 QString PhoneLines(const CContactCard& card) {
-    QStringList lines;
+    QString lines;
+    qsizetype length = 0;
+    for (const CPhoneNumber& phone : card.phones) {
+        length += phone.number.size() + 4;
+        for (const QString& type : phone.types)
+            length += type.size() + 2;
+    }
+    lines.reserve(length);
     for (const CPhoneNumber& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
         QStringList parts;
-        for (const QString& part : documenttext::Lines(phone.number))
-            if (!part.trimmed().isEmpty())
-                parts << part.trimmed();
-        if (parts.isEmpty())
-            continue;
-        const QString number = parts.takeLast();
-        lines << parts;
+        QStringView number = phone.number;
+        if (number.contains(QLatin1Char('\n')) || number.contains(QLatin1Char('\r'))) {
+            parts = NumberLines(phone.number);
+            if (parts.isEmpty())
+                continue;
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+                AddLine(lines, parts[i]);
+            number = parts.constLast();
+        } else {
+            number = number.trimmed();
+            if (number.isEmpty())
+                continue;
+        }
+        if (!lines.isEmpty())
+            lines += QLatin1Char('\n');
+        lines += number;
         // The types stay on the number's line.
-        QStringList types;
-        for (const QString& type : phone.types)
-            if (const QString simple = type.simplified(); !simple.isEmpty())
-                types << simple;
-        lines << (types.isEmpty()
-                      ? number
-                      : number + QStringLiteral(" (") + types.join(QLatin1String(kTypeSeparator)) +
-                            QLatin1Char(')'));
+        bool first = true;
+        for (const QString& type : phone.types) {
+            const QString simple = type.simplified();
+            if (simple.isEmpty())
+                continue;
+            lines += QLatin1String(first ? " (" : kTypeSeparator);
+            lines += simple;
+            first = false;
+        }
+        if (!first)
+            lines += QLatin1Char(')');
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
-    QStringList lines;
-    if (!card.note.isEmpty())
-        lines << card.note;
+    QString lines = card.note;
     auto add = [&lines](Label label, const QStringList& values) {
         for (const QString& value : values)
             if (const QString trimmed = value.trimmed(); !trimmed.isEmpty())
-                lines << QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed;
+                AddLine(lines,
+                        QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed);
     };
     add(Label::Email, card.emails);
     add(Label::Organization, card.organizations);
@@ -116,7 +162,24 @@ QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
         if (&address != main && !address.IsEmpty())
             others << address.OneLine();
     add(Label::OtherAddress, others);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+bool IsAscii(const CString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when the two group names are the same without regard to case.
+bool SameGroup(const CString& a, const CString& b) {
+    if (IsAscii(a) && IsAscii(b))
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
 }
 
 // A name for a card that has none: its organization, else its e-mail address.
@@ -159,18 +222,15 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
-    QStringList seen; // case-folded
     for (const QString& category : card.categories) {
         CString name = fitter.Fit(category, false, "Groups");
         const std::size_t first = name.find_first_not_of(" \t");
         if (first == CString::npos)
             continue;
         name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-        const QString key = documenttext::ToUnicode(name).toCaseFolded();
-        if (seen.contains(key))
-            continue;
-        seen << key;
-        person.m_groups.push_back(std::move(name));
+        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+        if (std::none_of(person.m_groups.begin(), person.m_groups.end(), same))
+            person.m_groups.push_back(std::move(name));
     }
     return person;
 }

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace textbytes {
 
@@ -35,8 +37,8 @@ QString WithoutControls(QString text) {
     return text;
 }
 
-QString DecodeKeepingControls(const QByteArray& bytes) {
-    if (QByteArrayView(bytes).isValidUtf8())
+QString DecodeKeepingControls(QByteArrayView bytes) {
+    if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size());
@@ -45,16 +47,46 @@ QString DecodeKeepingControls(const QByteArray& bytes) {
     return text;
 }
 
+bool IsPlainAsciiByte(unsigned char c) {
+    return c < 0x7F && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+}
+
+// Printable ASCII, tabs and line breaks: the same text in every reading.
+bool IsPlainAscii(QByteArrayView bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const char* data = bytes.data();
+    qsizetype i = 0;
+    // Eight bytes at a time while none is high, below blank or DEL.
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word;
+        const std::uint64_t del = word ^ (0x7F * kOnes);
+        if (((word | belowBlank | ((del - kOnes) & ~del)) & kHighBits) == 0)
+            continue;
+        for (qsizetype j = i; j < i + 8; ++j)
+            if (!IsPlainAsciiByte(static_cast<unsigned char>(data[j])))
+                return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (!IsPlainAsciiByte(static_cast<unsigned char>(data[i])))
+            return false;
+    return true;
+}
+
 } // namespace
 
-QString Decode(const QByteArray& bytes) {
+QString Decode(QByteArrayView bytes) {
+    if (IsPlainAscii(bytes))
+        return QString::fromLatin1(bytes);
     return WithoutControls(DecodeKeepingControls(bytes));
 }
 
-QString Decode(const QByteArray& bytes, const QByteArray& charset) {
+QString Decode(QByteArrayView bytes, QByteArrayView charset) {
     if (charset.isEmpty())
         return Decode(bytes);
-    QStringDecoder decoder(charset.constData());
+    QStringDecoder decoder(charset.toByteArray().constData());
     if (!decoder.isValid())
         return Decode(bytes);
     return WithoutControls(decoder(bytes));

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding the bytes of contact files.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace textbytes {
@@ -11,9 +12,9 @@ QByteArray WithoutBom(const QByteArray& bytes);
 
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252; control
 // characters other than tab and line breaks are dropped.
-QString Decode(const QByteArray& bytes);
+QString Decode(QByteArrayView bytes);
 
 // The bytes in the named character set; unknown names decode as Decode does.
-QString Decode(const QByteArray& bytes, const QByteArray& charset);
+QString Decode(QByteArrayView bytes, QByteArrayView charset);
 
 } // namespace textbytes

@@ -3,8 +3,10 @@
 #include "TextBytes.h"
 
 #include <QByteArrayView>
-#include <QList>
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -14,25 +16,41 @@ namespace {
 // Longer lines are passed over: room for a photo, none for a runaway line.
 constexpr qsizetype kMaxLineBytes = 4 << 20;
 
+// Names and values are views into the line being read.
 struct Parameter {
-    QByteArray name; // upper case; empty for a bare 2.1 parameter
-    QByteArray value;
+    QByteArrayView name; // empty for a bare 2.1 parameter
+    QByteArrayView value;
 };
 
-struct Property {
-    QByteArray name; // upper case, without its group
-    std::vector<Parameter> parameters;
-    QByteArray value;
+// True when the text is wanted, an upper-case ASCII name, in any case.
+bool Equals(QByteArrayView text, QByteArrayView wanted) {
+    if (text.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != wanted[i])
+            return false;
+    }
+    return true;
+}
 
-    QByteArray ValueOf(const char* wanted) const {
+struct Property {
+    QByteArrayView name; // without its group
+    std::vector<Parameter> parameters;
+    QByteArrayView value;
+
+    bool Is(QByteArrayView wanted) const { return Equals(name, wanted); }
+    QByteArrayView ValueOf(QByteArrayView wanted) const {
         for (const auto& parameter : parameters)
-            if (parameter.name == wanted)
+            if (Equals(parameter.name, wanted))
                 return parameter.value;
         return {};
     }
-    bool HasBare(const char* wanted) const {
+    bool HasBare(QByteArrayView wanted) const {
         for (const auto& parameter : parameters)
-            if (parameter.name.isEmpty() && parameter.value.toUpper() == wanted)
+            if (parameter.name.isEmpty() && Equals(parameter.value, wanted))
                 return true;
         return false;
     }
@@ -61,52 +79,72 @@ bool IsQuotedPrintable(QByteArrayView line) {
     return false;
 }
 
-// Physical lines joined into logical ones: a line starting with a blank
-// continues the one before, and so does the line after a quoted-printable
-// soft break. Joining bytes heals a fold inside a UTF-8 sequence.
-std::vector<QByteArray> LogicalLines(const QByteArray& bytes) {
-    std::vector<QByteArray> lines;
-    QByteArray current;
+// Physical lines joined into logical ones, each handed to read: a line
+// starting with a blank continues the one before, and so does the line after
+// a quoted-printable soft break. Joining bytes heals a fold inside a UTF-8
+// sequence. A line that is not folded is passed as it stands in the bytes,
+// with the offset it ends before; read returns false to stop.
+template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& read) {
+    QByteArrayView unfolded; // the line as it stands, until a fold joins it
+    QByteArray joined;
+    bool isJoined = false;
     bool haveCurrent = false;
     bool quotedPrintable = false;
-    auto flush = [&] {
-        if (haveCurrent && !current.isEmpty())
-            lines.push_back(std::move(current));
-        current = QByteArray();
+    auto current = [&]() -> QByteArrayView { return isJoined ? QByteArrayView(joined) : unfolded; };
+    auto join = [&](QByteArrayView continuation, bool softBreak) {
+        if (!isJoined) {
+            joined.resize(0);
+            joined.append(unfolded);
+            isJoined = true;
+        }
+        if (softBreak)
+            joined.chop(1);
+        joined.append(continuation);
+    };
+    auto flush = [&](qsizetype offset) {
+        const bool more = !haveCurrent || current().isEmpty() || read(current(), offset);
         haveCurrent = false;
+        isJoined = false;
+        return more;
     };
     qsizetype start = 0;
     const qsizetype size = bytes.size();
+    const char* data = bytes.data();
+    // The next CR and LF at or after start, found again once passed.
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    auto next = [&](char c, qsizetype& found) {
+        if (found < start) {
+            const void* at = std::memchr(data + start, c, static_cast<std::size_t>(size - start));
+            found = at ? static_cast<const char*>(at) - data : size;
+        }
+        return found;
+    };
     while (start <= size) {
-        qsizetype end = start;
-        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArrayView line(bytes.constData() + start, end - start);
-        const bool softBreak = haveCurrent && quotedPrintable && current.endsWith('=');
+        const qsizetype end =
+            start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
+        const QByteArrayView line(data + start, end - start);
+        const bool softBreak = haveCurrent && quotedPrintable && current().endsWith('=');
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            if (softBreak)
-                current.chop(1);
-            current.append(line.sliced(1));
+            join(line.sliced(1), softBreak);
         } else if (softBreak) {
-            current.chop(1);
-            current.append(line);
+            join(line, true);
         } else {
-            flush();
-            current = line.toByteArray();
+            if (!flush(start))
+                return;
+            unfolded = line;
             haveCurrent = true;
             quotedPrintable = IsQuotedPrintable(line);
         }
-        if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+        const bool crLf = end + 1 < size && data[end] == '\r' && data[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
     }
-    flush();
-    return lines;
+    flush(size);
 }
 
-QByteArray Unquoted(QByteArray value) {
+QByteArrayView Unquoted(QByteArrayView value) {
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-        return value.mid(1, value.size() - 2);
+        return value.sliced(1, value.size() - 2);
     return value;
 }
 
@@ -115,30 +153,31 @@ bool IsNameCharacter(char c) {
            c == '_' || c == '.';
 }
 
-std::optional<Property> ParseLine(const QByteArray& line) {
+// Fills property from the line; false when the line is no property.
+bool ParseLine(QByteArrayView line, Property& property) {
     const qsizetype colon = FindUnquoted(line, ':');
     if (colon <= 0)
-        return std::nullopt;
-    Property property;
-    property.value = line.mid(colon + 1);
-    const QByteArrayView head(line.constData(), colon);
+        return false;
+    property.value = line.sliced(colon + 1);
+    property.parameters.clear();
+    const QByteArrayView head = line.first(colon);
     qsizetype nameEnd = FindUnquoted(head, ';');
     if (nameEnd < 0)
         nameEnd = head.size();
-    QByteArray name = head.first(nameEnd).toByteArray().trimmed();
+    QByteArrayView name = head.first(nameEnd).trimmed();
     for (const char c : name)
         if (!IsNameCharacter(c))
-            return std::nullopt;
-    name = name.mid(name.lastIndexOf('.') + 1).toUpper();
+            return false;
+    name = name.sliced(name.lastIndexOf('.') + 1);
     if (name.isEmpty())
-        return std::nullopt;
+        return false;
     property.name = name;
     qsizetype start = nameEnd + 1;
     while (start <= head.size()) {
         qsizetype end = FindUnquoted(head, ';', start);
         if (end < 0)
             end = head.size();
-        const QByteArray parameter = head.sliced(start, end - start).toByteArray().trimmed();
+        const QByteArrayView parameter = head.sliced(start, end - start).trimmed();
         start = end + 1;
         if (parameter.isEmpty())
             continue;
@@ -146,10 +185,10 @@ std::optional<Property> ParseLine(const QByteArray& line) {
         if (equals < 0)
             property.parameters.push_back({{}, Unquoted(parameter)});
         else
-            property.parameters.push_back({parameter.left(equals).trimmed().toUpper(),
-                                           Unquoted(parameter.mid(equals + 1).trimmed())});
+            property.parameters.push_back({parameter.first(equals).trimmed(),
+                                           Unquoted(parameter.sliced(equals + 1).trimmed())});
     }
-    return property;
+    return true;
 }
 
 int HexDigit(char c) {
@@ -162,7 +201,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-QByteArray DecodeQuotedPrintable(const QByteArray& value) {
+QByteArray DecodeQuotedPrintable(QByteArrayView value) {
     QByteArray bytes;
     bytes.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -177,71 +216,126 @@ QByteArray DecodeQuotedPrintable(const QByteArray& value) {
     return bytes;
 }
 
-bool IsEncoding(const Property& property, const char* encoding) {
-    return property.ValueOf("ENCODING").toUpper() == encoding || property.HasBare(encoding);
+bool IsEncoding(const Property& property, QByteArrayView encoding) {
+    return Equals(property.ValueOf("ENCODING"), encoding) || property.HasBare(encoding);
 }
 
 // The value as text, before unescaping; nothing for binary values.
 std::optional<QString> ValueText(const Property& property) {
     if (IsEncoding(property, "B") || IsEncoding(property, "BASE64"))
         return std::nullopt;
-    const QByteArray bytes = IsEncoding(property, "QUOTED-PRINTABLE")
-                                 ? DecodeQuotedPrintable(property.value)
-                                 : property.value;
-    return textbytes::Decode(bytes, property.ValueOf("CHARSET"));
+    if (IsEncoding(property, "QUOTED-PRINTABLE"))
+        return textbytes::Decode(DecodeQuotedPrintable(property.value),
+                                 property.ValueOf("CHARSET"));
+    return textbytes::Decode(property.value, property.ValueOf("CHARSET"));
 }
 
-// Splits on separator where it is not escaped, then undoes the escapes.
-QStringList SplitUnescaped(const QString& text, QChar separator) {
-    if (!text.contains(QLatin1Char('\\')))
-        return separator.isNull() ? QStringList{text} : text.split(separator);
-    QStringList parts;
-    QString part;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar next = text[++i];
+// Hands each part of the text between unescaped separators to take, with
+// its escapes undone.
+template <typename Take> void ForEachUnescaped(const QString& text, QChar separator, Take&& take) {
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    if (!text.contains(QLatin1Char('\\'))) {
+        qsizetype begin = 0;
+        for (qsizetype end; (end = text.indexOf(separator, begin)) >= 0; begin = end + 1)
+            take(QString(data + begin, end - begin));
+        take(QString(data + begin, size - begin));
+        return;
+    }
+    qsizetype begin = 0;
+    for (;;) {
+        // The part ends at the next separator that no backslash escapes.
+        qsizetype end = begin;
+        while (end < size && data[end] != separator)
+            end += data[end] == QLatin1Char('\\') && end + 1 < size ? 2 : 1;
+        QString part;
+        part.reserve(end - begin);
+        qsizetype run = begin; // where the characters not yet added to part begin
+        for (qsizetype i = begin; i + 1 < end; ++i) {
+            if (data[i] != QLatin1Char('\\'))
+                continue;
+            part.append(data + run, i - run);
+            const QChar next = data[++i];
             if (next == QLatin1Char('n') || next == QLatin1Char('N'))
                 part += QLatin1Char('\n');
             else if (next == QLatin1Char('\\') || next == QLatin1Char(',') ||
                      next == QLatin1Char(';') || next == QLatin1Char(':'))
                 part += next;
             else
-                part += QLatin1Char('\\') + QString(next);
-        } else if (c == separator) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
+                part.append(data + i - 1, 2);
+            run = i + 1;
         }
+        part.append(data + run, end - run);
+        take(std::move(part));
+        if (end >= size)
+            return;
+        begin = end + 1;
     }
-    parts << part;
-    return parts;
 }
 
+// The text with its escapes undone (and any NUL left out, as between parts).
 QString Unescaped(const QString& text) {
     if (!text.contains(QLatin1Char('\\')))
         return text;
-    return SplitUnescaped(text, QChar()).join(QString());
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    QString whole;
+    whole.reserve(size);
+    qsizetype run = 0; // where the characters not yet added begin
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == QChar()) {
+            whole.append(data + run, i - run);
+            run = i + 1;
+        } else if (data[i] == QLatin1Char('\\') && i + 1 < size) {
+            whole.append(data + run, i - run);
+            const QChar next = data[++i];
+            if (next == QLatin1Char('n') || next == QLatin1Char('N'))
+                whole += QLatin1Char('\n');
+            else if (next == QLatin1Char('\\') || next == QLatin1Char(',') ||
+                     next == QLatin1Char(';') || next == QLatin1Char(':'))
+                whole += next;
+            else
+                whole.append(data + i - 1, 2);
+            run = i + 1;
+        }
+    }
+    whole.append(data + run, size - run);
+    return whole;
 }
 
-QString Component(const QStringList& parts, qsizetype index) {
-    return index < parts.size() ? parts[index] : QString();
+// The ;-separated components of the text into fields, in order; extra ones are dropped.
+void Components(const QString& text, std::initializer_list<QString*> fields) {
+    const auto end = fields.end();
+    auto field = fields.begin();
+    ForEachUnescaped(text, QLatin1Char(';'), [&](QString&& part) {
+        if (field != end)
+            **field++ = std::move(part);
+    });
+}
+
+bool IsEncodingName(QByteArrayView value) {
+    for (const QByteArrayView name : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"})
+        if (Equals(value, name))
+            return true;
+    return false;
 }
 
 // TYPE values and bare 2.1 parameters other than encodings, in lower case.
 QStringList Types(const Property& property) {
-    static const QList<QByteArray> kNotTypes{"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT", "B"};
     QStringList types;
     for (const auto& parameter : property.parameters) {
-        const bool bare =
-            parameter.name.isEmpty() && !kNotTypes.contains(parameter.value.toUpper());
-        if (parameter.name != "TYPE" && !bare)
+        const bool bare = parameter.name.isEmpty() && !IsEncodingName(parameter.value);
+        if (!Equals(parameter.name, "TYPE") && !bare)
             continue;
-        for (const QByteArray& type : parameter.value.split(',')) {
-            const QString name = textbytes::Decode(type).trimmed().toLower();
+        QByteArrayView rest = parameter.value;
+        while (!rest.isEmpty()) {
+            qsizetype comma = rest.indexOf(',');
+            if (comma < 0)
+                comma = rest.size();
+            const QString name = textbytes::Decode(rest.first(comma)).trimmed().toLower();
             if (!name.isEmpty() && !types.contains(name))
                 types << name;
+            rest = rest.sliced(std::min(comma + 1, rest.size()));
         }
     }
     return types;
@@ -260,74 +354,129 @@ void AddTo(QStringList& list, const QString& value) {
         list << value;
 }
 
+// The properties a card keeps; the rest are passed over unread.
+enum class Kept {
+    None,
+    FN,
+    N,
+    ADR,
+    TEL,
+    NOTE,
+    EMAIL,
+    ORG,
+    TITLE,
+    BDAY,
+    URL,
+    NICKNAME,
+    CATEGORIES,
+    UID
+};
+
+Kept KeptAs(const Property& property) {
+    static constexpr std::pair<QByteArrayView, Kept> kKept[] = {
+        {"FN", Kept::FN},
+        {"N", Kept::N},
+        {"ADR", Kept::ADR},
+        {"TEL", Kept::TEL},
+        {"NOTE", Kept::NOTE},
+        {"EMAIL", Kept::EMAIL},
+        {"ORG", Kept::ORG},
+        {"TITLE", Kept::TITLE},
+        {"BDAY", Kept::BDAY},
+        {"URL", Kept::URL},
+        {"NICKNAME", Kept::NICKNAME},
+        {"CATEGORIES", Kept::CATEGORIES},
+        {"UID", Kept::UID},
+    };
+    for (const auto& [name, kept] : kKept)
+        if (property.Is(name))
+            return kept;
+    return Kept::None;
+}
+
 void Apply(const Property& property, CContactCard& card) {
+    const Kept kept = KeptAs(property);
+    if (kept == Kept::None)
+        return;
     const std::optional<QString> text = ValueText(property);
     if (!text)
         return;
-    const QByteArray& name = property.name;
-    if (name == "FN") {
+    switch (kept) {
+    case Kept::FN:
         card.formattedName = Unescaped(*text);
-    } else if (name == "N") {
-        const QStringList parts = SplitUnescaped(*text, QLatin1Char(';'));
-        card.family = Component(parts, 0);
-        card.given = Component(parts, 1);
-        card.additional = Component(parts, 2);
-        card.prefix = Component(parts, 3);
-        card.suffix = Component(parts, 4);
-    } else if (name == "ADR") {
-        const QStringList parts = SplitUnescaped(*text, QLatin1Char(';'));
-        CPostalAddress address;
-        address.poBox = Component(parts, 0);
-        address.extended = Component(parts, 1);
-        address.street = Component(parts, 2);
-        address.locality = Component(parts, 3);
-        address.region = Component(parts, 4);
-        address.postalCode = Component(parts, 5);
-        address.country = Component(parts, 6);
+        break;
+    case Kept::N:
+        card.family.clear();
+        card.given.clear();
+        card.additional.clear();
+        card.prefix.clear();
+        card.suffix.clear();
+        Components(*text,
+                   {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
+        break;
+    case Kept::ADR: {
+        CPostalAddress& address = card.addresses.emplace_back();
+        Components(*text, {&address.poBox, &address.extended, &address.street, &address.locality,
+                           &address.region, &address.postalCode, &address.country});
         address.preference = Preference(property);
-        card.addresses.push_back(address);
-    } else if (name == "TEL") {
+        break;
+    }
+    case Kept::TEL: {
         QString number = Unescaped(*text).trimmed();
         if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
             number.remove(0, 4);
         if (!number.isEmpty())
             card.phones.push_back({number, Types(property)});
-    } else if (name == "NOTE") {
+        break;
+    }
+    case Kept::NOTE: {
         const QString note = Unescaped(*text);
         card.note = card.note.isEmpty() ? note : card.note + QLatin1Char('\n') + note;
-    } else if (name == "EMAIL") {
+        break;
+    }
+    case Kept::EMAIL:
         AddTo(card.emails, Unescaped(*text).trimmed());
-    } else if (name == "ORG") {
+        break;
+    case Kept::ORG: {
         QStringList units;
-        for (const QString& unit : SplitUnescaped(*text, QLatin1Char(';')))
-            AddTo(units, unit);
+        ForEachUnescaped(*text, QLatin1Char(';'), [&units](QString&& unit) { AddTo(units, unit); });
         AddTo(card.organizations, units.join(QStringLiteral(", ")));
-    } else if (name == "TITLE") {
+        break;
+    }
+    case Kept::TITLE:
         AddTo(card.titles, Unescaped(*text));
-    } else if (name == "BDAY") {
+        break;
+    case Kept::BDAY:
         AddTo(card.birthdays, Unescaped(*text).trimmed());
-    } else if (name == "URL") {
+        break;
+    case Kept::URL:
         AddTo(card.webPages, Unescaped(*text).trimmed());
-    } else if (name == "NICKNAME") {
-        for (const QString& nickname : SplitUnescaped(*text, QLatin1Char(',')))
-            AddTo(card.nicknames, nickname);
-    } else if (name == "CATEGORIES") {
-        for (const QString& category : SplitUnescaped(*text, QLatin1Char(',')))
-            AddTo(card.categories, category);
-    } else if (name == "UID") {
+        break;
+    case Kept::NICKNAME:
+        ForEachUnescaped(*text, QLatin1Char(','),
+                         [&card](QString&& nickname) { AddTo(card.nicknames, nickname); });
+        break;
+    case Kept::CATEGORIES:
+        ForEachUnescaped(*text, QLatin1Char(','),
+                         [&card](QString&& category) { AddTo(card.categories, category); });
+        break;
+    case Kept::UID:
         card.uid = Unescaped(*text);
+        break;
+    case Kept::None:
+        break;
     }
 }
 
-bool IsVCardMarker(const Property& property, const char* name) {
-    return property.name == name && property.value.trimmed().toUpper() == "VCARD";
+bool IsVCardMarker(const Property& property, QByteArrayView name) {
+    return property.Is(name) && Equals(property.value.trimmed(), "VCARD");
 }
 
 // An AGENT whose card follows on the lines below (2.1) opens a nested card.
 bool OpensNestedCard(const Property& property) {
-    if (property.name != "AGENT")
+    if (!property.Is("AGENT"))
         return false;
-    const QByteArray value = property.value.trimmed().toUpper();
+    const QByteArray value = property.value.trimmed().toByteArray().toUpper();
     return value.startsWith("BEGIN:VCARD") && !value.contains("END:VCARD");
 }
 
@@ -338,32 +487,34 @@ bool LooksLikeVCard(const QByteArray& bytes) {
     return text.left(11).toUpper() == "BEGIN:VCARD";
 }
 
-ReadResult Read(const QByteArray& bytes) {
+ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
     CContactCard card;
+    Property property;
     int depth = 0;
-    for (const QByteArray& line : LogicalLines(textbytes::WithoutBom(bytes))) {
-        const std::optional<Property> property =
-            line.size() <= kMaxLineBytes ? ParseLine(line) : std::nullopt;
-        if (!property) {
+    const QByteArray text = textbytes::WithoutBom(bytes);
+    ForEachLogicalLine(text, [&](QByteArrayView line, qsizetype offset) {
+        if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
             if (!line.trimmed().isEmpty())
                 ++result.badLines;
-            continue;
+            return true;
         }
-        if (IsVCardMarker(*property, "BEGIN")) {
+        if (IsVCardMarker(property, "BEGIN")) {
             if (depth++ == 0)
                 card = CContactCard();
-        } else if (IsVCardMarker(*property, "END")) {
-            if (depth == 1)
-                result.cards.push_back(std::move(card));
+        } else if (IsVCardMarker(property, "END")) {
+            const bool ended = depth == 1;
             depth = depth > 0 ? depth - 1 : 0;
+            if (ended && !take(card, offset, text.size()))
+                return false;
         } else if (depth == 1) {
-            if (OpensNestedCard(*property))
+            if (OpensNestedCard(property))
                 ++depth;
             else
-                Apply(*property, card);
+                Apply(property, card);
         }
-    }
+        return true;
+    });
     if (depth > 0)
         ++result.unendedCards;
     return result;

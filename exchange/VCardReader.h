@@ -9,12 +9,10 @@
 #include <QByteArray>
 
 #include <functional>
-#include <vector>
 
 namespace vcard {
 
 struct ReadResult {
-    std::vector<CContactCard> cards;
     int badLines = 0;
     int unendedCards = 0;
 };
@@ -22,6 +20,9 @@ struct ReadResult {
 // True when the bytes look like vCards: their first text is BEGIN:VCARD.
 bool LooksLikeVCard(const QByteArray& bytes);
 
-ReadResult Read(const QByteArray& bytes);
+// Hands each card to take as soon as it ends, with the bytes read so far and
+// their total; take returns false to stop reading.
+using TakeCard = std::function<bool(CContactCard& card, qsizetype done, qsizetype total)>;
+ReadResult Read(const QByteArray& bytes, const TakeCard& take);
 
 } // namespace vcard

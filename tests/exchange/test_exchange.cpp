@@ -6,6 +6,7 @@
 #include "Cp1252.h"
 #include "PersonFields.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -96,6 +97,14 @@ CImportBatch Import(const QByteArray& bytes) {
     return *contactimport::Read(bytes);
 }
 
+// A file kept from an import of a fixture into a new document.
+QByteArray Recorded(const QString& name) {
+    QFile file(QStringLiteral(IMPORTED_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing recorded import %s", qPrintable(name));
+    return file.readAll();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(contactexport::Format)
@@ -120,6 +129,8 @@ private slots:
     void personsWithEmptyNamesAreLeftOutAndCounted();
     void importThatWouldOverfillTheDocumentIsRefused();
     void cancelledProgressGivesNothing();
+    void importGivesTheRecordedDocumentByteForByte_data();
+    void importGivesTheRecordedDocumentByteForByte();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -407,6 +418,32 @@ void TestExchange::cancelledProgressGivesNothing() {
     auto cancel = [](qsizetype, qsizetype) { return false; };
     QVERIFY(!contactexport::Export(doc.m_personList, contactexport::Format::Csv, cancel));
     QVERIFY(!contactimport::Read(Export(doc, contactexport::Format::VCard3), cancel));
+}
+
+void TestExchange::importGivesTheRecordedDocumentByteForByte_data() {
+    QTest::addColumn<QString>("file");
+    const QStringList recorded = QDir(QStringLiteral(IMPORTED_DATA)).entryList({"*.pnx"});
+    QVERIFY(recorded.size() > 20);
+    for (QString name : recorded) {
+        name.chop(4);
+        QTest::newRow(qPrintable(name)) << name;
+    }
+}
+
+void TestExchange::importGivesTheRecordedDocumentByteForByte() {
+    QFETCH(QString, file);
+    CImportBatch batch = Import(Fixture(qPrintable(file)));
+    CQorDoc doc;
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CMemorySink sink;
+    {
+        CArchive ar(sink);
+        doc.Serialize(ar);
+        ar.Flush();
+    }
+    QCOMPARE(QByteArray::fromStdString(sink.Bytes()), Recorded(file + QStringLiteral(".pnx")));
+    QCOMPARE(contactimport::Summary(batch, added) + QLatin1Char('\n'),
+             QString::fromUtf8(Recorded(file + QStringLiteral(".summary"))));
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
