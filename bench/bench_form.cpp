@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -166,9 +167,12 @@ int main(int argc, char** argv) {
     int listedInGroup[3] = {}, found[3] = {};
     std::size_t fileBytes = 0;
 
+    // A folder of this run's own, so two runs at once do not share files.
+    const QTemporaryDir folder;
     for (int s = 0; s < 3; ++s) {
         const int persons = kSizes[s];
-        const std::string path = "/tmp/zandrel-bench-form-" + std::to_string(persons) + ".pnx";
+        const std::string path =
+            folder.filePath(QString("persons-%1.pnx").arg(persons)).toStdString();
         {
             CQorDoc made;
             bench::MakeDocument(made, persons);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,49 @@ std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
         prefix = (prefix << 8) | (i < sortKey.size() ? static_cast<unsigned char>(sortKey[i]) : 0);
     return prefix;
 }
+
+// Numbers texts in the order first met; equal texts share a number. The
+// texts are copied together, so comparing with one met before stays close.
+class TextNumbering {
+public:
+    explicit TextNumbering(std::size_t most) {
+        std::size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        m_slots.assign(size, 0);
+        m_starts.reserve(most + 1);
+        m_starts.push_back(0);
+    }
+    std::uint32_t Number(std::string_view text) {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint64_t held = m_slots[at];
+            if (held == 0) {
+                m_bytes.append(text);
+                m_starts.push_back(m_bytes.size());
+                const auto number = static_cast<std::uint32_t>(Count() - 1);
+                m_slots[at] = (std::uint64_t{tag} << 32) | (number + 1);
+                return number;
+            }
+            const auto number = static_cast<std::uint32_t>(held) - 1;
+            if (held >> 32 == tag && Text(number) == text)
+                return number;
+        }
+    }
+    std::size_t Count() const { return m_starts.size() - 1; }
+    std::string_view Text(std::uint32_t number) const {
+        return std::string_view(m_bytes).substr(m_starts[number],
+                                                m_starts[number + 1] - m_starts[number]);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_starts;
+    // Each the upper half of a text's hash and its number plus one; zero is free.
+    std::vector<std::uint64_t> m_slots;
+};
 
 } // namespace
 
@@ -42,10 +86,21 @@ QVariant CSortedListModel::data(const QModelIndex& index, int role) const {
 CSortedListModel::Entry CSortedListModel::MakeEntry(std::string_view text, void* data) {
     const std::size_t at = m_keys.size();
     collation::AppendOrderKey(m_keys, text);
-    const std::string_view sortKey = std::string_view(m_keys).substr(at, text.size());
+    return EntryOfKeyAt(at, data);
+}
+
+CSortedListModel::Entry CSortedListModel::CopyEntry(std::string_view orderKey, void* data) {
+    const std::size_t at = m_keys.size();
+    m_keys.append(orderKey);
+    return EntryOfKeyAt(at, data);
+}
+
+CSortedListModel::Entry CSortedListModel::EntryOfKeyAt(std::size_t at, void* data) {
+    const std::size_t length = m_keys.size() - at;
+    const std::string_view sortKey = std::string_view(m_keys).substr(at, length / 3);
     return Entry{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
                  static_cast<std::uint32_t>(at),
-                 static_cast<std::uint32_t>(m_keys.size() - at),
+                 static_cast<std::uint32_t>(length),
                  m_nextSequence++,
                  data,
                  false};
@@ -125,12 +180,68 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
         return;
     std::vector<Entry> added;
     added.reserve(items.size());
-    for (const Item& item : items)
-        added.push_back(MakeEntry(item.text, item.data));
-    if (m_bSorted) {
-        std::stable_sort(added.begin(), added.end(),
-                         [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    if (!m_bSorted) {
+        for (const Item& item : items)
+            added.push_back(MakeEntry(item.text, item.data));
+        MergeSorted(added);
+        return;
     }
+    // Each distinct text is keyed and sorted once; the items of one text
+    // follow each other in the order given, so no two equal keys are compared.
+    TextNumbering numbering(items.size());
+    std::vector<std::uint32_t> numberOf;
+    numberOf.reserve(items.size());
+    std::size_t keyBytes = 0;
+    for (const Item& item : items) {
+        numberOf.push_back(numbering.Number(item.text));
+        keyBytes += 3 * item.text.size();
+    }
+    std::string keys;
+    std::vector<std::uint32_t> keyAt;
+    keyAt.reserve(numbering.Count() + 1);
+    for (std::uint32_t n = 0; n < numbering.Count(); ++n) {
+        keyAt.push_back(static_cast<std::uint32_t>(keys.size()));
+        collation::AppendOrderKey(keys, numbering.Text(n));
+    }
+    keyAt.push_back(static_cast<std::uint32_t>(keys.size()));
+    auto keyOf = [&](std::uint32_t n) {
+        return std::string_view(keys).substr(keyAt[n], keyAt[n + 1] - keyAt[n]);
+    };
+    // By the sort key's first bytes, the whole key where they are equal.
+    struct Distinct {
+        std::uint64_t prefix[2];
+        std::uint32_t number;
+    };
+    std::vector<Distinct> distinct;
+    distinct.reserve(numbering.Count());
+    for (std::uint32_t n = 0; n < numbering.Count(); ++n) {
+        const std::string_view sortKey = keyOf(n).substr(0, keyOf(n).size() / 3);
+        distinct.push_back({{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)}, n});
+    }
+    std::sort(distinct.begin(), distinct.end(), [&](const Distinct& a, const Distinct& b) {
+        for (int i = 0; i < 2; ++i)
+            if (a.prefix[i] != b.prefix[i])
+                return a.prefix[i] < b.prefix[i];
+        return collation::CompareOrderKeys(keyOf(a.number), keyOf(b.number)) < 0;
+    });
+    // Where the first item of each text goes.
+    std::vector<std::uint32_t> place(numbering.Count() + 1, 0);
+    for (std::uint32_t n : numberOf)
+        ++place[n];
+    std::uint32_t start = 0;
+    for (const Distinct& d : distinct)
+        start += std::exchange(place[d.number], start);
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[place[numberOf[i]]++] = i;
+    // Equal texts stand in the order given, and so do their sequence numbers.
+    const std::uint64_t first = m_nextSequence;
+    m_keys.reserve(m_keys.size() + keyBytes);
+    for (std::size_t i : order) {
+        added.push_back(CopyEntry(keyOf(numberOf[i]), items[i].data));
+        added.back().sequence = first + i;
+    }
+    m_nextSequence = first + items.size();
     MergeSorted(added);
 }
 
@@ -141,32 +252,29 @@ void CSortedListModel::AddDistinctStrings(const std::vector<std::string_view>& t
                 AddString(CString(text));
         return;
     }
-    std::vector<Entry> added;
-    added.reserve(texts.size());
+    // Of the texts equal without regard to case, the one met first stays.
+    std::size_t bytes = 0;
     for (std::string_view text : texts)
+        bytes += text.size();
+    std::string folds;
+    folds.reserve(bytes);
+    TextNumbering numbering(texts.size());
+    std::vector<std::string_view> firsts;
+    for (std::string_view text : texts) {
+        const std::size_t at = folds.size();
+        collation::AppendFoldCase(folds, text);
+        if (numbering.Number(std::string_view(folds).substr(at)) == firsts.size())
+            firsts.push_back(text);
+    }
+    std::vector<Entry> added;
+    added.reserve(firsts.size());
+    for (std::string_view text : firsts)
         if (GetCount() == 0 || FindStringExact(CString(text)) == -1)
             added.push_back(MakeEntry(text, nullptr));
-    std::stable_sort(added.begin(), added.end(),
-                     [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
-    // Texts equal without regard to case stand together; of each run the one
-    // added first stays.
-    std::vector<Entry> kept;
-    kept.reserve(added.size());
-    for (std::size_t run = 0; run < added.size();) {
-        const std::string_view fold = collation::FoldOfOrderKey(KeyOf(added[run]));
-        std::size_t end = run + 1, first = run;
-        while (end < added.size() && collation::FoldOfOrderKey(KeyOf(added[end])) == fold) {
-            if (added[end].sequence < added[first].sequence)
-                first = end;
-            ++end;
-        }
-        for (std::size_t i = run; i < end; ++i)
-            if (i != first)
-                m_nDeadKeyBytes += added[i].length;
-        kept.push_back(added[first]);
-        run = end;
-    }
-    MergeSorted(kept);
+    // No two of them share a key.
+    std::sort(added.begin(), added.end(),
+              [this](const Entry& a, const Entry& b) { return KeyCompare(a, b) < 0; });
+    MergeSorted(added);
 }
 
 void CSortedListModel::MergeSorted(std::vector<Entry>& added) {

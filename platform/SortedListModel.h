@@ -91,6 +91,10 @@ private:
     };
 
     Entry MakeEntry(std::string_view text, void* data);
+    // An entry of an order key made before.
+    Entry CopyEntry(std::string_view orderKey, void* data);
+    // The entry whose order key ends m_keys from at.
+    Entry EntryOfKeyAt(std::size_t at, void* data);
     // Sorts added by key, merges it into the sorted entries and resets the view.
     void MergeSorted(std::vector<Entry>& added);
     std::string_view KeyOf(const Entry& entry) const { return KeyOf(entry.key, entry.length); }

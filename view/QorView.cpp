@@ -1,6 +1,7 @@
 #include "QorView.h"
 
 #include "Lists.h"
+#include "PersonsAhead.h"
 #include "PromptService.h"
 #include "Resource.h"
 #include "StringTable.h"
@@ -19,12 +20,17 @@ CString LoadText(int id) {
 
 // Adds every distinct non-empty value of the field once, spelled as first met
 // in document order: what searching the list before each add would give.
-void AddDistinctValues(CComboBox& combo, const CPersonList& persons, CString CPerson::*field) {
+void AddDistinctValues(CComboBox& combo, const std::vector<CPerson*>& persons,
+                       CString CPerson::*field) {
     std::vector<std::string_view> values;
-    values.reserve(static_cast<std::size_t>(persons.GetCount()));
-    for (const CPerson* person : persons)
-        if (!(person->*field).empty())
-            values.push_back(person->*field);
+    values.reserve(persons.size());
+    VisitPersonsAhead(
+        persons, [&](const CPerson* person) { return &(person->*field); },
+        [&](const CPerson* person) { return (person->*field).data(); },
+        [&](const CPerson* person) {
+            if (!(person->*field).empty())
+                values.push_back(person->*field);
+        });
     combo.Model().AddDistinctStrings(values);
 }
 
@@ -114,8 +120,9 @@ void CQorView::OnUpdate() {
     m_lbPeople.ResetContent();
     city.ResetContent();
     zip.ResetContent();
-    const CPersonList& persons = m_pDocument->m_personList;
-    AddPersonsToList(std::vector<CPerson*>(persons.begin(), persons.end()));
+    const CPersonList& list = m_pDocument->m_personList;
+    const std::vector<CPerson*> persons(list.begin(), list.end());
+    AddPersonsToList(persons);
     AddDistinctValues(city, persons, &CPerson::m_strCity);
     AddDistinctValues(zip, persons, &CPerson::m_strZip);
 
@@ -170,11 +177,14 @@ int CQorView::AddPersonToList(CPerson* pPerson) {
 void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
     std::vector<CSortedListModel::Item> entries;
     entries.reserve(persons.size());
-    for (CPerson* person : persons) {
-        TrimLeadingWhiteSpace(person->m_strName);
-        if (!person->m_strName.empty())
-            entries.push_back({person->m_strName, person});
-    }
+    VisitPersonsAhead(
+        persons, [](const CPerson* person) { return &person->m_strName; },
+        [](const CPerson* person) { return person->m_strName.data(); },
+        [&](CPerson* person) {
+            TrimLeadingWhiteSpace(person->m_strName);
+            if (!person->m_strName.empty())
+                entries.push_back({person->m_strName, person});
+        });
     m_lbPeople.Model().AddStrings(entries);
 }
 

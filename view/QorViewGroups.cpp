@@ -1,5 +1,6 @@
 // The view's group commands and the filter of the people list by group.
 #include "AddGroupDlg.h"
+#include "PersonsAhead.h"
 #include "PromptService.h"
 #include "QorView.h"
 #include "Resource.h"
@@ -26,6 +27,23 @@ bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
                 std::memcmp(group.data(), name.data(), name.size()) == 0)
                 return true;
     return false;
+}
+
+// The persons with any of names among their groups, in document order, and
+// for whom listed holds.
+template <typename Listed>
+std::vector<CPerson*> MembersOfAny(const CPersonList& persons, const std::vector<CString>& names,
+                                   Listed listed) {
+    std::vector<CPerson*> members;
+    VisitPersonsAhead(
+        std::vector<CPerson*>(persons.begin(), persons.end()),
+        [](const CPerson* person) { return &person->m_groups; },
+        [](const CPerson* person) { return person->m_groups.data(); },
+        [&](CPerson* person) {
+            if (HasAnyOf(person->m_groups, names) && listed(person))
+                members.push_back(person);
+        });
+    return members;
 }
 
 void RemoveFirst(CStringList& list, const CString& name) {
@@ -122,12 +140,10 @@ void CQorView::OnSelchangeGroups() {
             m_lbGroups.SetSel(1, false);
             // A person is skipped only when that same person is listed.
             const bool empty = m_lbPeople.GetCount() == 0;
-            std::vector<CPerson*> listed;
-            for (CPerson* person : m_pDocument->m_personList)
-                if (HasAnyOf(person->m_groups, selected) &&
-                    (empty || m_lbPeople.FindItemDataPtr(person) == -1))
-                    listed.push_back(person);
-            AddPersonsToList(listed);
+            AddPersonsToList(
+                MembersOfAny(m_pDocument->m_personList, selected, [&](const CPerson* person) {
+                    return empty || m_lbPeople.FindItemDataPtr(person) == -1;
+                }));
         } else {
             if (k == 0)
                 m_lbPeople.ResetContent();

@@ -84,6 +84,9 @@ std::string SortKey(std::string_view text) {
 std::string FoldCase(std::string_view text) {
     return Map(text, kFold);
 }
+void AppendFoldCase(std::string& out, std::string_view text) {
+    AppendMapped(out, text, kFold);
+}
 
 void AppendOrderKey(std::string& out, std::string_view text) {
     const std::size_t n = text.size();

@@ -14,6 +14,8 @@ std::string SortKey(std::string_view text);
 // Whether two texts are equal without regard to case (the exact search of the
 // list controls): case folded, accents kept.
 std::string FoldCase(std::string_view text);
+// Appends FoldCase(text) to out.
+void AppendFoldCase(std::string& out, std::string_view text);
 
 // Appends the order key of text to out: the sort key, the case-folded text and
 // the text itself, each as long as the text. So texts equal without regard to

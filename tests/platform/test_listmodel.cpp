@@ -153,3 +153,30 @@ TEST(SortedListModel, DistinctTextsAreWhatASearchBeforeEachAddLeaves) {
         }
     }
 }
+
+// Thousands of texts, most of them repeated: batches land as single adds would.
+TEST(SortedListModel, LargeBatchesOfRepeatedTextsLandAsSingleAddsWould) {
+    std::mt19937 r1(99), r2(99);
+    CSortedListModel batch(true), single(true);
+    Prepare(batch, r1, 4);
+    Prepare(single, r2, 4);
+    const std::vector<std::string> names = MixedNames(r1, 3000);
+    std::vector<int> values(names.size());
+    std::vector<CSortedListModel::Item> items;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        items.push_back({names[i], &values[i]});
+    for (const CSortedListModel::Item& item : items)
+        single.SetItemData(single.AddString(CString(item.text)), item.data);
+    batch.AddStrings(items);
+    ExpectSameEntries(batch, single);
+
+    CSortedListModel distinctBatch(true), distinctSingle(true);
+    distinctBatch.AddString("zoe");
+    distinctSingle.AddString("zoe");
+    std::vector<std::string_view> texts(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (distinctSingle.FindStringExact(name) == -1)
+            distinctSingle.AddString(name);
+    distinctBatch.AddDistinctStrings(texts);
+    ExpectSameEntries(distinctBatch, distinctSingle);
+}
