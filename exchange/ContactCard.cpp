@@ -34,8 +34,7 @@ QString CContactCard::DisplayName() const {
 }
 
 void CContactCard::Clear() {
-    for (QString* text :
-         {&formattedName, &family, &given, &additional, &prefix, &suffix, &note, &uid})
+    for (QString* text : {&formattedName, &family, &given, &additional, &prefix, &suffix, &note})
         text->clear();
     addresses.clear();
     phones.clear();

@@ -44,7 +44,6 @@ struct CContactCard {
     QStringList webPages;
     QStringList nicknames;
     QStringList categories;
-    QString uid;
 
     // FN, else the name parts as "Prefix Given Additional Family Suffix".
     QString DisplayName() const;

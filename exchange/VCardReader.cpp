@@ -369,7 +369,6 @@ enum class Kept {
     URL,
     NICKNAME,
     CATEGORIES,
-    UID
 };
 
 Kept KeptAs(const Property& property) {
@@ -386,7 +385,6 @@ Kept KeptAs(const Property& property) {
         {"URL", Kept::URL},
         {"NICKNAME", Kept::NICKNAME},
         {"CATEGORIES", Kept::CATEGORIES},
-        {"UID", Kept::UID},
     };
     for (const auto& [name, kept] : kKept)
         if (property.Is(name))
@@ -459,9 +457,6 @@ void Apply(const Property& property, CContactCard& card) {
     case Kept::CATEGORIES:
         ForEachUnescaped(*text, QLatin1Char(','),
                          [&card](QString&& category) { AddTo(card.categories, category); });
-        break;
-    case Kept::UID:
-        card.uid = Unescaped(*text);
         break;
     case Kept::None:
         break;
