@@ -4,18 +4,16 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// Eight bytes of a sort key from at, so that comparing the numbers agrees
-// with comparing the keys whenever the numbers differ.
-std::uint64_t PrefixOf(std::string_view sortKey, std::size_t at) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = at; i < at + 8; ++i)
-        prefix = (prefix << 8) | (i < sortKey.size() ? static_cast<unsigned char>(sortKey[i]) : 0);
-    return prefix;
+// The first 16 bytes of an order key's sort key, as the entries keep them.
+std::array<std::uint64_t, 2> PrefixOf(std::string_view orderKey) {
+    const collation::OrderKeyPrefix prefix = collation::PrefixOfOrderKey(orderKey);
+    return {prefix.high, prefix.low};
 }
 
 // Numbers texts in the order first met; equal texts share a number. The
@@ -97,8 +95,7 @@ CSortedListModel::Entry CSortedListModel::CopyEntry(std::string_view orderKey, v
 
 CSortedListModel::Entry CSortedListModel::EntryOfKeyAt(std::size_t at, void* data) {
     const std::size_t length = m_keys.size() - at;
-    const std::string_view sortKey = std::string_view(m_keys).substr(at, length / 3);
-    return Entry{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
+    return Entry{PrefixOf(std::string_view(m_keys).substr(at, length)),
                  static_cast<std::uint32_t>(at),
                  static_cast<std::uint32_t>(length),
                  m_nextSequence++,
@@ -107,9 +104,8 @@ CSortedListModel::Entry CSortedListModel::EntryOfKeyAt(std::size_t at, void* dat
 }
 
 int CSortedListModel::KeyCompare(const Entry& a, const Entry& b) const {
-    for (int i = 0; i < 2; ++i)
-        if (a.prefix[i] != b.prefix[i])
-            return a.prefix[i] < b.prefix[i] ? -1 : 1;
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
     return collation::CompareOrderKeys(KeyOf(a), KeyOf(b));
 }
 
@@ -127,8 +123,7 @@ int CSortedListModel::SortedEnd(const Entry& entry) const {
 }
 
 int CSortedListModel::IndexOf(const Locator& where) const {
-    const std::string_view sortKey = KeyOf(where.key, where.length).substr(0, where.length / 3);
-    const Entry probe{{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)},
+    const Entry probe{PrefixOf(KeyOf(where.key, where.length)),
                       where.key,
                       where.length,
                       where.sequence,
@@ -209,19 +204,16 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     };
     // By the sort key's first bytes, the whole key where they are equal.
     struct Distinct {
-        std::uint64_t prefix[2];
+        std::array<std::uint64_t, 2> prefix;
         std::uint32_t number;
     };
     std::vector<Distinct> distinct;
     distinct.reserve(numbering.Count());
-    for (std::uint32_t n = 0; n < numbering.Count(); ++n) {
-        const std::string_view sortKey = keyOf(n).substr(0, keyOf(n).size() / 3);
-        distinct.push_back({{PrefixOf(sortKey, 0), PrefixOf(sortKey, 8)}, n});
-    }
+    for (std::uint32_t n = 0; n < numbering.Count(); ++n)
+        distinct.push_back({PrefixOf(keyOf(n)), n});
     std::sort(distinct.begin(), distinct.end(), [&](const Distinct& a, const Distinct& b) {
-        for (int i = 0; i < 2; ++i)
-            if (a.prefix[i] != b.prefix[i])
-                return a.prefix[i] < b.prefix[i];
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
         return collation::CompareOrderKeys(keyOf(a.number), keyOf(b.number)) < 0;
     });
     // Where the first item of each text goes.

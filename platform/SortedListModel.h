@@ -11,6 +11,7 @@
 
 #include <QAbstractListModel>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,7 +77,7 @@ public:
 private:
     struct Entry {
         // The first 16 bytes of the sort key, for most comparisons.
-        std::uint64_t prefix[2];
+        std::array<std::uint64_t, 2> prefix;
         std::uint32_t key;    // offset of the order key in m_keys
         std::uint32_t length; // of the order key
         std::uint64_t sequence;
