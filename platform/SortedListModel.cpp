@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "Text.h"
+#include "TextNumbering.h"
 
 #include <algorithm>
 #include <array>
@@ -15,49 +16,6 @@ std::array<std::uint64_t, 2> PrefixOf(std::string_view orderKey) {
     const collation::OrderKeyPrefix prefix = collation::PrefixOfOrderKey(orderKey);
     return {prefix.high, prefix.low};
 }
-
-// Numbers texts in the order first met; equal texts share a number. The
-// texts are copied together, so comparing with one met before stays close.
-class TextNumbering {
-public:
-    explicit TextNumbering(std::size_t most) {
-        std::size_t size = 16;
-        while (size < 2 * most)
-            size *= 2;
-        m_slots.assign(size, 0);
-        m_starts.reserve(most + 1);
-        m_starts.push_back(0);
-    }
-    std::uint32_t Number(std::string_view text) {
-        const std::size_t hash = std::hash<std::string_view>{}(text);
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            const std::uint64_t held = m_slots[at];
-            if (held == 0) {
-                m_bytes.append(text);
-                m_starts.push_back(m_bytes.size());
-                const auto number = static_cast<std::uint32_t>(Count() - 1);
-                m_slots[at] = (std::uint64_t{tag} << 32) | (number + 1);
-                return number;
-            }
-            const auto number = static_cast<std::uint32_t>(held) - 1;
-            if (held >> 32 == tag && Text(number) == text)
-                return number;
-        }
-    }
-    std::size_t Count() const { return m_starts.size() - 1; }
-    std::string_view Text(std::uint32_t number) const {
-        return std::string_view(m_bytes).substr(m_starts[number],
-                                                m_starts[number + 1] - m_starts[number]);
-    }
-
-private:
-    std::string m_bytes;
-    std::vector<std::size_t> m_starts;
-    // Each the upper half of a text's hash and its number plus one; zero is free.
-    std::vector<std::uint64_t> m_slots;
-};
 
 } // namespace
 
@@ -183,7 +141,7 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     }
     // Each distinct text is keyed and sorted once; the items of one text
     // follow each other in the order given, so no two equal keys are compared.
-    TextNumbering numbering(items.size());
+    CTextNumbering numbering(items.size());
     std::vector<std::uint32_t> numberOf;
     numberOf.reserve(items.size());
     std::size_t keyBytes = 0;
@@ -250,7 +208,7 @@ void CSortedListModel::AddDistinctStrings(const std::vector<std::string_view>& t
         bytes += text.size();
     std::string folds;
     folds.reserve(bytes);
-    TextNumbering numbering(texts.size());
+    CTextNumbering numbering(texts.size());
     std::vector<std::string_view> firsts;
     for (std::string_view text : texts) {
         const std::size_t at = folds.size();

@@ -111,6 +111,7 @@ void CQorView::OnInitialUpdate() {
 }
 
 void CQorView::OnUpdate() {
+    ForgetGroupMembers();
     m_bChanged = false;
     m_bUpdatePrevious = false;
 
@@ -313,6 +314,7 @@ CQorView::StoreResult CQorView::AddPerson() {
     auto* person = new CPerson;
     FieldsToPerson(person);
     m_pDocument->m_personList.AddTail(person);
+    ForgetGroupMembers();
     const int i = AddPersonToList(person);
     if (i == -1) {
         AfxMessageBox(LoadText(IDS_ADD_FAILED), MB_OK);
@@ -355,6 +357,7 @@ CQorView::StoreResult CQorView::UpdatePerson() {
     UpdateData(true);
     auto* person = static_cast<CPerson*>(m_lbPeople.GetItemDataPtr(i));
     FieldsToPerson(person);
+    ForgetGroupMembers();
     m_lbPeople.DeleteString(i);
     const int j = AddPersonToList(person);
     m_lbPeople.SetCurSel(j);
@@ -406,6 +409,7 @@ void CQorView::OnDeletePerson() {
         return;
     m_pDocument->m_personList.RemoveAt(position);
     delete person;
+    ForgetGroupMembers();
     m_lbPeople.DeleteString(i);
     m_bChanged = false;
     QWidget* focus = nullptr;

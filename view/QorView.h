@@ -3,10 +3,12 @@
 // membership and groups lists and the counters, over the one document.
 #include "Controls.h"
 #include "FormView.h"
+#include "GroupMembers.h"
 #include "PersonFields.h"
 #include "QorDoc.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class CQorView : public CFormView {
@@ -149,7 +151,12 @@ private:
     void OnKillFocusPhone();
     // After a merge: the lists rebuilt, the remaining person shown.
     void ShowMergedPerson(CPerson* pPerson);
+    // Who is in which group, made when first asked for after a change.
+    const CGroupMembers& GroupMembers();
+    // Called on every change of the persons or of their groups.
+    void ForgetGroupMembers() { m_groupMembers.reset(); }
 
     CQorDoc* m_pDocument;
     bool m_bAttached = false;
+    std::optional<CGroupMembers> m_groupMembers;
 };

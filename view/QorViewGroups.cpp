@@ -1,6 +1,5 @@
 // The view's group commands and the filter of the people list by group.
 #include "AddGroupDlg.h"
-#include "PersonsAhead.h"
 #include "PromptService.h"
 #include "QorView.h"
 #include "Resource.h"
@@ -29,23 +28,6 @@ bool HasAnyOf(const CStringList& groups, const std::vector<CString>& names) {
     return false;
 }
 
-// The persons with any of names among their groups, in document order, and
-// for whom listed holds.
-template <typename Listed>
-std::vector<CPerson*> MembersOfAny(const CPersonList& persons, const std::vector<CString>& names,
-                                   Listed listed) {
-    std::vector<CPerson*> members;
-    VisitPersonsAhead(
-        std::vector<CPerson*>(persons.begin(), persons.end()),
-        [](const CPerson* person) { return &person->m_groups; },
-        [](const CPerson* person) { return person->m_groups.data(); },
-        [&](CPerson* person) {
-            if (HasAnyOf(person->m_groups, names) && listed(person))
-                members.push_back(person);
-        });
-    return members;
-}
-
 void RemoveFirst(CStringList& list, const CString& name) {
     const auto it = std::find(list.begin(), list.end(), name);
     if (it != list.end())
@@ -53,6 +35,12 @@ void RemoveFirst(CStringList& list, const CString& name) {
 }
 
 } // namespace
+
+const CGroupMembers& CQorView::GroupMembers() {
+    if (!m_groupMembers)
+        m_groupMembers.emplace(m_pDocument->m_personList);
+    return *m_groupMembers;
+}
 
 void CQorView::OnCreateGroup() {
     // Text typed since the controls were last read is kept.
@@ -94,6 +82,7 @@ void CQorView::OnDeleteGroup() {
     RemoveFirst(m_pDocument->m_groupList, name);
     for (CPerson* person : m_pDocument->m_personList)
         RemoveFirst(person->m_groups, name);
+    ForgetGroupMembers();
     if (m_lbGroups.GetSelCount() == 1)
         m_btnDeleteGroup.EnableWindow(false);
     m_lbGroups.DeleteString(caret);
@@ -138,12 +127,13 @@ void CQorView::OnSelchangeGroups() {
                 m_lbPeople.ResetContent();
             m_lbGroups.SetSel(0, false);
             m_lbGroups.SetSel(1, false);
+            std::vector<CPerson*> members = GroupMembers().MembersOfAny(selected);
             // A person is skipped only when that same person is listed.
-            const bool empty = m_lbPeople.GetCount() == 0;
-            AddPersonsToList(
-                MembersOfAny(m_pDocument->m_personList, selected, [&](const CPerson* person) {
-                    return empty || m_lbPeople.FindItemDataPtr(person) == -1;
-                }));
+            if (m_lbPeople.GetCount() != 0)
+                std::erase_if(members, [&](const CPerson* person) {
+                    return m_lbPeople.FindItemDataPtr(person) != -1;
+                });
+            AddPersonsToList(members);
         } else {
             if (k == 0)
                 m_lbPeople.ResetContent();

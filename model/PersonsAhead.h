@@ -7,8 +7,8 @@
 #include <vector>
 
 // Visits the persons in order. field(person) names memory inside the record,
-// fetched first; reached(person) memory the record points to, fetched once
-// the record is there.
+// fetched first; reached(person) memory the record points to, whose first
+// 128 bytes are fetched once the record is there.
 template <typename Field, typename Reached, typename Visit>
 void VisitPersonsAhead(const std::vector<CPerson*>& persons, Field field, Reached reached,
                        Visit visit) {
@@ -17,8 +17,11 @@ void VisitPersonsAhead(const std::vector<CPerson*>& persons, Field field, Reache
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 * kAhead < count)
             __builtin_prefetch(field(persons[i + 2 * kAhead]));
-        if (i + kAhead < count)
-            __builtin_prefetch(reached(persons[i + kAhead]));
+        if (i + kAhead < count) {
+            const auto* at = reinterpret_cast<const char*>(reached(persons[i + kAhead]));
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+        }
         visit(persons[i]);
     }
 }
