@@ -61,47 +61,27 @@ private:
         std::memcpy(&word, at, sizeof word);
         return word;
     }
-    // A text of at most 16 bytes as two words that hold all its bytes between
-    // them: texts of one length are equal when their words are.
-    struct Words {
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-    };
-    static Words ShortWords(std::string_view text) {
+    static std::size_t Hash(std::string_view text) {
         const char* p = text.data();
         const std::size_t n = text.size();
-        if (n >= 8)
-            return {Load<std::uint64_t>(p), Load<std::uint64_t>(p + n - 8)};
-        if (n >= 4)
-            return {Load<std::uint32_t>(p), Load<std::uint32_t>(p + n - 4)};
-        if (n == 0)
-            return {};
-        return {static_cast<unsigned char>(p[0]) |
+        std::uint64_t first = 0, last = 0, seed = n;
+        if (n > 16) {
+            for (std::size_t at = 0; at + 16 < n; at += 16)
+                seed = Mix(Load<std::uint64_t>(p + at) ^ seed, Load<std::uint64_t>(p + at + 8));
+            first = Load<std::uint64_t>(p + n - 16);
+            last = Load<std::uint64_t>(p + n - 8);
+        } else if (n >= 8) {
+            first = Load<std::uint64_t>(p);
+            last = Load<std::uint64_t>(p + n - 8);
+        } else if (n >= 4) {
+            first = Load<std::uint32_t>(p);
+            last = Load<std::uint32_t>(p + n - 4);
+        } else if (n > 0) {
+            first = static_cast<unsigned char>(p[0]) |
                     std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-                    std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16,
-                0};
-    }
-    static std::size_t Hash(std::string_view text) {
-        const std::size_t n = text.size();
-        if (n <= 16) {
-            const Words words = ShortWords(text);
-            return Mix(words.first ^ n, words.last);
+                    std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
         }
-        std::uint64_t seed = n;
-        std::size_t at = 0;
-        for (; at + 16 < n; at += 16)
-            seed = Mix(Load<std::uint64_t>(text.data() + at) ^ seed,
-                       Load<std::uint64_t>(text.data() + at + 8));
-        return Mix(Load<std::uint64_t>(text.data() + n - 16) ^ seed,
-                   Load<std::uint64_t>(text.data() + n - 8));
-    }
-    static bool Same(std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        if (a.size() > 16)
-            return a == b;
-        const Words x = ShortWords(a), y = ShortWords(b);
-        return x.first == y.first && x.last == y.last;
+        return Mix(first ^ seed, last);
     }
     static std::size_t SlotsFor(std::size_t texts) {
         std::size_t size = 16;
@@ -119,7 +99,7 @@ private:
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t held = m_slots[at];
             if (held == 0 ||
-                (held >> 32 == Tag(hash) && Same(Text(static_cast<std::uint32_t>(held) - 1), text)))
+                (held >> 32 == Tag(hash) && Text(static_cast<std::uint32_t>(held) - 1) == text))
                 return at;
         }
     }

@@ -1,8 +1,11 @@
 // Text conversion and collation of the standard-library half of the platform.
 #include "Collation.h"
 #include "Cp1252.h"
+#include "TextNumbering.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(Cp1252, EveryByteSurvivesARoundTrip) {
     std::string all;
@@ -80,4 +83,44 @@ TEST(Collation, AKeyPrefixNeverContradictsTheFullKeys) {
             }
         }
     }
+}
+
+TEST(TextNumbering, EqualTextsShareTheNumberOfTheFirst) {
+    CTextNumbering numbering(4);
+    const std::string_view texts[] = {"b", "a", "b", "", "ab", "", "a"};
+    std::vector<std::uint32_t> numbers;
+    for (std::string_view text : texts)
+        numbers.push_back(numbering.Number(text));
+    EXPECT_EQ(numbers, std::vector<std::uint32_t>({0, 1, 0, 2, 3, 2, 1}));
+    EXPECT_EQ(numbering.Count(), 4u);
+    EXPECT_EQ(numbering.Text(3), "ab");
+    EXPECT_EQ(numbering.Find("ab"), 3u);
+    EXPECT_EQ(numbering.Find("ba"), CTextNumbering::kNone);
+}
+
+// Texts of every length up to 40 that differ in one byte anywhere, far more
+// of them than expected.
+TEST(TextNumbering, TextsDifferingInOneByteGetNumbersOfTheirOwn) {
+    CTextNumbering numbering(1);
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 40; ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (char byte : {'x', 'y', '\0', '\xFF'}) {
+                std::string text(length, 'a');
+                text[at] = byte;
+                texts.push_back(text);
+            }
+    std::vector<std::uint32_t> numbers;
+    for (const std::string& text : texts)
+        numbers.push_back(numbering.Number(text));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(numbering.Number(texts[i]), numbers[i]) << texts[i];
+        ASSERT_EQ(numbering.Find(texts[i]), numbers[i]) << texts[i];
+        ASSERT_EQ(numbering.Text(numbers[i]), texts[i]);
+    }
+    // Equal texts were made more than once; the rest each have their number.
+    std::vector<std::string> distinct = texts;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(numbering.Count(), distinct.size());
 }

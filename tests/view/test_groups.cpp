@@ -10,6 +10,15 @@
 class GroupsTest : public FormFixture {
     Q_OBJECT
 
+    // What happens between two filters by the same group.
+    enum class Change {
+        MemberAdded,
+        MemberLeft,
+        MemberDeleted,
+        GroupCreatedAgain,
+        DocumentChanged
+    };
+
     // Answers the next "Create a Group" by typing name and pressing OK.
     void CreateGroup(const QString& name) {
         CDialog::SetModalDriver([name](CDialog& dialog) {
@@ -125,6 +134,61 @@ private slots:
         ClickGroup("Work");
         QCOMPARE(People(), QStringList({"sam"}));
         QCOMPARE(m_view->m_lbPeople.GetItemDataPtr(0), static_cast<void*>(member));
+    }
+
+    void the_filter_follows_every_change_of_the_members_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("work");
+        QTest::newRow("a person added into Work")
+            << int(Change::MemberAdded) << QStringList({"Ann", "Cid", "Eve"});
+        QTest::newRow("a member updated out of Work")
+            << int(Change::MemberLeft) << QStringList({"Cid"});
+        QTest::newRow("a member deleted") << int(Change::MemberDeleted) << QStringList({"Ann"});
+        QTest::newRow("Work deleted and created again")
+            << int(Change::GroupCreatedAgain) << QStringList();
+        QTest::newRow("the lists rebuilt from a changed document")
+            << int(Change::DocumentChanged) << QStringList({"Ann", "Cid", "Eve"});
+    }
+    void the_filter_follows_every_change_of_the_members() {
+        QFETCH(int, change);
+        QFETCH(QStringList, work);
+        Documents();
+        Show();
+        ClickGroup("Work");
+        QCOMPARE(People(), QStringList({"Ann", "Cid"}));
+        ClickRow(m_view->m_lbGroups, 0); // everyone listed: Ann, Bob, Cid, Dee
+        const int workMembership = m_view->m_lbMemberOf.FindStringExact(-1, "Work");
+        switch (static_cast<Change>(change)) {
+        case Change::MemberAdded:
+            ClickButton(m_view->m_btnClearFields);
+            TypeInto(IDC_NAME, "Eve");
+            ClickRow(m_view->m_lbMemberOf, workMembership);
+            ClickButton(m_view->m_btnAdd);
+            break;
+        case Change::MemberLeft:
+            ClickPerson(0);
+            ClickRow(m_view->m_lbMemberOf, workMembership);
+            ClickButton(m_view->m_btnUpdate);
+            break;
+        case Change::MemberDeleted:
+            ClickPerson(2);
+            m_prompts->setNextAnswer(IDYES);
+            ClickButton(m_view->m_btnDelete);
+            break;
+        case Change::GroupCreatedAgain:
+            ClickGroup("Work");
+            m_prompts->setNextAnswer(IDYES);
+            ClickButton(m_view->m_btnDeleteGroup);
+            CreateGroup("Work");
+            ClickRow(m_view->m_lbGroups, 0);
+            break;
+        case Change::DocumentChanged:
+            Add("Eve", "", {"Work"});
+            m_view->OnUpdate();
+            break;
+        }
+        ClickGroup("Work");
+        QCOMPARE(People(), work);
     }
 
     void the_filter_drops_unsaved_edits_without_asking() {
