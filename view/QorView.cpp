@@ -18,19 +18,43 @@ CString LoadText(int id) {
     return text ? text : "";
 }
 
+// Texts copied together into one block, each seen as a view into it.
+class CopiedTexts {
+public:
+    explicit CopiedTexts(std::size_t most) { m_ends.reserve(most); }
+    void Add(std::string_view text) {
+        m_bytes.append(text);
+        m_ends.push_back(m_bytes.size());
+    }
+    std::size_t Count() const { return m_ends.size(); }
+    std::string_view Text(std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
+        return std::string_view(m_bytes).substr(start, m_ends[i] - start);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
+};
+
 // Adds every distinct non-empty value of the field once, spelled as first met
-// in document order: what searching the list before each add would give.
+// in document order: what searching the list before each add would give. The
+// values are copied while each person's record is at hand, so the list reads
+// them from one block.
 void AddDistinctValues(CComboBox& combo, const std::vector<CPerson*>& persons,
                        CString CPerson::*field) {
-    std::vector<std::string_view> values;
-    values.reserve(persons.size());
+    CopiedTexts copied(persons.size());
     VisitPersonsAhead(
         persons, [&](const CPerson* person) { return &(person->*field); },
         [&](const CPerson* person) { return (person->*field).data(); },
         [&](const CPerson* person) {
             if (!(person->*field).empty())
-                values.push_back(person->*field);
+                copied.Add(person->*field);
         });
+    std::vector<std::string_view> values;
+    values.reserve(copied.Count());
+    for (std::size_t i = 0; i < copied.Count(); ++i)
+        values.push_back(copied.Text(i));
     combo.Model().AddDistinctStrings(values);
 }
 
@@ -176,16 +200,25 @@ int CQorView::AddPersonToList(CPerson* pPerson) {
 }
 
 void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
-    std::vector<CSortedListModel::Item> entries;
-    entries.reserve(persons.size());
+    // The names are copied while each person's record is at hand, so the
+    // list reads them from one block.
+    CopiedTexts names(persons.size());
+    std::vector<CPerson*> named;
+    named.reserve(persons.size());
     VisitPersonsAhead(
         persons, [](const CPerson* person) { return &person->m_strName; },
         [](const CPerson* person) { return person->m_strName.data(); },
         [&](CPerson* person) {
             TrimLeadingWhiteSpace(person->m_strName);
-            if (!person->m_strName.empty())
-                entries.push_back({person->m_strName, person});
+            if (!person->m_strName.empty()) {
+                names.Add(person->m_strName);
+                named.push_back(person);
+            }
         });
+    std::vector<CSortedListModel::Item> entries;
+    entries.reserve(named.size());
+    for (std::size_t i = 0; i < named.size(); ++i)
+        entries.push_back({names.Text(i), named[i]});
     m_lbPeople.Model().AddStrings(entries);
 }
 
