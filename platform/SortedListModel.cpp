@@ -17,6 +17,15 @@ std::array<std::uint64_t, 2> PrefixOf(std::string_view orderKey) {
     return {prefix.high, prefix.low};
 }
 
+// Compares two prefixes word by word, as their bytes compare.
+int ComparePrefixes(const std::array<std::uint64_t, 2>& a, const std::array<std::uint64_t, 2>& b) {
+    if (a[0] != b[0])
+        return a[0] < b[0] ? -1 : 1;
+    if (a[1] != b[1])
+        return a[1] < b[1] ? -1 : 1;
+    return 0;
+}
+
 } // namespace
 
 CSortedListModel::CSortedListModel(bool sorted, QObject* parent)
@@ -62,8 +71,8 @@ CSortedListModel::Entry CSortedListModel::EntryOfKeyAt(std::size_t at, void* dat
 }
 
 int CSortedListModel::KeyCompare(const Entry& a, const Entry& b) const {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
+    if (const int order = ComparePrefixes(a.prefix, b.prefix); order != 0)
+        return order;
     return collation::CompareOrderKeys(KeyOf(a), KeyOf(b));
 }
 
@@ -170,8 +179,8 @@ void CSortedListModel::AddStrings(const std::vector<Item>& items) {
     for (std::uint32_t n = 0; n < numbering.Count(); ++n)
         distinct.push_back({PrefixOf(keyOf(n)), n});
     std::sort(distinct.begin(), distinct.end(), [&](const Distinct& a, const Distinct& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
+        if (const int order = ComparePrefixes(a.prefix, b.prefix); order != 0)
+            return order < 0;
         return collation::CompareOrderKeys(keyOf(a.number), keyOf(b.number)) < 0;
     });
     // Where the first item of each text goes.
