@@ -2,7 +2,8 @@
 // An ordered list of pointers, like the framework's pointer list, that also
 // finds an entry by pointer in constant time. Each pointer is in it at most
 // once. Nodes come from a pool of the list's own, as the framework's lists
-// allocate theirs in blocks.
+// allocate theirs in blocks. The index of pointers is made when first asked
+// for, so filling a list costs no hashing.
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -14,6 +15,8 @@ template <typename T> class CPtrList {
         std::pmr::unsynchronized_pool_resource pool;
         std::pmr::list<T*> items{&pool};
         std::pmr::unordered_map<T*, typename std::pmr::list<T*>::iterator> index{&pool};
+        // Whether index holds every item; once made it follows each change.
+        bool indexed = false;
     };
 
 public:
@@ -26,18 +29,25 @@ public:
 
     Node AddTail(T* item) {
         auto pos = m->items.insert(m->items.end(), item);
-        m->index.emplace(item, pos);
+        if (m->indexed)
+            m->index.emplace(item, pos);
         return pos;
     }
     // The position of an item, or end() when it is not in the list.
     Node Find(const T* item) {
-        auto it = m->index.find(const_cast<T*>(item));
-        return it == m->index.end() ? m->items.end() : it->second;
+        const auto& index = Index();
+        auto it = index.find(const_cast<T*>(item));
+        return it == index.end() ? m->items.end() : it->second;
     }
-    bool Contains(const T* item) const { return m->index.count(const_cast<T*>(item)) != 0; }
-    void Reserve(std::size_t count) { m->index.reserve(count); }
+    bool Contains(const T* item) const { return Index().count(const_cast<T*>(item)) != 0; }
+    // Room for count items in the index, once it is made.
+    void Reserve(std::size_t count) {
+        if (m->indexed)
+            m->index.reserve(count);
+    }
     void RemoveAt(Node pos) {
-        m->index.erase(*pos);
+        if (m->indexed)
+            m->index.erase(*pos);
         m->items.erase(pos);
     }
     void RemoveAll() { m = std::make_unique<Storage>(); }
@@ -49,5 +59,15 @@ public:
     const_iterator end() const { return m->items.end(); }
 
 private:
+    const auto& Index() const {
+        if (!m->indexed) {
+            m->index.reserve(m->items.size());
+            for (auto it = m->items.begin(); it != m->items.end(); ++it)
+                m->index.emplace(*it, it);
+            m->indexed = true;
+        }
+        return m->index;
+    }
+
     std::unique_ptr<Storage> m;
 };

@@ -1,6 +1,7 @@
 // Text conversion and collation of the standard-library half of the platform.
 #include "Collation.h"
 #include "Cp1252.h"
+#include "PtrList.h"
 #include "TextNumbering.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,27 @@ TEST(TextNumbering, TextsDifferingInOneByteGetNumbersOfTheirOwn) {
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_EQ(numbering.Count(), distinct.size());
+}
+
+// The index of pointers is made on the first search, whatever came before it.
+TEST(PtrList, FindsWhatItHoldsBeforeAndAfterItsIndexIsMade) {
+    int a = 0, b = 0, c = 0, d = 0;
+    CPtrList<int> list;
+    list.AddTail(&a);
+    const CPtrList<int>::Node atB = list.AddTail(&b);
+    list.AddTail(&c);
+    list.RemoveAt(atB); // before any search
+    EXPECT_FALSE(list.Contains(&b));
+    EXPECT_TRUE(list.Contains(&a));
+    EXPECT_EQ(*list.Find(&c), &c);
+    list.AddTail(&d); // after the first search
+    EXPECT_EQ(*list.Find(&d), &d);
+    list.RemoveAt(list.Find(&a));
+    EXPECT_FALSE(list.Contains(&a));
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(*list.begin(), &c);
+    list.RemoveAll();
+    EXPECT_FALSE(list.Contains(&c));
+    list.AddTail(&c);
+    EXPECT_TRUE(list.Contains(&c));
 }
