@@ -1,6 +1,7 @@
 #include "ReportComposer.h"
 
 #include "PersonFields.h"
+#include "PersonsAhead.h"
 #include "WhiteSpace.h"
 
 #include <string_view>
@@ -105,7 +106,8 @@ void AppendTabRow(std::string& out, const CPerson& person,
 constexpr std::size_t kChunkSize = 1 << 16;
 
 // Appends the report to out, trimming each person first. With a sink, out
-// goes to it whenever it has grown to a chunk.
+// goes to it whenever it has grown to a chunk. The persons come in name order,
+// scattered in memory, so each one's texts are fetched some persons ahead.
 void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
                   const CReportOptions& options, COutputSink* sink) {
     if (persons.empty())
@@ -114,7 +116,7 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
     const std::vector<const PersonField*> columns = TabColumns(options);
     if (tabs)
         out.append(TabHeader(columns));
-    for (CPerson* person : persons) {
+    VisitPersonsAhead(persons, TextMembersOf, TextCharactersOf, [&](CPerson* person) {
         TrimFields(*person);
         if (tabs)
             AppendTabRow(out, *person, columns);
@@ -124,7 +126,7 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
             sink->Write(out.data(), out.size());
             out.clear();
         }
-    }
+    });
 }
 
 } // namespace
