@@ -105,6 +105,17 @@ void AppendTabRow(std::string& out, const CPerson& person,
 // What the report writer hands over at a time.
 constexpr std::size_t kChunkSize = 1 << 16;
 
+// A report composed in one piece takes room for all of it once this share of
+// the persons is in, rather than being copied each time it doubles.
+constexpr std::size_t kForeseeingShare = 16;
+
+// The room for the whole report when composed bytes hold done of all persons:
+// at the same rate, and an eighth more.
+std::size_t ForeseenSize(std::size_t composed, std::size_t done, std::size_t all) {
+    const std::size_t atRate = composed * all / done;
+    return atRate + atRate / 8;
+}
+
 // Appends the report to out, trimming each person first. With a sink, out
 // goes to it whenever it has grown to a chunk. The persons come in name order,
 // scattered in memory, so each one's texts are fetched some persons ahead.
@@ -116,13 +127,18 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
     const std::vector<const PersonField*> columns = TabColumns(options);
     if (tabs)
         out.append(TabHeader(columns));
+    const std::size_t foreseeing = persons.size() / kForeseeingShare;
+    std::size_t done = 0;
     VisitPersonsAhead(persons, TextMembersOf, TextCharactersOf, [&](CPerson* person) {
         TrimFields(*person);
         if (tabs)
             AppendTabRow(out, *person, columns);
         else
             AppendLineBreakRecord(out, *person, options);
-        if (sink && out.size() >= kChunkSize) {
+        if (!sink) {
+            if (++done == foreseeing)
+                out.reserve(ForeseenSize(out.size(), done, persons.size()));
+        } else if (out.size() >= kChunkSize) {
             sink->Write(out.data(), out.size());
             out.clear();
         }
