@@ -2,7 +2,7 @@
 
 #include "Collation.h"
 #include "PersonsAhead.h"
-#include "WhiteSpace.h"
+#include "WhiteSpaceEnds.h"
 
 #include <algorithm>
 #include <array>
@@ -59,7 +59,8 @@ std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
         [](const CPerson* person) { return &person->m_strName; },
         [](const CPerson* person) { return person->m_strName.data(); },
         [&](CPerson* person) {
-            TrimLeadingWhiteSpace(person->m_strName);
+            if (BeginsWithWhiteSpace(person->m_strName))
+                TrimLeadingWhiteSpace(person->m_strName);
             if (person->m_strName.empty())
                 return;
             const std::size_t at = keys.size();

@@ -2,7 +2,7 @@
 
 #include "PersonFields.h"
 #include "PersonsAhead.h"
-#include "WhiteSpace.h"
+#include "WhiteSpaceEnds.h"
 
 #include <string_view>
 #include <utility>
@@ -13,8 +13,11 @@ namespace {
 constexpr std::string_view kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
-    for (const PersonField& field : kPersonFields)
-        TrimWhiteSpace(person.*field.member);
+    for (const PersonField& field : kPersonFields) {
+        CString& text = person.*field.member;
+        if (BeginsWithWhiteSpace(text) || EndsWithWhiteSpace(text))
+            TrimWhiteSpace(text);
+    }
 }
 
 bool IsOn(const CReportOptions& options, const PersonField& field) {
