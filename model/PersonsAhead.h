@@ -55,20 +55,25 @@ inline std::array<FetchedBytes, kPersonFields.size()> TextCharactersOf(const CPe
     return characters;
 }
 
-// Visits the persons in order. field(person) names memory inside the record,
+// Visits the persons, a range of CPerson pointers such as a vector or the
+// document's list, in order. field(person) names memory inside the record,
 // fetched first; reached(person) memory the record points to, fetched once
 // the record is there. Each names an address (its cache line), FetchedBytes or
 // a range of those.
-template <typename Field, typename Reached, typename Visit>
-void VisitPersonsAhead(const std::vector<CPerson*>& persons, Field field, Reached reached,
-                       Visit visit) {
+template <typename Persons, typename Field, typename Reached, typename Visit>
+void VisitPersonsAhead(const Persons& persons, Field field, Reached reached, Visit visit) {
     constexpr std::size_t kAhead = 8;
-    const std::size_t count = persons.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + 2 * kAhead < count)
-            persons_ahead::Fetch(field(persons[i + 2 * kAhead]));
-        if (i + kAhead < count)
-            persons_ahead::Fetch(reached(persons[i + kAhead]));
-        visit(persons[i]);
+    const auto end = persons.end();
+    auto fieldAhead = persons.begin();
+    auto reachedAhead = persons.begin();
+    for (std::size_t i = 0; i < 2 * kAhead && fieldAhead != end; ++i, ++fieldAhead)
+        if (i < kAhead)
+            ++reachedAhead;
+    for (auto person = persons.begin(); person != end; ++person) {
+        if (fieldAhead != end)
+            persons_ahead::Fetch(field(*fieldAhead++));
+        if (reachedAhead != end)
+            persons_ahead::Fetch(reached(*reachedAhead++));
+        visit(*person);
     }
 }

@@ -55,8 +55,7 @@ std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
     std::vector<Listed> listed;
     listed.reserve(static_cast<std::size_t>(doc.m_personList.GetCount()));
     VisitPersonsAhead(
-        std::vector<CPerson*>(doc.m_personList.begin(), doc.m_personList.end()),
-        [](const CPerson* person) { return &person->m_strName; },
+        doc.m_personList, [](const CPerson* person) { return &person->m_strName; },
         [](const CPerson* person) { return person->m_strName.data(); },
         [&](CPerson* person) {
             if (BeginsWithWhiteSpace(person->m_strName))

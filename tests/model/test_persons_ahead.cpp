@@ -1,7 +1,8 @@
-// A pass over persons that fetches what it reads some persons ahead: it visits
-// every person once, in order, and asks ahead only for persons of the pass
-// that it has yet to visit.
+// A pass over persons, in a vector or in the document's list, that fetches
+// what it reads some persons ahead: it visits every person once, in order, and
+// asks ahead only for persons of the pass that it has yet to visit.
 #include "PersonsAhead.h"
+#include "QorDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct Pass {
     std::vector<const CPerson*> reachedAsked;
 };
 
-Pass RunPass(const std::vector<CPerson*>& persons) {
+template <typename Persons> Pass RunPass(const Persons& persons) {
     Pass pass;
     std::set<const CPerson*> visited;
     auto askedAhead = [&](std::vector<const CPerson*>& asked, const CPerson* person) {
@@ -66,13 +67,17 @@ TEST(PersonsAhead, VisitsEveryPersonOnceInOrderAndAsksOnlyForPersonsStillAhead) 
             records[i].m_strNotes = std::string(i * 37 % 300, 'x');
             persons.push_back(&records[i]);
         }
-        const Pass pass = RunPass(persons);
-        EXPECT_EQ(pass.visited, persons);
-        ExpectInOrderAmong(pass.fieldsAsked, persons);
-        ExpectInOrderAmong(pass.reachedAsked, persons);
-        if (count == 200) {
-            EXPECT_FALSE(pass.fieldsAsked.empty());
-            EXPECT_FALSE(pass.reachedAsked.empty());
+        CPersonList list;
+        for (CPerson* person : persons)
+            list.AddTail(person);
+        for (const Pass& pass : {RunPass(persons), RunPass(list)}) {
+            EXPECT_EQ(pass.visited, persons);
+            ExpectInOrderAmong(pass.fieldsAsked, persons);
+            ExpectInOrderAmong(pass.reachedAsked, persons);
+            if (count == 200) {
+                EXPECT_FALSE(pass.fieldsAsked.empty());
+                EXPECT_FALSE(pass.reachedAsked.empty());
+            }
         }
     }
 }
