@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ranges>
-#include <vector>
 
 // Memory a visit reads that may span several cache lines.
 struct FetchedBytes {

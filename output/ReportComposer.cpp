@@ -4,6 +4,7 @@
 #include "PersonsAhead.h"
 #include "WhiteSpaceEnds.h"
 
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -119,6 +120,15 @@ std::size_t ForeseenSize(std::size_t composed, std::size_t done, std::size_t all
     return atRate + atRate / 8;
 }
 
+// The room is only foreseen, and far too large when the first persons' texts
+// are far longer than the rest's: without it the text grows as it must.
+void ReserveIfPossible(std::string& text, std::size_t room) {
+    try {
+        text.reserve(room);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Appends the report to out, trimming each person first. With a sink, out
 // goes to it whenever it has grown to a chunk. The persons come in name order,
 // scattered in memory, so each one's texts are fetched some persons ahead.
@@ -140,7 +150,7 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
             AppendLineBreakRecord(out, *person, options);
         if (!sink) {
             if (++done == foreseeing)
-                out.reserve(ForeseenSize(out.size(), done, persons.size()));
+                ReserveIfPossible(out, ForeseenSize(out.size(), done, persons.size()));
         } else if (out.size() >= kChunkSize) {
             sink->Write(out.data(), out.size());
             out.clear();

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,6 +223,48 @@ TEST(ReportComposer, ReportOfPersonsOfUnevenLengthsIsTheirRecordsInTurn) {
             EXPECT_EQ(ComposeReport(Pointers(persons), Options(format, kAll)), expected);
         }
     }
+}
+
+// The process's address space limited to what it holds now and some more,
+// for as long as the object lives.
+class CAddressSpaceLimit {
+public:
+    explicit CAddressSpaceLimit(std::size_t more) {
+        getrlimit(RLIMIT_AS, &m_saved);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit = m_saved;
+        limit.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + more;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~CAddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+// The first persons' notes are far longer than the rest's, so the room the
+// report foresees for itself is far more than there is to be had: it is
+// composed all the same.
+TEST(ReportComposer, ReportWhoseFirstPersonsAreFarLongerIsComposedInFull) {
+    std::vector<CPerson> persons(64, Pat());
+    for (std::size_t i = 0; i < persons.size(); ++i)
+        persons[i].m_strName = "Person " + std::to_string(i);
+    constexpr std::size_t kLongNotes = std::size_t{4} << 20;
+    for (std::size_t i = 0; i < 4; ++i)
+        persons[i].m_strNotes.assign(kLongNotes, 'n');
+    std::string expected;
+    for (const CPerson& person : persons)
+        expected += RecordOf(person, kLines);
+    std::string report;
+    {
+        // Room for the report as it grows, but not for sixteen times its first
+        // persons.
+        const CAddressSpaceLimit limit(20 * kLongNotes);
+        report = ComposeReport(Pointers(persons), Options(kLines, kAll));
+    }
+    EXPECT_EQ(report, expected);
 }
 
 TEST(ReportComposer, DefaultOptionsAreEveryItemInLineBreaks) {
