@@ -14,7 +14,9 @@ CGroupMembers::CGroupMembers(const CPersonList& persons)
     std::uint32_t place = 0;
     VisitPersonsAhead(
         m_persons, [](const CPerson* person) { return &person->m_groups; },
-        [](const CPerson* person) { return person->m_groups.data(); },
+        [](const CPerson* person) {
+            return FetchedBytes{person->m_groups.data(), person->m_groups.size() * sizeof(CString)};
+        },
         [&](const CPerson* person) {
             for (const CString& group : person->m_groups)
                 memberships.emplace_back(m_names.Number(group), place);

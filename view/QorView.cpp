@@ -46,7 +46,9 @@ void AddDistinctValues(CComboBox& combo, const std::vector<CPerson*>& persons,
     CopiedTexts copied(persons.size());
     VisitPersonsAhead(
         persons, [&](const CPerson* person) { return &(person->*field); },
-        [&](const CPerson* person) { return (person->*field).data(); },
+        [&](const CPerson* person) {
+            return FetchedBytes{(person->*field).data(), (person->*field).size()};
+        },
         [&](const CPerson* person) {
             if (!(person->*field).empty())
                 copied.Add(person->*field);
@@ -207,7 +209,9 @@ void CQorView::AddPersonsToList(const std::vector<CPerson*>& persons) {
     named.reserve(persons.size());
     VisitPersonsAhead(
         persons, [](const CPerson* person) { return &person->m_strName; },
-        [](const CPerson* person) { return person->m_strName.data(); },
+        [](const CPerson* person) {
+            return FetchedBytes{person->m_strName.data(), person->m_strName.size()};
+        },
         [&](CPerson* person) {
             TrimLeadingWhiteSpace(person->m_strName);
             if (!person->m_strName.empty()) {
