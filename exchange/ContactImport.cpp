@@ -3,6 +3,7 @@
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
+#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
@@ -47,6 +48,15 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
     batch.persons.push_back(std::move(person));
 }
 
+// Adds the plain card's person to the batch; false when it has no name.
+bool AddPlainPerson(const CPlainCard& card, CImportBatch& batch) {
+    CPerson& person = batch.persons.emplace_back();
+    if (plainpersoncard::ToPerson(card, person))
+        return true;
+    batch.persons.pop_back();
+    return false;
+}
+
 // The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
@@ -55,12 +65,14 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
     int cards = 0;
     bool cancelled = false;
     const vcard::ReadResult read =
-        vcard::Read(bytes, [&](const CContactCard& card, qsizetype done, qsizetype total) {
+        vcard::Read(bytes, [&](vcard::CCardRead& card, qsizetype done, qsizetype total) {
             if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
                 cancelled = true;
                 return false;
             }
-            AddPerson(card, "card", ++cards, batch);
+            ++cards;
+            if (const CPlainCard* plain = card.Plain(); !plain || !AddPlainPerson(*plain, batch))
+                AddPerson(card.Card(), "card", cards, batch);
             return true;
         });
     if (cancelled)

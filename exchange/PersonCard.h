@@ -15,4 +15,8 @@ QString EntryName(const char* kind, int number, const CContactCard& card);
 // transliterated and recorded in batch under the card's entry name.
 CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
 
+// Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
+// or equal to one of groups without regard to case.
+void AddGroup(CStringList& groups, CString name);
+
 } // namespace personcard

@@ -1,0 +1,181 @@
+#include "PlainPersonCard.h"
+
+#include "PersonCard.h"
+#include "PersonLabels.h"
+#include "PlainText.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace plainpersoncard {
+namespace {
+
+using personlabels::kLabels;
+using personlabels::kTypeSeparator;
+using personlabels::Label;
+using plaintext::IsBlank;
+using plaintext::Trimmed;
+
+// Adds line to text, on a line of its own after any text before it.
+void AddLine(CString& text, std::string_view line) {
+    if (!text.empty())
+        text += '\n';
+    text += line;
+}
+
+const CPlainAddress* MainAddress(const CPlainCard& card) {
+    const CPlainAddress* main = card.addresses.empty() ? nullptr : &card.addresses.front();
+    for (const CPlainAddress& address : card.addresses)
+        if (address.preference > 0 &&
+            (main->preference == 0 || address.preference < main->preference))
+            main = &address;
+    return main;
+}
+
+CString AddressLines(const CPlainAddress& address) {
+    CString lines;
+    for (const CString* part : {&address.poBox, &address.extended, &address.street})
+        if (!part->empty())
+            AddLine(lines, *part);
+    return lines;
+}
+
+// A name for a card that has none: its organization, else its e-mail address.
+CString NameOf(const CPlainCard& card) {
+    CString name = card.DisplayName();
+    if (!IsBlank(name))
+        return name;
+    for (const CStringList* list : {&card.organizations, &card.emails})
+        for (const CString& value : *list)
+            if (!IsBlank(value))
+                return value;
+    return {};
+}
+
+// Printable ASCII without blanks: its own simplified form.
+bool IsOneWord(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+// White space trimmed, and each run of it inside made one blank.
+CString Simplified(std::string_view text) {
+    CString simple;
+    bool blank = false;
+    for (const char c : Trimmed(text)) {
+        if (plaintext::IsSpace(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank)
+            simple += ' ';
+        simple += c;
+        blank = false;
+    }
+    return simple;
+}
+
+// The lines of a number of several lines that are not blank, trimmed.
+void NumberLines(std::string_view number, std::vector<std::string_view>& lines) {
+    lines.clear();
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = number.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos)
+            end = number.size();
+        if (const std::string_view line = Trimmed(number.substr(begin, end - begin));
+            !line.empty())
+            lines.push_back(line);
+        if (end == number.size())
+            return;
+        begin = end + (number.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+CString PhoneLines(const CPlainCard& card) {
+    CString lines;
+    std::vector<std::string_view> parts;
+    for (const CPlainPhone& phone : card.phones) {
+        // A number of several lines gives a line each; its types follow the last.
+        std::string_view number = phone.number;
+        if (number.find_first_of("\r\n") != std::string_view::npos) {
+            NumberLines(number, parts);
+            if (parts.empty())
+                continue;
+            for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+                AddLine(lines, parts[i]);
+            number = parts.back();
+        } else {
+            number = Trimmed(number);
+            if (number.empty())
+                continue;
+        }
+        AddLine(lines, number);
+        // The types stay on the number's line.
+        bool first = true;
+        for (const CString& type : phone.types) {
+            const CString simple = IsOneWord(type) ? type : Simplified(type);
+            if (simple.empty())
+                continue;
+            lines += first ? " (" : kTypeSeparator;
+            lines += simple;
+            first = false;
+        }
+        if (!first)
+            lines += ')';
+    }
+    return lines;
+}
+
+CString NotesWithLabels(const CPlainCard& card, const CPlainAddress* main) {
+    CString lines = card.note;
+    auto add = [&lines](Label label, std::string_view value) {
+        if (const std::string_view trimmed = Trimmed(value); !trimmed.empty()) {
+            AddLine(lines, kLabels[static_cast<std::size_t>(label)].prefix);
+            lines += trimmed;
+        }
+    };
+    const std::pair<Label, const CStringList*> lists[] = {
+        {Label::Email, &card.emails},       {Label::Organization, &card.organizations},
+        {Label::Title, &card.titles},       {Label::Birthday, &card.birthdays},
+        {Label::WebPage, &card.webPages},   {Label::Nickname, &card.nicknames},
+    };
+    for (const auto& [label, values] : lists)
+        for (const CString& value : *values)
+            add(label, value);
+    for (const CPlainAddress& address : card.addresses)
+        if (&address != main && !address.IsEmpty())
+            add(Label::OtherAddress, address.OneLine());
+    return lines;
+}
+
+} // namespace
+
+bool ToPerson(const CPlainCard& card, CPerson& person) {
+    person.m_strName = NameOf(card);
+    plaintext::FitLineBreaks(person.m_strName, false);
+    if (person.m_strName.find_first_not_of(" \t") == CString::npos)
+        return false;
+    const CPlainAddress* main = MainAddress(card);
+    if (main) {
+        person.m_strAddress = AddressLines(*main);
+        person.m_strCity = main->locality;
+        person.m_strState = main->region;
+        person.m_strZip = main->postalCode;
+        person.m_strCountry = main->country;
+    }
+    person.m_strPhone = PhoneLines(card);
+    person.m_strNotes = NotesWithLabels(card, main);
+    for (CString* multiLine : {&person.m_strAddress, &person.m_strPhone, &person.m_strNotes})
+        plaintext::FitLineBreaks(*multiLine, true);
+    for (CString* singleLine :
+         {&person.m_strCity, &person.m_strState, &person.m_strZip, &person.m_strCountry})
+        plaintext::FitLineBreaks(*singleLine, false);
+    for (const CString& category : card.categories) {
+        CString name = category;
+        plaintext::FitLineBreaks(name, false);
+        personcard::AddGroup(person.m_groups, std::move(name));
+    }
+    return true;
+}
+
+} // namespace plainpersoncard

@@ -1,0 +1,105 @@
+#include "PlainText.h"
+
+#include "Cp1252.h"
+#include "TextBytes.h"
+
+#include <cstring>
+
+namespace plaintext {
+
+bool AppendUtf8(QByteArrayView utf8, CString& out) {
+    const char* data = utf8.data();
+    const qsizetype size = utf8.size();
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype ascii = textbytes::PlainAsciiLength(utf8.sliced(i));
+        out.append(data + i, static_cast<std::size_t>(ascii));
+        i += ascii;
+        if (i == size)
+            return true;
+        // A sequence of two or three bytes: Windows-1252 holds no longer one.
+        const auto lead = static_cast<unsigned char>(data[i]);
+        qsizetype length = 0;
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (qsizetype k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(data[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // An overlong form is no valid UTF-8; the code page holds no surrogate.
+        if (length == 3 && c < 0x800)
+            return false;
+        const std::optional<unsigned char> byte = cp1252::FromUnicode(c);
+        if (!byte)
+            return false;
+        out += static_cast<char>(*byte);
+        i += length;
+    }
+}
+
+bool AppendCp1252(QByteArrayView bytes, CString& out) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            return false;
+    }
+    out.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == '\xA0';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsBlank(std::string_view text) {
+    return Trimmed(text).empty();
+}
+
+void FitLineBreaks(CString& text, bool multiLine) {
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    std::size_t at = 0;
+    while (at < text.size() && !isBreak(text[at]))
+        ++at;
+    if (at == text.size())
+        return;
+    CString fitted(text, 0, at);
+    fitted.reserve(multiLine ? 2 * text.size() : text.size());
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!isBreak(c)) {
+            fitted += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (multiLine)
+            fitted += "\r\n";
+        else
+            fitted += ' ';
+    }
+    text = std::move(fitted);
+}
+
+} // namespace plaintext
