@@ -48,13 +48,15 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
     batch.persons.push_back(std::move(person));
 }
 
-// Adds the plain card's person to the batch; false when it has no name.
-bool AddPlainPerson(const CPlainCard& card, CImportBatch& batch) {
-    CPerson& person = batch.persons.emplace_back();
-    if (plainpersoncard::ToPerson(card, person))
-        return true;
-    batch.persons.pop_back();
-    return false;
+// Adds the card's person to the batch, or why it is left out: a plain card
+// straight from its bytes, unless it has no name.
+void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batch) {
+    if (const CPlainCard* plain = card.Plain()) {
+        if (plainpersoncard::ToPerson(*plain, batch.persons.emplace_back()))
+            return;
+        batch.persons.pop_back();
+    }
+    AddPerson(card.Card(), kind, number, batch);
 }
 
 // The persons of the cards, each made as its card ends.
@@ -65,14 +67,12 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
     int cards = 0;
     bool cancelled = false;
     const vcard::ReadResult read =
-        vcard::Read(bytes, [&](vcard::CCardRead& card, qsizetype done, qsizetype total) {
+        vcard::Read(bytes, [&](CCardRead& card, qsizetype done, qsizetype total) {
             if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
                 cancelled = true;
                 return false;
             }
-            ++cards;
-            if (const CPlainCard* plain = card.Plain(); !plain || !AddPlainPerson(*plain, batch))
-                AddPerson(card.Card(), "card", cards, batch);
+            AddPerson(card, "card", ++cards, batch);
             return true;
         });
     if (cancelled)
@@ -89,8 +89,8 @@ std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& pro
     batch.persons.reserve(CountUpToMaxPersons(bytes, "\n"));
     int cards = 0;
     bool cancelled = false;
-    csvcontacts::ReadResult rows = csvcontacts::Read(
-        bytes, [&](const CContactCard& card, int row, qsizetype done, qsizetype total) {
+    csvcontacts::ReadResult rows =
+        csvcontacts::Read(bytes, [&](CCardRead& card, int row, qsizetype done, qsizetype total) {
             if (progress && cards++ % kProgressStep == 0 && !progress(done, total)) {
                 cancelled = true;
                 return false;

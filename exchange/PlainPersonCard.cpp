@@ -82,8 +82,7 @@ void NumberLines(std::string_view number, std::vector<std::string_view>& lines) 
         std::size_t end = number.find_first_of("\r\n", begin);
         if (end == std::string_view::npos)
             end = number.size();
-        if (const std::string_view line = Trimmed(number.substr(begin, end - begin));
-            !line.empty())
+        if (const std::string_view line = Trimmed(number.substr(begin, end - begin)); !line.empty())
             lines.push_back(line);
         if (end == number.size())
             return;
@@ -135,9 +134,9 @@ CString NotesWithLabels(const CPlainCard& card, const CPlainAddress* main) {
         }
     };
     const std::pair<Label, const CStringList*> lists[] = {
-        {Label::Email, &card.emails},       {Label::Organization, &card.organizations},
-        {Label::Title, &card.titles},       {Label::Birthday, &card.birthdays},
-        {Label::WebPage, &card.webPages},   {Label::Nickname, &card.nicknames},
+        {Label::Email, &card.emails},     {Label::Organization, &card.organizations},
+        {Label::Title, &card.titles},     {Label::Birthday, &card.birthdays},
+        {Label::WebPage, &card.webPages}, {Label::Nickname, &card.nicknames},
     };
     for (const auto& [label, values] : lists)
         for (const CString& value : *values)
@@ -151,28 +150,22 @@ CString NotesWithLabels(const CPlainCard& card, const CPlainAddress* main) {
 } // namespace
 
 bool ToPerson(const CPlainCard& card, CPerson& person) {
-    person.m_strName = NameOf(card);
-    plaintext::FitLineBreaks(person.m_strName, false);
+    plaintext::AssignFitted(NameOf(card), false, person.m_strName);
     if (person.m_strName.find_first_not_of(" \t") == CString::npos)
         return false;
     const CPlainAddress* main = MainAddress(card);
     if (main) {
-        person.m_strAddress = AddressLines(*main);
-        person.m_strCity = main->locality;
-        person.m_strState = main->region;
-        person.m_strZip = main->postalCode;
-        person.m_strCountry = main->country;
+        plaintext::AssignFitted(AddressLines(*main), true, person.m_strAddress);
+        plaintext::AssignFitted(main->locality, false, person.m_strCity);
+        plaintext::AssignFitted(main->region, false, person.m_strState);
+        plaintext::AssignFitted(main->postalCode, false, person.m_strZip);
+        plaintext::AssignFitted(main->country, false, person.m_strCountry);
     }
-    person.m_strPhone = PhoneLines(card);
-    person.m_strNotes = NotesWithLabels(card, main);
-    for (CString* multiLine : {&person.m_strAddress, &person.m_strPhone, &person.m_strNotes})
-        plaintext::FitLineBreaks(*multiLine, true);
-    for (CString* singleLine :
-         {&person.m_strCity, &person.m_strState, &person.m_strZip, &person.m_strCountry})
-        plaintext::FitLineBreaks(*singleLine, false);
+    plaintext::AssignFitted(PhoneLines(card), true, person.m_strPhone);
+    plaintext::AssignFitted(NotesWithLabels(card, main), true, person.m_strNotes);
     for (const CString& category : card.categories) {
-        CString name = category;
-        plaintext::FitLineBreaks(name, false);
+        CString name;
+        plaintext::AssignFitted(category, false, name);
         personcard::AddGroup(person.m_groups, std::move(name));
     }
     return true;

@@ -77,29 +77,43 @@ bool IsBlank(std::string_view text) {
     return Trimmed(text).empty();
 }
 
-void FitLineBreaks(CString& text, bool multiLine) {
+void AssignFitted(std::string_view text, bool multiLine, CString& out) {
     const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    std::size_t at = 0;
-    while (at < text.size() && !isBreak(text[at]))
-        ++at;
-    if (at == text.size())
+    // Every break but a CR LF grows by a byte in a multi-line field; a CR LF
+    // shrinks by one in any other.
+    std::size_t size = text.size();
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i]))
+            continue;
+        ++breaks;
+        const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (crLf)
+            ++i;
+        if (multiLine != crLf)
+            size = multiLine ? size + 1 : size - 1;
+    }
+    if (breaks == 0) {
+        out.assign(text);
         return;
-    CString fitted(text, 0, at);
-    fitted.reserve(multiLine ? 2 * text.size() : text.size());
-    for (std::size_t i = at; i < text.size(); ++i) {
+    }
+    out.resize(size);
+    char* to = out.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (!isBreak(c)) {
-            fitted += c;
+            *to++ = c;
             continue;
         }
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
-        if (multiLine)
-            fitted += "\r\n";
-        else
-            fitted += ' ';
+        if (multiLine) {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else {
+            *to++ = ' ';
+        }
     }
-    text = std::move(fitted);
 }
 
 } // namespace plaintext

@@ -25,8 +25,9 @@ bool IsSpace(char c);
 std::string_view Trimmed(std::string_view text);
 bool IsBlank(std::string_view text);
 
-// Line breaks (LF, CR LF, CR) as CR LF in a multi-line field and a blank in
-// any other, as the Unicode path writes them.
-void FitLineBreaks(CString& text, bool multiLine);
+// The text into out (not the text itself), its line breaks (LF, CR LF, CR)
+// as CR LF in a multi-line field and a blank in any other, as the Unicode
+// path writes them.
+void AssignFitted(std::string_view text, bool multiLine, CString& out);
 
 } // namespace plaintext

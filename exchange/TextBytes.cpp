@@ -40,14 +40,27 @@ QString WithoutControls(QString text) {
 QString DecodeKeepingControls(QByteArrayView bytes) {
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
+    return FromCp1252(bytes);
+}
+
+} // namespace
+
+bool HasControls(QByteArrayView bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        i += PlainAsciiLength(bytes.sliced(i));
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+            return true;
+    }
+    return false;
+}
+
+QString FromCp1252(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes)
         text += QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
     return text;
 }
-
-} // namespace
 
 qsizetype PlainAsciiLength(QByteArrayView bytes) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;

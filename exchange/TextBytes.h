@@ -14,6 +14,12 @@ QByteArray WithoutBom(const QByteArray& bytes);
 // text that reads the same in every encoding.
 qsizetype PlainAsciiLength(QByteArrayView bytes);
 
+// True when the bytes hold a control character other than tab and line breaks.
+bool HasControls(QByteArrayView bytes);
+
+// The bytes as Windows-1252, control characters and all.
+QString FromCp1252(QByteArrayView bytes);
+
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252; control
 // characters other than tab and line breaks are dropped.
 QString Decode(QByteArrayView bytes);

@@ -709,6 +709,46 @@ bool OpensNestedCard(const Property& property) {
     return value.startsWith("BEGIN:VCARD") && !value.contains("END:VCARD");
 }
 
+// A card whose lines are read again as a contact card when asked: as Read
+// reads them, without counting bad lines a second time.
+class CVCardRead : public CCardRead {
+public:
+    void Begin() {
+        m_plainCard.Clear();
+        m_plain = true;
+    }
+    void ReadPlain(const Property& property, CString (&room)[2]) {
+        if (m_plain)
+            m_plain = ApplyPlain(property, m_plainCard, room);
+    }
+    // Its lines between the BEGIN and END lines.
+    void End(QByteArrayView lines) { m_lines = lines; }
+
+    const CContactCard& Card() override {
+        m_card.Clear();
+        Property property;
+        int depth = 1;
+        ForEachLogicalLine(m_lines, [&](QByteArrayView line, qsizetype, qsizetype) {
+            if (line.size() > kMaxLineBytes || !ParseLine(line, property))
+                return true;
+            if (IsVCardMarker(property, "BEGIN"))
+                ++depth;
+            else if (IsVCardMarker(property, "END"))
+                --depth; // the card's own END is not among its lines
+            else if (depth == 1 && OpensNestedCard(property))
+                ++depth;
+            else if (depth == 1)
+                Apply(property, m_card);
+            return true;
+        });
+        return m_card;
+    }
+
+private:
+    QByteArrayView m_lines;
+    CContactCard m_card;
+};
+
 } // namespace
 
 bool LooksLikeVCard(const QByteArray& bytes) {
@@ -716,31 +756,9 @@ bool LooksLikeVCard(const QByteArray& bytes) {
     return text.left(11).toUpper() == "BEGIN:VCARD";
 }
 
-// The lines of a card after its BEGIN line, read again as a contact card:
-// as Read reads them, without counting bad lines a second time.
-const CContactCard& CCardRead::Card() {
-    m_card.Clear();
-    Property property;
-    int depth = 1;
-    ForEachLogicalLine(m_lines, [&](QByteArrayView line, qsizetype, qsizetype) {
-        if (line.size() > kMaxLineBytes || !ParseLine(line, property))
-            return true;
-        if (IsVCardMarker(property, "BEGIN"))
-            ++depth;
-        else if (IsVCardMarker(property, "END"))
-            --depth; // the card's own END is not among its lines
-        else if (depth == 1 && OpensNestedCard(property))
-            ++depth;
-        else if (depth == 1)
-            Apply(property, m_card);
-        return true;
-    });
-    return m_card;
-}
-
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
-    CCardRead card;
+    CVCardRead card;
     CString room[2];
     Property property;
     int depth = 0;
@@ -754,23 +772,22 @@ ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
         }
         if (IsVCardMarker(property, "BEGIN")) {
             if (depth++ == 0) {
-                card.m_plainCard.Clear();
-                card.m_plain = true;
+                card.Begin();
                 linesBegin = next;
             }
         } else if (IsVCardMarker(property, "END")) {
             const bool ended = depth == 1;
             depth = depth > 0 ? depth - 1 : 0;
             if (ended) {
-                card.m_lines = QByteArrayView(text).sliced(linesBegin, begin - linesBegin);
+                card.End(QByteArrayView(text).sliced(linesBegin, begin - linesBegin));
                 if (!take(card, next, text.size()))
                     return false;
             }
         } else if (depth == 1) {
             if (OpensNestedCard(property))
                 ++depth;
-            else if (card.m_plain)
-                card.m_plain = ApplyPlain(property, card.m_plainCard, room);
+            else
+                card.ReadPlain(property, room);
         }
         return true;
     });

@@ -4,11 +4,9 @@
 // undeclared 8-bit text (UTF-8 when valid, else Windows-1252), quoted
 // parameters, group prefixes and nested AGENT cards. A line that cannot be
 // read is passed over and counted; a card that never ends is left out.
-#include "ContactCard.h"
-#include "PlainCard.h"
+#include "CardRead.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include <functional>
 
@@ -22,29 +20,9 @@ struct ReadResult {
 // True when the bytes look like vCards: their first text is BEGIN:VCARD.
 bool LooksLikeVCard(const QByteArray& bytes);
 
-class CCardRead;
-
 // Hands each card to take as soon as it ends, with the bytes read so far and
 // their total; take returns false to stop.
 using TakeCard = std::function<bool(CCardRead& card, qsizetype done, qsizetype total)>;
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
-
-// A card as it ends. Its values are read as plain text (PlainText.h) while
-// they are plain; a card with one that is not is read again as a contact card.
-class CCardRead {
-public:
-    // The card's values as the person's bytes; null when one is not plain.
-    const CPlainCard* Plain() const { return m_plain ? &m_plainCard : nullptr; }
-    // The card's values as Unicode text, read from its lines on each call.
-    const CContactCard& Card();
-
-private:
-    friend ReadResult Read(const QByteArray& bytes, const TakeCard& take);
-
-    QByteArrayView m_lines; // between its BEGIN and END lines
-    bool m_plain = true;
-    CPlainCard m_plainCard;
-    CContactCard m_card;
-};
 
 } // namespace vcard
