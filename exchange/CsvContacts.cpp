@@ -290,8 +290,11 @@ void ForEachPlainValue(std::string_view value, std::string_view separator, Take&
     }
 }
 
-QString DecodeField(QByteArrayView field, bool utf8) {
-    return utf8 ? QString::fromUtf8(field) : textbytes::FromCp1252(field);
+// How a file's fields decode: the same text in the first two.
+enum class Encoding { PlainAscii, Utf8, Cp1252 };
+
+QString DecodeField(QByteArrayView field, Encoding encoding) {
+    return encoding == Encoding::Cp1252 ? textbytes::FromCp1252(field) : QString::fromUtf8(field);
 }
 
 // Longer fields leave their row out: room for any real text, none for a runaway line.
@@ -331,9 +334,9 @@ public:
 
     // Takes the next row's fields, valid until the one after: read as plain
     // text when its every value is.
-    void Take(const std::vector<QByteArrayView>& fields, bool utf8) {
+    void Take(const std::vector<QByteArrayView>& fields, Encoding encoding) {
         m_fields = &fields;
-        m_utf8 = utf8;
+        m_encoding = encoding;
         m_decoded = false;
         m_plain = TakePlain();
     }
@@ -375,7 +378,7 @@ private:
     QStringList m_unknown;
     // The row being read.
     const std::vector<QByteArrayView>* m_fields = nullptr;
-    bool m_utf8 = true;
+    Encoding m_encoding = Encoding::Utf8;
     bool m_decoded = false;
     QStringList m_row;
     std::vector<CString> m_plainFields;
@@ -386,7 +389,7 @@ const QStringList& CRowReader::Row() {
     if (!m_decoded) {
         m_row.clear();
         for (const QByteArrayView field : *m_fields)
-            m_row << DecodeField(field, m_utf8);
+            m_row << DecodeField(field, m_encoding);
         m_decoded = true;
     }
     return m_row;
@@ -399,9 +402,12 @@ bool CRowReader::TakePlain() {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         CString& value = m_plainFields[i];
         value.clear();
-        if (fields[i].size() > kMaxFieldCharacters ||
-            !(m_utf8 ? plaintext::AppendUtf8(fields[i], value)
-                     : plaintext::AppendCp1252(fields[i], value)))
+        if (fields[i].size() > kMaxFieldCharacters)
+            return false;
+        if (m_encoding == Encoding::PlainAscii)
+            value.assign(fields[i].data(), static_cast<std::size_t>(fields[i].size()));
+        else if (!(m_encoding == Encoding::Utf8 ? plaintext::AppendUtf8(fields[i], value)
+                                                : plaintext::AppendCp1252(fields[i], value)))
             return false;
         m_blank = m_blank && plaintext::IsBlank(value);
     }
@@ -725,10 +731,13 @@ ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     // UTF-8 when the whole file is, else Windows-1252 (Decode). Control
     // characters go before the fields are found: a file with any is read as
     // the UTF-8 of its text without them.
-    bool utf8 = text.isValidUtf8();
-    if (textbytes::HasControls(text)) {
-        text = textbytes::Decode(text).toUtf8();
-        utf8 = true;
+    Encoding encoding = Encoding::PlainAscii;
+    if (const qsizetype ascii = textbytes::PlainAsciiLength(text); ascii < text.size()) {
+        encoding = text.isValidUtf8() ? Encoding::Utf8 : Encoding::Cp1252;
+        if (textbytes::HasControls(QByteArrayView(text).sliced(ascii))) {
+            text = textbytes::Decode(text).toUtf8();
+            encoding = Encoding::Utf8;
+        }
     }
     std::optional<CRowReader> reader;
     int rowNumber = 0;
@@ -738,13 +747,13 @@ ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
             if (!reader) {
                 QStringList row;
                 for (const QByteArrayView field : fields)
-                    row << DecodeField(field, utf8);
+                    row << DecodeField(field, encoding);
                 reader.emplace(HasOverlongField(row)
                                    ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
                                    : row);
                 return reader->HasNameColumn();
             }
-            reader->Take(fields, utf8);
+            reader->Take(fields, encoding);
             if (reader->Plain()) {
                 if (reader->IsBlank())
                     return true;

@@ -32,19 +32,23 @@ const CPlainAddress* MainAddress(const CPlainCard& card) {
     return main;
 }
 
-CString AddressLines(const CPlainAddress& address) {
-    CString lines;
+std::string_view AddressLines(const CPlainAddress& address, CString& room) {
+    if (address.poBox.empty() && address.extended.empty())
+        return address.street;
+    room.clear();
     for (const CString* part : {&address.poBox, &address.extended, &address.street})
         if (!part->empty())
-            AddLine(lines, *part);
-    return lines;
+            AddLine(room, *part);
+    return room;
 }
 
 // A name for a card that has none: its organization, else its e-mail address.
-CString NameOf(const CPlainCard& card) {
-    CString name = card.DisplayName();
-    if (!IsBlank(name))
-        return name;
+std::string_view NameOf(const CPlainCard& card, CString& room) {
+    if (!IsBlank(card.formattedName))
+        return card.formattedName;
+    room = card.DisplayName();
+    if (!IsBlank(room))
+        return room;
     for (const CStringList* list : {&card.organizations, &card.emails})
         for (const CString& value : *list)
             if (!IsBlank(value))
@@ -90,8 +94,8 @@ void NumberLines(std::string_view number, std::vector<std::string_view>& lines) 
     }
 }
 
-CString PhoneLines(const CPlainCard& card) {
-    CString lines;
+std::string_view PhoneLines(const CPlainCard& card, CString& lines) {
+    lines.clear();
     std::vector<std::string_view> parts;
     for (const CPlainPhone& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
@@ -125,8 +129,14 @@ CString PhoneLines(const CPlainCard& card) {
     return lines;
 }
 
-CString NotesWithLabels(const CPlainCard& card, const CPlainAddress* main) {
-    CString lines = card.note;
+std::string_view NotesWithLabels(const CPlainCard& card, const CPlainAddress* main,
+                                 CString& lines) {
+    const auto none = [](const CStringList* list) { return list->empty(); };
+    const CStringList* labelled[] = {&card.emails,    &card.organizations, &card.titles,
+                                     &card.birthdays, &card.webPages,      &card.nicknames};
+    if (std::all_of(std::begin(labelled), std::end(labelled), none) && card.addresses.size() <= 1)
+        return card.note;
+    lines = card.note;
     auto add = [&lines](Label label, std::string_view value) {
         if (const std::string_view trimmed = Trimmed(value); !trimmed.empty()) {
             AddLine(lines, kLabels[static_cast<std::size_t>(label)].prefix);
@@ -149,20 +159,21 @@ CString NotesWithLabels(const CPlainCard& card, const CPlainAddress* main) {
 
 } // namespace
 
-bool ToPerson(const CPlainCard& card, CPerson& person) {
-    plaintext::AssignFitted(NameOf(card), false, person.m_strName);
+bool ToPerson(const CPlainCard& card, CPerson& person, CString& room) {
+    plaintext::AssignFitted(NameOf(card, room), false, person.m_strName);
     if (person.m_strName.find_first_not_of(" \t") == CString::npos)
         return false;
     const CPlainAddress* main = MainAddress(card);
     if (main) {
-        plaintext::AssignFitted(AddressLines(*main), true, person.m_strAddress);
+        plaintext::AssignFitted(AddressLines(*main, room), true, person.m_strAddress);
         plaintext::AssignFitted(main->locality, false, person.m_strCity);
         plaintext::AssignFitted(main->region, false, person.m_strState);
         plaintext::AssignFitted(main->postalCode, false, person.m_strZip);
         plaintext::AssignFitted(main->country, false, person.m_strCountry);
     }
-    plaintext::AssignFitted(PhoneLines(card), true, person.m_strPhone);
-    plaintext::AssignFitted(NotesWithLabels(card, main), true, person.m_strNotes);
+    plaintext::AssignFitted(PhoneLines(card, room), true, person.m_strPhone);
+    plaintext::AssignFitted(NotesWithLabels(card, main, room), true, person.m_strNotes);
+    person.m_groups.reserve(card.categories.size());
     for (const CString& category : card.categories) {
         CString name;
         plaintext::AssignFitted(category, false, name);

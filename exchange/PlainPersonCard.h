@@ -7,7 +7,8 @@
 namespace plainpersoncard {
 
 // Fills the empty person the card describes; false when it has no name, which
-// the contact card's path accounts for.
-bool ToPerson(const CPlainCard& card, CPerson& person);
+// the contact card's path accounts for. room is for the texts composed on the
+// way, kept from card to card.
+bool ToPerson(const CPlainCard& card, CPerson& person, CString& room);
 
 } // namespace plainpersoncard

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "TextBytes.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace plaintext {
@@ -77,42 +78,54 @@ bool IsBlank(std::string_view text) {
     return Trimmed(text).empty();
 }
 
-void AssignFitted(std::string_view text, bool multiLine, CString& out) {
-    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    // Every break but a CR LF grows by a byte in a multi-line field; a CR LF
-    // shrinks by one in any other.
-    std::size_t size = text.size();
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isBreak(text[i]))
-            continue;
-        ++breaks;
-        const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-        if (crLf)
-            ++i;
-        if (multiLine != crLf)
-            size = multiLine ? size + 1 : size - 1;
+namespace {
+
+// The first CR or LF at or after i, or the text's size: eight bytes at a time.
+std::size_t FindBreak(std::string_view text, std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (hasZero(word ^ (kOnes * '\r')) | hasZero(word ^ (kOnes * '\n')))
+            break;
     }
-    if (breaks == 0) {
+    while (i < text.size() && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    return i;
+}
+
+bool IsCrLf(std::string_view text, std::size_t at) {
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+}
+
+} // namespace
+
+void AssignFitted(std::string_view text, bool multiLine, CString& out) {
+    std::size_t at = FindBreak(text, 0);
+    if (at == text.size()) {
         out.assign(text);
         return;
     }
-    out.resize(size);
-    char* to = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!isBreak(c)) {
-            *to++ = c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        if (multiLine) {
-            *to++ = '\r';
-            *to++ = '\n';
-        } else {
-            *to++ = ' ';
-        }
+    // Every break but a CR LF grows by a byte in a multi-line field; a CR LF
+    // shrinks by one in any other.
+    std::size_t size = text.size();
+    for (std::size_t i = at; i < text.size(); i = FindBreak(text, i + 1)) {
+        const bool crLf = IsCrLf(text, i);
+        if (multiLine != crLf)
+            size = multiLine ? size + 1 : size - 1;
+        i += crLf ? 1 : 0;
+    }
+    out.clear();
+    out.reserve(size);
+    out.append(text.data(), at);
+    while (at < text.size()) {
+        const bool crLf = IsCrLf(text, at);
+        out += multiLine ? "\r\n" : " ";
+        const std::size_t next = FindBreak(text, at + (crLf ? 2 : 1));
+        out.append(text.data() + at + (crLf ? 2 : 1), next - at - (crLf ? 2 : 1));
+        at = next;
     }
 }
 

@@ -503,18 +503,22 @@ qsizetype AppendEscape(const char* text, qsizetype i, CString& out) {
     return i + 2;
 }
 
+// The position of c at or after from in the text, or its size.
+qsizetype Find(QByteArrayView text, char c, qsizetype from) {
+    const void* at =
+        std::memchr(text.data() + from, c, static_cast<std::size_t>(text.size() - from));
+    return at ? static_cast<const char*>(at) - text.data() : text.size();
+}
+
 // The text with its escapes undone, as Unescaped does it, into out.
 void AssignUnescaped(QByteArrayView text, CString& out) {
     const char* data = text.data();
     const qsizetype size = text.size();
     out.clear();
     qsizetype run = 0; // where the bytes not yet added begin
-    for (qsizetype i = 0; i + 1 < size; ++i) {
-        if (data[i] != '\\')
-            continue;
+    for (qsizetype i = Find(text, '\\', 0); i + 1 < size; i = Find(text, '\\', run)) {
         out.append(data + run, static_cast<std::size_t>(i - run));
         run = AppendEscape(data, i, out);
-        i = run - 1;
     }
     out.append(data + run, static_cast<std::size_t>(size - run));
 }
@@ -525,28 +529,32 @@ template <typename Take>
 void ForEachPlainPart(QByteArrayView text, char separator, CString& part, Take&& take) {
     const char* data = text.data();
     const qsizetype size = text.size();
-    const bool escaped = text.contains('\\');
+    if (Find(text, '\\', 0) == size) {
+        for (qsizetype begin = 0;;) {
+            const qsizetype end = Find(text, separator, begin);
+            take(std::string_view(data + begin, static_cast<std::size_t>(end - begin)));
+            if (end == size)
+                return;
+            begin = end + 1;
+        }
+    }
     qsizetype begin = 0;
     for (;;) {
         // The part ends at the next separator that no backslash escapes.
         qsizetype end = begin;
         while (end < size && data[end] != separator)
-            end += escaped && data[end] == '\\' && end + 1 < size ? 2 : 1;
-        if (escaped) {
-            part.clear();
-            qsizetype run = begin;
-            for (qsizetype i = begin; i + 1 < end; ++i) {
-                if (data[i] != '\\')
-                    continue;
-                part.append(data + run, static_cast<std::size_t>(i - run));
-                run = AppendEscape(data, i, part);
-                i = run - 1;
-            }
-            part.append(data + run, static_cast<std::size_t>(end - run));
-            take(std::string_view(part));
-        } else {
-            take(std::string_view(data + begin, static_cast<std::size_t>(end - begin)));
+            end += data[end] == '\\' && end + 1 < size ? 2 : 1;
+        part.clear();
+        qsizetype run = begin;
+        for (qsizetype i = begin; i + 1 < end; ++i) {
+            if (data[i] != '\\')
+                continue;
+            part.append(data + run, static_cast<std::size_t>(i - run));
+            run = AppendEscape(data, i, part);
+            i = run - 1;
         }
+        part.append(data + run, static_cast<std::size_t>(end - run));
+        take(std::string_view(part));
         if (end >= size)
             return;
         begin = end + 1;
