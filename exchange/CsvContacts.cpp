@@ -404,10 +404,10 @@ bool CRowReader::TakePlain() {
         value.clear();
         if (fields[i].size() > kMaxFieldCharacters)
             return false;
-        if (m_encoding == Encoding::PlainAscii)
+        // The file holds no control characters: Windows-1252 bytes are the person's.
+        if (m_encoding != Encoding::Utf8)
             value.assign(fields[i].data(), static_cast<std::size_t>(fields[i].size()));
-        else if (!(m_encoding == Encoding::Utf8 ? plaintext::AppendUtf8(fields[i], value)
-                                                : plaintext::AppendCp1252(fields[i], value)))
+        else if (!plaintext::AppendUtf8WithoutControls(fields[i], value))
             return false;
         m_blank = m_blank && plaintext::IsBlank(value);
     }

@@ -57,7 +57,7 @@ void Parse(QByteArrayView text, char delimiter, const TakeRow& take) {
                 field = QByteArrayView(data + begin, quote - begin);
             } else {
                 if (unquoted.size() <= row.size())
-                    unquoted.emplace_back();
+                    unquoted.resize(row.size() + 1);
                 QByteArray& room = unquoted[row.size()];
                 room.resize(0);
                 room.append(data + begin, quote - begin);

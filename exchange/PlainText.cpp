@@ -8,56 +8,84 @@
 
 namespace plaintext {
 
+namespace {
+
+// The UTF-8 sequence at i as its Windows-1252 byte appended to out; the
+// position after it, or -1 when it is no valid UTF-8 or the code page lacks
+// its character.
+qsizetype AppendSequence(const char* data, qsizetype i, qsizetype size, CString& out) {
+    // Two or three bytes: Windows-1252 holds no character of a longer one.
+    const auto lead = static_cast<unsigned char>(data[i]);
+    qsizetype length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else {
+        return -1;
+    }
+    if (i + length > size)
+        return -1;
+    for (qsizetype k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(data[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return -1;
+        c = (c << 6) | (next & 0x3F);
+    }
+    // An overlong form is no valid UTF-8; the code page holds no surrogate.
+    if (length == 3 && c < 0x800)
+        return -1;
+    const std::optional<unsigned char> byte = cp1252::FromUnicode(c);
+    if (!byte)
+        return -1;
+    out += static_cast<char>(*byte);
+    return i + length;
+}
+
+// How many of the leading bytes are ASCII, eight at a time.
+qsizetype AsciiLength(const char* data, qsizetype size) {
+    qsizetype i = 0;
+    for (std::uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, data + i, 8);
+        if ((word & 0x8080808080808080) != 0)
+            break;
+    }
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 bool AppendUtf8(QByteArrayView utf8, CString& out) {
     const char* data = utf8.data();
     const qsizetype size = utf8.size();
-    qsizetype i = 0;
-    for (;;) {
+    for (qsizetype i = 0;;) {
         const qsizetype ascii = textbytes::PlainAsciiLength(utf8.sliced(i));
         out.append(data + i, static_cast<std::size_t>(ascii));
         i += ascii;
         if (i == size)
             return true;
-        // A sequence of two or three bytes: Windows-1252 holds no longer one.
-        const auto lead = static_cast<unsigned char>(data[i]);
-        qsizetype length = 0;
-        char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else {
+        if ((i = AppendSequence(data, i, size, out)) < 0)
             return false;
-        }
-        if (i + length > size)
-            return false;
-        for (qsizetype k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(data[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // An overlong form is no valid UTF-8; the code page holds no surrogate.
-        if (length == 3 && c < 0x800)
-            return false;
-        const std::optional<unsigned char> byte = cp1252::FromUnicode(c);
-        if (!byte)
-            return false;
-        out += static_cast<char>(*byte);
-        i += length;
     }
 }
 
-bool AppendCp1252(QByteArrayView bytes, CString& out) {
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out) {
+    const char* data = utf8.data();
+    const qsizetype size = utf8.size();
+    for (qsizetype i = 0;;) {
+        const qsizetype ascii = AsciiLength(data + i, size - i);
+        out.append(data + i, static_cast<std::size_t>(ascii));
+        i += ascii;
+        if (i == size)
+            return true;
+        if ((i = AppendSequence(data, i, size, out)) < 0)
             return false;
     }
-    out.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return true;
 }
 
 bool IsSpace(char c) {
@@ -108,24 +136,15 @@ void AssignFitted(std::string_view text, bool multiLine, CString& out) {
         out.assign(text);
         return;
     }
-    // Every break but a CR LF grows by a byte in a multi-line field; a CR LF
-    // shrinks by one in any other.
-    std::size_t size = text.size();
-    for (std::size_t i = at; i < text.size(); i = FindBreak(text, i + 1)) {
-        const bool crLf = IsCrLf(text, i);
-        if (multiLine != crLf)
-            size = multiLine ? size + 1 : size - 1;
-        i += crLf ? 1 : 0;
-    }
     out.clear();
-    out.reserve(size);
+    // Room for a few breaks that grow to CR LF.
+    out.reserve(text.size() + 4);
     out.append(text.data(), at);
     while (at < text.size()) {
-        const bool crLf = IsCrLf(text, at);
+        const std::size_t after = at + (IsCrLf(text, at) ? 2 : 1);
         out += multiLine ? "\r\n" : " ";
-        const std::size_t next = FindBreak(text, at + (crLf ? 2 : 1));
-        out.append(text.data() + at + (crLf ? 2 : 1), next - at - (crLf ? 2 : 1));
-        at = next;
+        at = FindBreak(text, after);
+        out.append(text.data() + after, at - after);
     }
 }
 

@@ -15,10 +15,8 @@ namespace plaintext {
 // written, when it is no valid UTF-8, holds a control character other than
 // tab and line breaks, or a character the code page lacks.
 bool AppendUtf8(QByteArrayView utf8, CString& out);
-
-// Appends Windows-1252 bytes; false when they hold a control character other
-// than tab and line breaks.
-bool AppendCp1252(QByteArrayView bytes, CString& out);
+// The same for UTF-8 known to hold no control character but tab and line breaks.
+bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out);
 
 // True for the bytes whose characters are white space to QString::trimmed().
 bool IsSpace(char c);

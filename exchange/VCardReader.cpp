@@ -92,7 +92,14 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
     QByteArray joined;
     bool isJoined = false;
     bool haveCurrent = false;
-    bool quotedPrintable = false;
+    // Whether the line is quoted-printable, asked only of one ending in '='.
+    enum class QuotedPrintable { Unknown, No, Yes } quotedPrintable = QuotedPrintable::Unknown;
+    const auto isQuotedPrintable = [&] {
+        if (quotedPrintable == QuotedPrintable::Unknown)
+            quotedPrintable =
+                IsQuotedPrintable(unfolded) ? QuotedPrintable::Yes : QuotedPrintable::No;
+        return quotedPrintable == QuotedPrintable::Yes;
+    };
     auto current = [&]() -> QByteArrayView { return isJoined ? QByteArrayView(joined) : unfolded; };
     auto join = [&](QByteArrayView continuation, bool softBreak) {
         if (!isJoined) {
@@ -127,7 +134,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
         const qsizetype end =
             start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
         const QByteArrayView line(data + start, end - start);
-        const bool softBreak = haveCurrent && quotedPrintable && current().endsWith('=');
+        const bool softBreak = haveCurrent && current().endsWith('=') && isQuotedPrintable();
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             join(line.sliced(1), softBreak);
         } else if (softBreak) {
@@ -138,7 +145,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
             unfolded = line;
             begin = start;
             haveCurrent = true;
-            quotedPrintable = IsQuotedPrintable(line);
+            quotedPrintable = QuotedPrintable::Unknown;
         }
         const bool crLf = end + 1 < size && data[end] == '\r' && data[end + 1] == '\n';
         start = end + (crLf ? 2 : 1);
@@ -169,10 +176,14 @@ bool ParseLine(QByteArrayView line, Property& property) {
     if (nameEnd < 0)
         nameEnd = head.size();
     QByteArrayView name = head.first(nameEnd).trimmed();
-    for (const char c : name)
-        if (!IsNameCharacter(c))
+    qsizetype group = 0; // where the name begins after its group prefix
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!IsNameCharacter(name[i]))
             return false;
-    name = name.sliced(name.lastIndexOf('.') + 1);
+        if (name[i] == '.')
+            group = i + 1;
+    }
+    name = name.sliced(group);
     if (name.isEmpty())
         return false;
     property.name = name;
@@ -473,7 +484,8 @@ void Apply(const Property& property, CContactCard& card) {
 // The value's Windows-1252 bytes, escapes still in; false when it is not
 // plain. An ASCII value is its own bytes, anything else goes to scratch.
 bool PlainBytes(const Property& property, CString& scratch, QByteArrayView& bytes) {
-    if (IsEncoding(property, "QUOTED-PRINTABLE") || !property.ValueOf("CHARSET").isEmpty())
+    if (!property.parameters.empty() &&
+        (IsEncoding(property, "QUOTED-PRINTABLE") || !property.ValueOf("CHARSET").isEmpty()))
         return false;
     if (textbytes::PlainAsciiLength(property.value) == property.value.size()) {
         bytes = property.value;
@@ -619,7 +631,10 @@ void AddPlain(CStringList& list, std::string_view value) {
 // keeps is not plain.
 bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) {
     const Kept kept = KeptAs(property);
-    if (kept == Kept::None || IsEncoding(property, "B") || IsEncoding(property, "BASE64"))
+    if (kept == Kept::None)
+        return true;
+    if (!property.parameters.empty() &&
+        (IsEncoding(property, "B") || IsEncoding(property, "BASE64")))
         return true;
     QByteArrayView text;
     if (!PlainBytes(property, room[0], text))
