@@ -2,6 +2,7 @@
 
 #include "CodePageFit.h"
 #include "DocumentText.h"
+#include "DocumentUtf8.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
 
@@ -228,9 +229,19 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
+    DropAddressOfBlanks(person);
     for (const QString& category : card.categories)
         AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"));
     return person;
+}
+
+void DropAddressOfBlanks(CPerson& person) {
+    CString* const parts[] = {&person.m_strCity, &person.m_strState, &person.m_strZip,
+                              &person.m_strCountry};
+    const auto blank = [](const CString* part) { return documentutf8::Trimmed(*part).empty(); };
+    if (person.m_strAddress.empty() && std::all_of(std::begin(parts), std::end(parts), blank))
+        for (CString* part : parts)
+            part->clear();
 }
 
 void AddGroup(CStringList& groups, CString name) {

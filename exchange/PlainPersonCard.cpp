@@ -171,6 +171,7 @@ bool ToPerson(const CPlainCard& card, CPerson& person, CString& room) {
         plaintext::AssignFitted(main->postalCode, false, person.m_strZip);
         plaintext::AssignFitted(main->country, false, person.m_strCountry);
     }
+    personcard::DropAddressOfBlanks(person);
     plaintext::AssignFitted(PhoneLines(card, room), true, person.m_strPhone);
     plaintext::AssignFitted(NotesWithLabels(card, main, room), true, person.m_strNotes);
     person.m_groups.reserve(card.categories.size());

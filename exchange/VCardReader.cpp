@@ -166,6 +166,18 @@ bool IsNameCharacter(char c) {
 
 // Fills property from the line; false when the line is no property.
 bool ParseLine(QByteArrayView line, Property& property) {
+    // Most lines are a name and its value: "FN:Ada Lamb", "item1.TEL:555".
+    qsizetype plainEnd = 0;
+    qsizetype plainGroup = 0; // where the name begins after its group prefix
+    for (; plainEnd < line.size() && IsNameCharacter(line[plainEnd]); ++plainEnd)
+        if (line[plainEnd] == '.')
+            plainGroup = plainEnd + 1;
+    if (plainEnd < line.size() && line[plainEnd] == ':' && plainGroup < plainEnd) {
+        property.name = line.sliced(plainGroup, plainEnd - plainGroup);
+        property.parameters.clear();
+        property.value = line.sliced(plainEnd + 1);
+        return true;
+    }
     const qsizetype colon = FindUnquoted(line, ':');
     if (colon <= 0)
         return false;
