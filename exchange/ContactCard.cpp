@@ -20,14 +20,6 @@ bool CPostalAddress::IsEmpty() const {
     return true;
 }
 
-bool CPostalAddress::HasAnyPart() const {
-    for (const QString* part :
-         {&poBox, &extended, &street, &locality, &region, &postalCode, &country})
-        if (!part->isEmpty())
-            return true;
-    return false;
-}
-
 QString CPostalAddress::OneLine() const {
     QStringList parts{poBox, extended, street, locality, region, postalCode, country};
     for (QString& part : parts)

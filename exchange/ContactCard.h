@@ -17,8 +17,6 @@ struct CPostalAddress {
     int preference = 0; // 1 most preferred; 0 none given
 
     bool IsEmpty() const;
-    // True when a part holds any text, white space too.
-    bool HasAnyPart() const;
     // The parts that are not empty, on one line: "12 Elm St, Springfield, 12345".
     QString OneLine() const;
 };

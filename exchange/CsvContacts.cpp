@@ -509,6 +509,9 @@ bool CRowReader::TakePlain() {
             break;
         }
     }
+    // A street of blanks is kept, as a card's is.
+    if (address && address->IsEmpty() && address->street.empty())
+        card.addresses.pop_back();
     // Our own export has the phone field's lines, types included.
     for (std::size_t i = 0; phones > 0 && i < count; ++i) {
         const CString& number = m_plainFields[i];
@@ -656,9 +659,9 @@ const CContactCard& CRowReader::CardOf(const QStringList& row) {
         home >= 0 && filled[static_cast<std::size_t>(home)] &&
         addresses[static_cast<std::size_t>(home)].preference == 0)
         addresses[static_cast<std::size_t>(home)].preference = 1;
-    // An address of blanks is kept, as a card's is; a label alone is none.
+    // A street of blanks is kept, as a card's is.
     for (const std::size_t slot : addressOrder)
-        if (CPostalAddress& found = addresses[slot]; found.HasAnyPart())
+        if (CPostalAddress& found = addresses[slot]; !found.IsEmpty() || !found.street.isEmpty())
             card.addresses.push_back(std::move(found));
     for (const PendingPhone& phone : phones) {
         // Our own export has the phone field's lines, types included.
