@@ -1,5 +1,6 @@
 #include "PlainCard.h"
 
+#include "DocumentUtf8.h"
 #include "PlainText.h"
 
 #include <string_view>
@@ -8,7 +9,7 @@ namespace {
 
 // Adds the trimmed part after separator, unless it is blank.
 void AddTrimmed(CString& text, std::string_view part, std::string_view separator) {
-    part = plaintext::Trimmed(part);
+    part = documentutf8::Trimmed(part);
     if (part.empty())
         return;
     if (!text.empty())

@@ -1,5 +1,6 @@
 #include "PlainPersonCard.h"
 
+#include "DocumentUtf8.h"
 #include "PersonCard.h"
 #include "PersonLabels.h"
 #include "PlainText.h"
@@ -10,11 +11,11 @@
 namespace plainpersoncard {
 namespace {
 
+using documentutf8::Trimmed;
 using personlabels::kLabels;
 using personlabels::kTypeSeparator;
 using personlabels::Label;
 using plaintext::IsBlank;
-using plaintext::Trimmed;
 
 // Adds line to text, on a line of its own after any text before it.
 void AddLine(CString& text, std::string_view line) {
@@ -66,7 +67,7 @@ CString Simplified(std::string_view text) {
     CString simple;
     bool blank = false;
     for (const char c : Trimmed(text)) {
-        if (plaintext::IsSpace(c)) {
+        if (documentutf8::IsSpace(c)) {
             blank = true;
             continue;
         }

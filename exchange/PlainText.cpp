@@ -1,6 +1,7 @@
 #include "PlainText.h"
 
 #include "Cp1252.h"
+#include "DocumentUtf8.h"
 #include "TextBytes.h"
 
 #include <cstdint>
@@ -88,22 +89,8 @@ bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out) {
     }
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || c == '\xA0';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 bool IsBlank(std::string_view text) {
-    return Trimmed(text).empty();
+    return documentutf8::Trimmed(text).empty();
 }
 
 namespace {

@@ -18,9 +18,7 @@ bool AppendUtf8(QByteArrayView utf8, CString& out);
 // The same for UTF-8 known to hold no control character but tab and line breaks.
 bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out);
 
-// True for the bytes whose characters are white space to QString::trimmed().
-bool IsSpace(char c);
-std::string_view Trimmed(std::string_view text);
+// True when the text is empty or white space alone.
 bool IsBlank(std::string_view text);
 
 // The text into out (not the text itself), its line breaks (LF, CR LF, CR)

@@ -1,5 +1,6 @@
 #include "VCardReader.h"
 
+#include "DocumentUtf8.h"
 #include "PlainText.h"
 #include "TextBytes.h"
 
@@ -608,7 +609,7 @@ bool PlainTypes(const Property& property, CStringList& types) {
             qsizetype comma = rest.indexOf(',');
             if (comma < 0)
                 comma = rest.size();
-            CString name(plaintext::Trimmed(View(rest.first(comma))));
+            CString name(documentutf8::Trimmed(View(rest.first(comma))));
             for (char& c : name)
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');
@@ -675,7 +676,7 @@ bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) 
         return PlainPreference(property, address.preference);
     }
     case Kept::TEL: {
-        std::string_view number = plaintext::Trimmed(unescaped());
+        std::string_view number = documentutf8::Trimmed(unescaped());
         if (number.size() >= 4 && qstrnicmp(number.data(), 4, "tel:", 4) == 0)
             number.remove_prefix(4);
         if (number.empty())
@@ -693,7 +694,7 @@ bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) 
         }
         break;
     case Kept::EMAIL:
-        AddPlain(card.emails, plaintext::Trimmed(unescaped()));
+        AddPlain(card.emails, documentutf8::Trimmed(unescaped()));
         break;
     case Kept::ORG: {
         CString units;
@@ -711,10 +712,10 @@ bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) 
         AddPlain(card.titles, unescaped());
         break;
     case Kept::BDAY:
-        AddPlain(card.birthdays, plaintext::Trimmed(unescaped()));
+        AddPlain(card.birthdays, documentutf8::Trimmed(unescaped()));
         break;
     case Kept::URL:
-        AddPlain(card.webPages, plaintext::Trimmed(unescaped()));
+        AddPlain(card.webPages, documentutf8::Trimmed(unescaped()));
         break;
     case Kept::NICKNAME:
         ForEachPlainPart(text, ',', part, [&card](std::string_view nickname) {
