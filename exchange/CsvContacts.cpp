@@ -421,9 +421,12 @@ bool CRowReader::TakePlain() {
             address = &card.addresses.emplace_back();
         return *address;
     };
-    auto appendLine = [](CString& text, std::string_view line) {
-        if (!text.empty())
-            text += '\n';
+    auto appendLine = [](CString& text, CString& line) {
+        if (text.empty()) {
+            text.swap(line);
+            return;
+        }
+        text += '\n';
         text += line;
     };
     auto addTo = [](CStringList& list) {
@@ -432,7 +435,8 @@ bool CRowReader::TakePlain() {
     const std::size_t count = std::min(fields.size(), static_cast<std::size_t>(m_header.size()));
     std::size_t phones = 0; // our own phone fields come after the rest
     for (std::size_t i = 0; i < count; ++i) {
-        const CString& value = m_plainFields[i];
+        // Values move into the card; their room comes back for the next row.
+        CString& value = m_plainFields[i];
         if (value.empty())
             continue;
         const auto& slotColumn = m_columns[i];
@@ -440,40 +444,40 @@ bool CRowReader::TakePlain() {
             return false;
         switch (slotColumn->role) {
         case Role::FullName:
-            card.formattedName = value;
+            card.formattedName.swap(value);
             break;
         case Role::Given:
-            card.given = value;
+            card.given.swap(value);
             break;
         case Role::Middle:
-            card.additional = value;
+            card.additional.swap(value);
             break;
         case Role::Family:
-            card.family = value;
+            card.family.swap(value);
             break;
         case Role::Prefix:
-            card.prefix = value;
+            card.prefix.swap(value);
             break;
         case Role::Suffix:
-            card.suffix = value;
+            card.suffix.swap(value);
             break;
         case Role::Nickname:
-            card.nicknames.push_back(value);
+            card.nicknames.push_back(std::move(value));
             break;
         case Role::Street:
             appendLine(ownAddress().street, value);
             break;
         case Role::City:
-            ownAddress().locality = value;
+            ownAddress().locality.swap(value);
             break;
         case Role::State:
-            ownAddress().region = value;
+            ownAddress().region.swap(value);
             break;
         case Role::Zip:
-            ownAddress().postalCode = value;
+            ownAddress().postalCode.swap(value);
             break;
         case Role::Country:
-            ownAddress().country = value;
+            ownAddress().country.swap(value);
             break;
         case Role::Phone:
             ++phones;
@@ -482,13 +486,13 @@ bool CRowReader::TakePlain() {
             ForEachPlainValue(value, kGroupSeparator, addTo(card.emails));
             break;
         case Role::Organization:
-            card.organizations.push_back(value);
+            card.organizations.push_back(std::move(value));
             break;
         case Role::Title:
-            card.titles.push_back(value);
+            card.titles.push_back(std::move(value));
             break;
         case Role::Birthday:
-            card.birthdays.push_back(value);
+            card.birthdays.push_back(std::move(value));
             break;
         case Role::WebPage:
             ForEachPlainValue(value, kGroupSeparator, addTo(card.webPages));
