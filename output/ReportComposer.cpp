@@ -1,8 +1,10 @@
 #include "ReportComposer.h"
 
 #include "PersonFields.h"
-#include "WhiteSpace.h"
+#include "PersonsAhead.h"
+#include "WhiteSpaceEnds.h"
 
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,8 +14,11 @@ namespace {
 constexpr std::string_view kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
-    for (const PersonField& field : kPersonFields)
-        TrimWhiteSpace(person.*field.member);
+    for (const PersonField& field : kPersonFields) {
+        CString& text = person.*field.member;
+        if (BeginsWithWhiteSpace(text) || EndsWithWhiteSpace(text))
+            TrimWhiteSpace(text);
+    }
 }
 
 bool IsOn(const CReportOptions& options, const PersonField& field) {
@@ -104,8 +109,29 @@ void AppendTabRow(std::string& out, const CPerson& person,
 // What the report writer hands over at a time.
 constexpr std::size_t kChunkSize = 1 << 16;
 
+// A report composed in one piece takes room for all of it once this share of
+// the persons is in, rather than being copied each time it doubles.
+constexpr std::size_t kForeseeingShare = 16;
+
+// The room for the whole report when composed bytes hold done of all persons:
+// at the same rate, and an eighth more.
+std::size_t ForeseenSize(std::size_t composed, std::size_t done, std::size_t all) {
+    const std::size_t atRate = composed * all / done;
+    return atRate + atRate / 8;
+}
+
+// The room is only foreseen, and far too large when the first persons' texts
+// are far longer than the rest's: without it the text grows as it must.
+void ReserveIfPossible(std::string& text, std::size_t room) {
+    try {
+        text.reserve(room);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Appends the report to out, trimming each person first. With a sink, out
-// goes to it whenever it has grown to a chunk.
+// goes to it whenever it has grown to a chunk. The persons come in name order,
+// scattered in memory, so each one's texts are fetched some persons ahead.
 void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
                   const CReportOptions& options, COutputSink* sink) {
     if (persons.empty())
@@ -114,17 +140,22 @@ void AppendReport(std::string& out, const std::vector<CPerson*>& persons,
     const std::vector<const PersonField*> columns = TabColumns(options);
     if (tabs)
         out.append(TabHeader(columns));
-    for (CPerson* person : persons) {
+    const std::size_t foreseeing = persons.size() / kForeseeingShare;
+    std::size_t done = 0;
+    VisitPersonsAhead(persons, TextMembersOf, TextCharactersOf, [&](CPerson* person) {
         TrimFields(*person);
         if (tabs)
             AppendTabRow(out, *person, columns);
         else
             AppendLineBreakRecord(out, *person, options);
-        if (sink && out.size() >= kChunkSize) {
+        if (!sink) {
+            if (++done == foreseeing)
+                ReserveIfPossible(out, ForeseenSize(out.size(), done, persons.size()));
+        } else if (out.size() >= kChunkSize) {
             sink->Write(out.data(), out.size());
             out.clear();
         }
-    }
+    });
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 #include "ExamplePerson.h"
 #include "ListedPeople.h"
 #include "ReportComposer.h"
+#include "WhiteSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +183,90 @@ TEST(ReportComposer, WrittenReportIsTheComposedOne) {
     }
 }
 
+// A person's report alone, without the header of the tab-stop format.
+std::string RecordOf(CPerson person, int format) {
+    std::vector<CPerson> one{std::move(person)};
+    const std::string report = ComposeReport(Pointers(one), Options(format, kAll));
+    return format == kTabs ? report.substr(report.find('\n') + 1) : report;
+}
+
+// The report composed in one piece takes its room from the length of its first
+// persons, which may be far from that of the rest: its bytes are still every
+// person's record in turn.
+TEST(ReportComposer, ReportOfPersonsOfUnevenLengthsIsTheirRecordsInTurn) {
+    const struct {
+        const char* name;
+        std::size_t count;
+        std::size_t longFrom;
+        std::size_t longTo;
+    } cases[] = {
+        {"a few persons", 15, 0, 15},
+        {"long records after the first persons", 400, 40, 400},
+        {"long records among the first persons only", 400, 0, 40},
+        {"records alike", 1000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (int format : {kLines, kTabs}) {
+            SCOPED_TRACE(std::string(c.name) + (format == kTabs ? ", tab stops" : ", line breaks"));
+            std::vector<CPerson> persons;
+            for (std::size_t i = 0; i < c.count; ++i) {
+                CPerson person = Pat();
+                person.m_strName = "Person " + std::to_string(i);
+                if (i >= c.longFrom && i < c.longTo)
+                    person.m_strNotes = std::string(2000 + i, 'n') + "\r\n" + std::to_string(i);
+                persons.push_back(person);
+            }
+            std::string expected =
+                format == kTabs ? "Name\tAddress\tCity\tState\tZIP\tCountry\tPhone\tNotes\n" : "";
+            for (const CPerson& person : persons)
+                expected += RecordOf(person, format);
+            EXPECT_EQ(ComposeReport(Pointers(persons), Options(format, kAll)), expected);
+        }
+    }
+}
+
+// The process's address space limited to what it holds now and some more,
+// for as long as the object lives.
+class CAddressSpaceLimit {
+public:
+    explicit CAddressSpaceLimit(std::size_t more) {
+        getrlimit(RLIMIT_AS, &m_saved);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit = m_saved;
+        limit.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + more;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~CAddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+// The first persons' notes are far longer than the rest's, so the room the
+// report foresees for itself is far more than there is to be had: it is
+// composed all the same.
+TEST(ReportComposer, ReportWhoseFirstPersonsAreFarLongerIsComposedInFull) {
+    std::vector<CPerson> persons(64, Pat());
+    for (std::size_t i = 0; i < persons.size(); ++i)
+        persons[i].m_strName = "Person " + std::to_string(i);
+    constexpr std::size_t kLongNotes = std::size_t{4} << 20;
+    for (std::size_t i = 0; i < 4; ++i)
+        persons[i].m_strNotes.assign(kLongNotes, 'n');
+    std::string expected;
+    for (const CPerson& person : persons)
+        expected += RecordOf(person, kLines);
+    std::string report;
+    {
+        // Room for the report as it grows, but not for sixteen times its first
+        // persons.
+        const CAddressSpaceLimit limit(20 * kLongNotes);
+        report = ComposeReport(Pointers(persons), Options(kLines, kAll));
+    }
+    EXPECT_EQ(report, expected);
+}
+
 TEST(ReportComposer, DefaultOptionsAreEveryItemInLineBreaks) {
     std::vector<CPerson> persons{Pat()};
     EXPECT_EQ(ComposeReport(Pointers(persons), CReportOptions{}),
@@ -274,6 +363,34 @@ TEST(ListedPeople, OrderIsAStableSortByTheCollation) {
         person->m_strPhone = std::to_string(i);
         doc.m_personList.AddTail(person);
         expected.push_back(person);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const CPerson* a, const CPerson* b) {
+        return collation::Less(a->m_strName, b->m_strName);
+    });
+    EXPECT_EQ(ListedPersons(doc), expected);
+}
+
+// Names beginning with every byte that is not white space, each alone, before
+// and after others, in both cases: the order is still a stable sort by the
+// collation, across names of every first letter, digit, mark and control.
+TEST(ListedPeople, OrderIsAStableSortByTheCollationWhateverTheFirstByte) {
+    CQorDoc doc;
+    std::vector<CPerson*> expected;
+    for (int round = 0; round < 3; ++round) {
+        for (int byte = 255; byte >= 0; --byte) {
+            const char first = static_cast<char>(byte);
+            if (kWhiteSpace.find(first) != std::string_view::npos)
+                continue;
+            for (const std::string& name :
+                 {std::string(1, first), std::string(1, first) + "b", "A" + std::string(1, first),
+                  std::string(1, first) + "A", std::string(1, first) + "a"}) {
+                auto* person = new CPerson;
+                person->m_strName = round == 1 ? name + "\xFF" : name;
+                person->m_strPhone = std::to_string(expected.size());
+                doc.m_personList.AddTail(person);
+                expected.push_back(person);
+            }
+        }
     }
     std::stable_sort(expected.begin(), expected.end(), [](const CPerson* a, const CPerson* b) {
         return collation::Less(a->m_strName, b->m_strName);
