@@ -4,29 +4,16 @@
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
 
 #include <iostream>
-#include <sstream>
 
 namespace {
 
 std::string FromUnicode(const QString& text) {
     return text.toStdString();
-}
-
-std::string ReadArgumentFile(const std::string& path) {
-    if (path == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        return text.str();
-    }
-    try {
-        return ReadWholeFile(path);
-    } catch (const CFileException& e) {
-        throw CUsageError("cannot read \"" + path + "\": " + e.what());
-    }
 }
 
 std::string Value(const std::vector<std::string>& args, std::size_t& i) {
@@ -105,7 +92,8 @@ int RunImport(const std::vector<std::string>& args) {
     const ImportArguments parsed = ParseImportArguments(args);
     CImportBatch batch;
     for (const std::string& input : parsed.inputs) {
-        const std::string bytes = ReadArgumentFile(input);
+        const CInputBytes file(input);
+        const std::string_view bytes = file.View();
         // The persons read keep nothing of the bytes.
         CImportBatch read = *contactimport::Read(
             QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));

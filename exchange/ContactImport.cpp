@@ -3,11 +3,13 @@
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
+#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -27,13 +29,11 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
-// How often text occurs in the bytes, counted no further than a document could take in.
-std::size_t CountUpToMaxPersons(QByteArrayView bytes, QByteArrayView text) {
-    std::size_t count = 0;
-    for (qsizetype at = bytes.indexOf(text); at >= 0 && count <= CQorDoc::kMaxPersons;
-         at = bytes.indexOf(text, at + text.size()))
-        ++count;
-    return count;
+// Room for as many persons as bytes of entries of the least size could hold,
+// up to one more than a document takes in: pages of it never used cost nothing.
+void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype leastEntryBytes) {
+    batch.persons.reserve(
+        std::min(static_cast<std::size_t>(bytes / leastEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
 // Adds the card's person to the batch, or why it is left out.
@@ -47,20 +47,32 @@ void AddPerson(const CContactCard& card, const char* kind, int number, CImportBa
     batch.persons.push_back(std::move(person));
 }
 
+// Adds the card's person to the batch, or why it is left out: a plain card
+// straight from its bytes, unless it has no name. room is kept from card to card.
+void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batch, CString& room) {
+    if (const CPlainCard* plain = card.Plain()) {
+        if (plainpersoncard::ToPerson(*plain, batch.persons.emplace_back(), room))
+            return;
+        batch.persons.pop_back();
+    }
+    AddPerson(card.Card(), kind, number, batch);
+}
+
 // The persons of the cards, each made as its card ends.
 std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
-    // Room for the persons, as many as a document could take in.
-    batch.persons.reserve(CountUpToMaxPersons(bytes, "END:VCARD"));
+    // BEGIN:VCARD, N:x, END:VCARD and their line ends.
+    ReserveForPersons(batch, bytes.size(), 24);
     int cards = 0;
     bool cancelled = false;
+    CString room;
     const vcard::ReadResult read =
-        vcard::Read(bytes, [&](const CContactCard& card, qsizetype done, qsizetype total) {
+        vcard::Read(bytes, [&](CCardRead& card, qsizetype done, qsizetype total) {
             if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
                 cancelled = true;
                 return false;
             }
-            AddPerson(card, "card", ++cards, batch);
+            AddPerson(card, "card", ++cards, batch, room);
             return true;
         });
     if (cancelled)
@@ -73,17 +85,18 @@ std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& 
 
 std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
     CImportBatch batch;
-    // Room for the persons, as many as a document could take in.
-    batch.persons.reserve(CountUpToMaxPersons(bytes, "\n"));
+    // A name and a line end.
+    ReserveForPersons(batch, bytes.size(), 2);
     int cards = 0;
     bool cancelled = false;
-    csvcontacts::ReadResult rows = csvcontacts::Read(
-        bytes, [&](const CContactCard& card, int row, qsizetype done, qsizetype total) {
+    CString room;
+    csvcontacts::ReadResult rows =
+        csvcontacts::Read(bytes, [&](CCardRead& card, int row, qsizetype done, qsizetype total) {
             if (progress && cards++ % kProgressStep == 0 && !progress(done, total)) {
                 cancelled = true;
                 return false;
             }
-            AddPerson(card, "row", row, batch);
+            AddPerson(card, "row", row, batch, room);
             return true;
         });
     if (cancelled)

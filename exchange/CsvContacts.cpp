@@ -2,10 +2,12 @@
 
 #include "CsvTable.h"
 #include "PersonFields.h"
+#include "PlainText.h"
 #include "TextBytes.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -245,7 +247,61 @@ QString Lower(QString label) {
     return label.toLower();
 }
 
-class CRowReader {
+// Plain rows of columns whose values land in a card as they are: the roles
+// of our own export, names and labelled values.
+bool IsPlainRole(Role role, bool isOwn) {
+    switch (role) {
+    case Role::Street:
+    case Role::City:
+    case Role::State:
+    case Role::Zip:
+    case Role::Country:
+    case Role::Phone:
+        return isOwn;
+    case Role::PoBox:
+    case Role::Extended:
+    case Role::AddressLabel:
+    case Role::PhoneLabel:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Hands each part of the value between separators, without blanks and tabs
+// around it, to take unless it is empty, as SplitValues does.
+template <typename Take>
+void ForEachPlainValue(std::string_view value, std::string_view separator, Take&& take) {
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = value.find(separator, begin);
+        if (end == std::string_view::npos)
+            end = value.size();
+        std::string_view part = value.substr(begin, end - begin);
+        const std::size_t first = part.find_first_not_of(" \t");
+        part = first == std::string_view::npos
+                   ? std::string_view()
+                   : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+        if (!part.empty())
+            take(part);
+        if (end == value.size())
+            return;
+        begin = end + separator.size();
+    }
+}
+
+// How a file's fields decode: the same text in the first two.
+enum class Encoding { PlainAscii, Utf8, Cp1252 };
+
+QString DecodeField(QByteArrayView field, Encoding encoding) {
+    return encoding == Encoding::Cp1252 ? textbytes::FromCp1252(field) : QString::fromUtf8(field);
+}
+
+// Longer fields leave their row out: room for any real text, none for a runaway line.
+constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+
+// The rows after the header, each read as plain text when it is, else as text.
+class CRowReader : public CCardRead {
 public:
     explicit CRowReader(const QStringList& header) : m_header(header) {
         for (const QString& name : header) {
@@ -259,10 +315,11 @@ public:
                 slot = m_slots.size();
                 m_slots << column->slot;
             }
-            m_columns.push_back(ReadColumn{column->role, slot, column->slot == QLatin1String("own"),
-                                           column->types.isEmpty()
-                                               ? QStringList()
-                                               : column->types.split(QStringLiteral(", "))});
+            const bool isOwn = column->slot == QLatin1String("own");
+            m_columns.push_back(
+                ReadColumn{column->role, slot, isOwn, IsPlainRole(column->role, isOwn),
+                           column->types.isEmpty() ? QStringList()
+                                                   : column->types.split(QStringLiteral(", "))});
         }
     }
 
@@ -275,8 +332,20 @@ public:
 
     const QStringList& Header() const { return m_header; }
 
+    // Takes the next row's fields, valid until the one after: read as plain
+    // text when its every value is.
+    void Take(const std::vector<QByteArrayView>& fields, Encoding encoding) {
+        m_fields = &fields;
+        m_encoding = encoding;
+        m_decoded = false;
+        m_plain = TakePlain();
+    }
+    // True when the row, plain, has nothing but white space.
+    bool IsBlank() const { return m_blank; }
+    // The row's fields as text.
+    const QStringList& Row();
     // The row's card, valid until the next row is read.
-    const CContactCard& Card(const QStringList& row);
+    const CContactCard& Card() override { return CardOf(Row()); }
 
 private:
     // A column as a row is read: its address or phone by the slot's index.
@@ -284,8 +353,12 @@ private:
         Role role;
         qsizetype slot;
         bool isOwn; // our own export's columns
+        bool plain; // its value lands in a plain card as it is
         QStringList types;
     };
+
+    bool TakePlain();
+    const CContactCard& CardOf(const QStringList& row);
 
     struct PendingPhone {
         const ReadColumn* column;
@@ -303,9 +376,166 @@ private:
     std::vector<QStringList> m_phoneLabels;
     std::vector<PendingPhone> m_phones;
     QStringList m_unknown;
+    // The row being read.
+    const std::vector<QByteArrayView>* m_fields = nullptr;
+    Encoding m_encoding = Encoding::Utf8;
+    bool m_decoded = false;
+    QStringList m_row;
+    std::vector<CString> m_plainFields;
+    bool m_blank = false;
 };
 
-const CContactCard& CRowReader::Card(const QStringList& row) {
+const QStringList& CRowReader::Row() {
+    if (!m_decoded) {
+        m_row.clear();
+        for (const QByteArrayView field : *m_fields)
+            m_row << DecodeField(field, m_encoding);
+        m_decoded = true;
+    }
+    return m_row;
+}
+
+bool CRowReader::TakePlain() {
+    const std::vector<QByteArrayView>& fields = *m_fields;
+    m_plainFields.resize(fields.size());
+    m_blank = true;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        CString& value = m_plainFields[i];
+        value.clear();
+        if (fields[i].size() > kMaxFieldCharacters)
+            return false;
+        // The file holds no control characters: Windows-1252 bytes are the person's.
+        if (m_encoding != Encoding::Utf8)
+            value.assign(fields[i].data(), static_cast<std::size_t>(fields[i].size()));
+        else if (!plaintext::AppendUtf8WithoutControls(fields[i], value))
+            return false;
+        m_blank = m_blank && plaintext::IsBlank(value);
+    }
+    if (m_blank)
+        return true;
+    CPlainCard& card = m_plainCard;
+    card.Clear();
+    CPlainAddress* address = nullptr; // our own export's one address
+    auto ownAddress = [&]() -> CPlainAddress& {
+        if (!address)
+            address = &card.addresses.emplace_back();
+        return *address;
+    };
+    auto appendLine = [](CString& text, CString& line) {
+        if (text.empty()) {
+            text.swap(line);
+            return;
+        }
+        text += '\n';
+        text += line;
+    };
+    auto addTo = [](CStringList& list) {
+        return [&list](std::string_view value) { list.emplace_back(value); };
+    };
+    const std::size_t count = std::min(fields.size(), static_cast<std::size_t>(m_header.size()));
+    std::size_t phones = 0; // our own phone fields come after the rest
+    for (std::size_t i = 0; i < count; ++i) {
+        // Values move into the card; their room comes back for the next row.
+        CString& value = m_plainFields[i];
+        if (value.empty())
+            continue;
+        const auto& slotColumn = m_columns[i];
+        if (!slotColumn || !slotColumn->plain)
+            return false;
+        switch (slotColumn->role) {
+        case Role::FullName:
+            card.formattedName.swap(value);
+            break;
+        case Role::Given:
+            card.given.swap(value);
+            break;
+        case Role::Middle:
+            card.additional.swap(value);
+            break;
+        case Role::Family:
+            card.family.swap(value);
+            break;
+        case Role::Prefix:
+            card.prefix.swap(value);
+            break;
+        case Role::Suffix:
+            card.suffix.swap(value);
+            break;
+        case Role::Nickname:
+            card.nicknames.push_back(std::move(value));
+            break;
+        case Role::Street:
+            appendLine(ownAddress().street, value);
+            break;
+        case Role::City:
+            ownAddress().locality.swap(value);
+            break;
+        case Role::State:
+            ownAddress().region.swap(value);
+            break;
+        case Role::Zip:
+            ownAddress().postalCode.swap(value);
+            break;
+        case Role::Country:
+            ownAddress().country.swap(value);
+            break;
+        case Role::Phone:
+            ++phones;
+            break;
+        case Role::Email:
+            ForEachPlainValue(value, kGroupSeparator, addTo(card.emails));
+            break;
+        case Role::Organization:
+            card.organizations.push_back(std::move(value));
+            break;
+        case Role::Title:
+            card.titles.push_back(std::move(value));
+            break;
+        case Role::Birthday:
+            card.birthdays.push_back(std::move(value));
+            break;
+        case Role::WebPage:
+            ForEachPlainValue(value, kGroupSeparator, addTo(card.webPages));
+            break;
+        case Role::Notes:
+            appendLine(card.note, value);
+            break;
+        case Role::Groups:
+            ForEachPlainValue(value, kGroupSeparator, [&card](std::string_view label) {
+                if (label != "* myContacts")
+                    card.categories.emplace_back(label);
+            });
+            break;
+        case Role::Categories:
+            ForEachPlainValue(value, ";", addTo(card.categories));
+            break;
+        default:
+            break;
+        }
+    }
+    // A street of blanks is kept, as a card's is.
+    if (address && address->IsEmpty() && address->street.empty())
+        card.addresses.pop_back();
+    // Our own export has the phone field's lines, types included.
+    for (std::size_t i = 0; phones > 0 && i < count; ++i) {
+        const CString& number = m_plainFields[i];
+        if (number.empty() || m_columns[i]->role != Role::Phone)
+            continue;
+        --phones;
+        for (std::size_t begin = 0, end = 0; end < number.size(); begin = end + 1) {
+            end = number.find('\n', begin);
+            if (end == CString::npos)
+                end = number.size();
+            CString& line = card.phones.emplace_back().number;
+            for (std::size_t k = begin; k < end; ++k)
+                if (number[k] != '\r')
+                    line += number[k];
+        }
+    }
+    return true;
+}
+
+const CContactCard& CRowReader::CardOf(const QStringList& row) {
     const auto slotCount = static_cast<std::size_t>(m_slots.size());
     CContactCard& card = m_card;
     card.Clear();
@@ -476,9 +706,6 @@ QString FoundColumns(const QStringList& header) {
     return shown.join(QStringLiteral(", "));
 }
 
-// Longer fields leave their row out: room for any real text, none for a runaway line.
-constexpr qsizetype kMaxFieldCharacters = 4 << 20;
-
 bool HasOverlongField(const QStringList& row) {
     for (const QString& field : row)
         if (field.size() > kMaxFieldCharacters)
@@ -504,25 +731,48 @@ QStringList OwnHeader() {
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
-    const QString text = textbytes::Decode(textbytes::WithoutBom(bytes));
+    QByteArray text = textbytes::WithoutBom(bytes);
+    // UTF-8 when the whole file is, else Windows-1252 (Decode). Control
+    // characters go before the fields are found: a file with any is read as
+    // the UTF-8 of its text without them.
+    Encoding encoding = Encoding::PlainAscii;
+    if (const qsizetype ascii = textbytes::PlainAsciiLength(text); ascii < text.size()) {
+        encoding = text.isValidUtf8() ? Encoding::Utf8 : Encoding::Cp1252;
+        if (textbytes::HasControls(QByteArrayView(text).sliced(ascii))) {
+            text = textbytes::Decode(text).toUtf8();
+            encoding = Encoding::Utf8;
+        }
+    }
     std::optional<CRowReader> reader;
     int rowNumber = 0;
-    auto readRow = [&](const QStringList& row, qsizetype done) {
-        ++rowNumber;
-        if (!reader) {
-            reader.emplace(HasOverlongField(row)
-                               ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
-                               : row);
-            return reader->HasNameColumn();
-        }
-        if (IsEmptyRow(row))
-            return true;
-        if (HasOverlongField(row)) {
-            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
-            return true;
-        }
-        return take(reader->Card(row), rowNumber, done, text.size());
-    };
+    auto readRow =
+        [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+            ++rowNumber;
+            if (!reader) {
+                QStringList row;
+                for (const QByteArrayView field : fields)
+                    row << DecodeField(field, encoding);
+                reader.emplace(HasOverlongField(row)
+                                   ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+                                   : row);
+                return reader->HasNameColumn();
+            }
+            reader->Take(fields, encoding);
+            if (reader->Plain()) {
+                if (reader->IsBlank())
+                    return true;
+            } else {
+                const QStringList& row = reader->Row();
+                if (IsEmptyRow(row))
+                    return true;
+                if (HasOverlongField(row)) {
+                    result.skipped
+                        << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
+                    return true;
+                }
+            }
+            return take(*reader, rowNumber, done, text.size());
+        };
     csvtable::Parse(text, csvtable::SniffDelimiter(text), readRow);
     if (!reader)
         reader.emplace(QStringList());

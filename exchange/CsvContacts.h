@@ -2,7 +2,7 @@
 // Contacts in CSV: our own export (the person's fields by name, and Groups),
 // Google Contacts (current and older header), Outlook (also with a few German
 // headers) and Thunderbird. Columns are matched by their header.
-#include "ContactCard.h"
+#include "CardRead.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +24,8 @@ struct ReadResult {
 };
 
 // Hands each row's card to take with its row number (1 = the header) and the
-// characters read so far of their total; take returns false to stop.
-using TakeCard =
-    std::function<bool(const CContactCard& card, int row, qsizetype done, qsizetype total)>;
+// bytes read so far of their total; take returns false to stop.
+using TakeCard = std::function<bool(CCardRead& card, int row, qsizetype done, qsizetype total)>;
 
 // UTF-8 (with or without BOM) when valid, else Windows-1252; ',', ';' or tab.
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);

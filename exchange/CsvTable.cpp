@@ -1,89 +1,125 @@
 #include "CsvTable.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 
 namespace csvtable {
 
-void Parse(const QString& text, QChar delimiter, const TakeRow& take) {
-    QStringList row;
+namespace {
+
+// The first of the delimiter, CR or LF at or after i, or size: eight bytes at a time.
+qsizetype FieldEnd(const char* data, qsizetype i, qsizetype size, char delimiter) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    const std::uint64_t delimiters = kOnes * static_cast<unsigned char>(delimiter);
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (hasZero(word ^ delimiters) | hasZero(word ^ (kOnes * '\r')) |
+            hasZero(word ^ (kOnes * '\n')))
+            break;
+    }
+    while (i < size && data[i] != delimiter && data[i] != '\r' && data[i] != '\n')
+        ++i;
+    return i;
+}
+
+qsizetype Find(const char* data, qsizetype from, qsizetype size, char c) {
+    const void* at = std::memchr(data + from, c, static_cast<std::size_t>(size - from));
+    return at ? static_cast<const char*>(at) - data : size;
+}
+
+} // namespace
+
+void Parse(QByteArrayView text, char delimiter, const TakeRow& take) {
+    std::vector<QByteArrayView> row;
+    // Room for the fields whose quotes go from inside them, one for each column.
+    std::deque<QByteArray> unquoted;
     const qsizetype size = text.size();
-    const QChar* data = text.constData();
-    auto isEnd = [&](qsizetype i) {
-        return data[i] == delimiter || data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n');
-    };
+    const char* data = text.data();
     qsizetype i = 0;
     while (i < size) {
-        QString field;
-        if (data[i] == QLatin1Char('"')) {
+        QByteArrayView field;
+        if (data[i] == '"') {
             // Quoted: up to the closing quote, a doubled quote standing for one.
-            ++i;
-            while (i < size) {
-                qsizetype quote = text.indexOf(QLatin1Char('"'), i);
-                if (quote < 0)
-                    quote = size;
-                field.append(data + i, quote - i);
-                i = quote + 1;
-                if (i < size && data[i] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    break;
-                }
-            }
+            const qsizetype begin = ++i;
+            qsizetype quote = Find(data, i, size, '"');
+            i = quote + 1;
             // Text between the closing quote and the delimiter is kept.
             const qsizetype rest = i;
-            while (i < size && !isEnd(i))
-                ++i;
-            field.append(data + rest, i - rest);
+            if (i < size && data[i] != '"')
+                i = FieldEnd(data, i, size, delimiter);
+            if (i == rest && (i >= size || data[i] != '"')) {
+                field = QByteArrayView(data + begin, quote - begin);
+            } else {
+                if (unquoted.size() <= row.size())
+                    unquoted.resize(row.size() + 1);
+                QByteArray& room = unquoted[row.size()];
+                room.resize(0);
+                room.append(data + begin, quote - begin);
+                i = rest;
+                while (i < size && data[i] == '"') {
+                    room += '"';
+                    quote = Find(data, i + 1, size, '"');
+                    room.append(data + i + 1, quote - i - 1);
+                    i = quote + 1;
+                }
+                const qsizetype after = i;
+                i = FieldEnd(data, i, size, delimiter);
+                room.append(data + after, i - after);
+                field = room;
+            }
         } else {
-            const qsizetype start = i;
-            while (i < size && !isEnd(i))
-                ++i;
-            field = text.mid(start, i - start);
+            const qsizetype begin = i;
+            i = FieldEnd(data, i, size, delimiter);
+            field = QByteArrayView(data + begin, i - begin);
         }
-        row << std::move(field);
+        row.push_back(field);
         if (i < size && data[i] == delimiter) {
             ++i;
             if (i == size)
-                row << QString();
+                row.emplace_back();
             continue;
         }
         // The end of a row.
-        if (i < size && data[i] == QLatin1Char('\r') && i + 1 < size &&
-            data[i + 1] == QLatin1Char('\n'))
+        if (i < size && data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         ++i;
-        if ((row.size() > 1 || !row.front().isEmpty()) && !take(row, i))
+        if ((row.size() > 1 || !row.front().isEmpty()) && !take(row, std::min(i, size)))
             return;
         row.clear();
         // Blank lines between rows are passed over.
-        while (i < size && (data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n')))
+        while (i < size && (data[i] == '\r' || data[i] == '\n'))
             ++i;
     }
-    if (!row.isEmpty() && (row.size() > 1 || !row.front().isEmpty()))
+    if (!row.empty() && (row.size() > 1 || !row.front().isEmpty()))
         take(row, size);
 }
 
-QChar SniffDelimiter(const QString& text) {
-    constexpr std::array<char16_t, 3> kCandidates{u',', u';', u'\t'};
+char SniffDelimiter(QByteArrayView text) {
+    constexpr std::array<char, 3> kCandidates{',', ';', '\t'};
     std::array<int, 3> counts{};
     bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
+    for (const char c : text) {
+        if (c == '"')
             quoted = !quoted;
         if (quoted)
             continue;
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == '\n' || c == '\r')
             break;
         for (std::size_t i = 0; i < kCandidates.size(); ++i)
-            if (c == QChar(kCandidates[i]))
+            if (c == kCandidates[i])
                 ++counts[i];
     }
     std::size_t best = 0;
     for (std::size_t i = 1; i < counts.size(); ++i)
         if (counts[i] > counts[best])
             best = i;
-    return QChar(kCandidates[best]);
+    return kCandidates[best];
 }
 
 QString Row(const QStringList& fields) {

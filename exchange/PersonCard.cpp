@@ -2,6 +2,7 @@
 
 #include "CodePageFit.h"
 #include "DocumentText.h"
+#include "DocumentUtf8.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
 
@@ -228,19 +229,30 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     CPerson person;
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
-    for (const QString& category : card.categories) {
-        CString name = fitter.Fit(category, false, "Groups");
-        const std::size_t first = name.find_first_not_of(" \t");
-        if (first == CString::npos)
-            continue;
-        if (const std::size_t last = name.find_last_not_of(" \t");
-            first > 0 || last + 1 < name.size())
-            name = name.substr(first, last - first + 1);
-        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
-        if (std::none_of(person.m_groups.begin(), person.m_groups.end(), same))
-            person.m_groups.push_back(std::move(name));
-    }
+    DropAddressOfBlanks(person);
+    for (const QString& category : card.categories)
+        AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"));
     return person;
+}
+
+void DropAddressOfBlanks(CPerson& person) {
+    CString* const parts[] = {&person.m_strCity, &person.m_strState, &person.m_strZip,
+                              &person.m_strCountry};
+    const auto blank = [](const CString* part) { return documentutf8::Trimmed(*part).empty(); };
+    if (person.m_strAddress.empty() && std::all_of(std::begin(parts), std::end(parts), blank))
+        for (CString* part : parts)
+            part->clear();
+}
+
+void AddGroup(CStringList& groups, CString name) {
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == CString::npos)
+        return;
+    if (const std::size_t last = name.find_last_not_of(" \t"); first > 0 || last + 1 < name.size())
+        name = name.substr(first, last - first + 1);
+    const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+    if (std::none_of(groups.begin(), groups.end(), same))
+        groups.push_back(std::move(name));
 }
 
 } // namespace personcard

@@ -15,4 +15,12 @@ QString EntryName(const char* kind, int number, const CContactCard& card);
 // transliterated and recorded in batch under the card's entry name.
 CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
 
+// An address of blanks alone is none, as the export has it: a person whose
+// address field is empty keeps no city, state, ZIP or country of blanks.
+void DropAddressOfBlanks(CPerson& person);
+
+// Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
+// or equal to one of groups without regard to case.
+void AddGroup(CStringList& groups, CString name);
+
 } // namespace personcard

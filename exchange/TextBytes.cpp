@@ -40,6 +40,21 @@ QString WithoutControls(QString text) {
 QString DecodeKeepingControls(QByteArrayView bytes) {
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
+    return FromCp1252(bytes);
+}
+
+} // namespace
+
+bool HasControls(QByteArrayView bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        i += PlainAsciiLength(bytes.sliced(i));
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+            return true;
+    }
+    return false;
+}
+
+QString FromCp1252(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes)
@@ -47,38 +62,35 @@ QString DecodeKeepingControls(QByteArrayView bytes) {
     return text;
 }
 
-bool IsPlainAsciiByte(unsigned char c) {
-    return c < 0x7F && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
-}
-
-// Printable ASCII, tabs and line breaks: the same text in every reading.
-bool IsPlainAscii(QByteArrayView bytes) {
+qsizetype PlainAsciiLength(QByteArrayView bytes) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
     const char* data = bytes.data();
+    const auto isPlain = [](unsigned char c) {
+        return c < 0x7F && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+    };
     qsizetype i = 0;
     // Eight bytes at a time while none is high, below blank or DEL.
-    for (; i + 8 <= bytes.size(); i += 8) {
+    while (i + 8 <= bytes.size()) {
         std::uint64_t word;
         std::memcpy(&word, data + i, 8);
         const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word;
         const std::uint64_t del = word ^ (0x7F * kOnes);
-        if (((word | belowBlank | ((del - kOnes) & ~del)) & kHighBits) == 0)
+        if (((word | belowBlank | ((del - kOnes) & ~del)) & kHighBits) == 0) {
+            i += 8;
             continue;
-        for (qsizetype j = i; j < i + 8; ++j)
-            if (!IsPlainAsciiByte(static_cast<unsigned char>(data[j])))
-                return false;
+        }
+        for (const qsizetype end = i + 8; i < end; ++i)
+            if (!isPlain(static_cast<unsigned char>(data[i])))
+                return i;
     }
-    for (; i < bytes.size(); ++i)
-        if (!IsPlainAsciiByte(static_cast<unsigned char>(data[i])))
-            return false;
-    return true;
+    while (i < bytes.size() && isPlain(static_cast<unsigned char>(data[i])))
+        ++i;
+    return i;
 }
 
-} // namespace
-
 QString Decode(QByteArrayView bytes) {
-    if (IsPlainAscii(bytes))
+    if (PlainAsciiLength(bytes) == bytes.size())
         return QString::fromLatin1(bytes);
     return WithoutControls(DecodeKeepingControls(bytes));
 }

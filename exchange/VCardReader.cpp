@@ -1,5 +1,7 @@
 #include "VCardReader.h"
 
+#include "DocumentUtf8.h"
+#include "PlainText.h"
 #include "TextBytes.h"
 
 #include <QByteArrayView>
@@ -83,13 +85,22 @@ bool IsQuotedPrintable(QByteArrayView line) {
 // starting with a blank continues the one before, and so does the line after
 // a quoted-printable soft break. Joining bytes heals a fold inside a UTF-8
 // sequence. A line that is not folded is passed as it stands in the bytes,
-// with the offset it ends before; read returns false to stop.
+// with the offsets it begins at and the next line begins at; read returns
+// false to stop.
 template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& read) {
     QByteArrayView unfolded; // the line as it stands, until a fold joins it
+    qsizetype begin = 0;     // where it begins
     QByteArray joined;
     bool isJoined = false;
     bool haveCurrent = false;
-    bool quotedPrintable = false;
+    // Whether the line is quoted-printable, asked only of one ending in '='.
+    enum class QuotedPrintable { Unknown, No, Yes } quotedPrintable = QuotedPrintable::Unknown;
+    const auto isQuotedPrintable = [&] {
+        if (quotedPrintable == QuotedPrintable::Unknown)
+            quotedPrintable =
+                IsQuotedPrintable(unfolded) ? QuotedPrintable::Yes : QuotedPrintable::No;
+        return quotedPrintable == QuotedPrintable::Yes;
+    };
     auto current = [&]() -> QByteArrayView { return isJoined ? QByteArrayView(joined) : unfolded; };
     auto join = [&](QByteArrayView continuation, bool softBreak) {
         if (!isJoined) {
@@ -102,7 +113,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
         joined.append(continuation);
     };
     auto flush = [&](qsizetype offset) {
-        const bool more = !haveCurrent || current().isEmpty() || read(current(), offset);
+        const bool more = !haveCurrent || current().isEmpty() || read(current(), begin, offset);
         haveCurrent = false;
         isJoined = false;
         return more;
@@ -124,7 +135,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
         const qsizetype end =
             start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
         const QByteArrayView line(data + start, end - start);
-        const bool softBreak = haveCurrent && quotedPrintable && current().endsWith('=');
+        const bool softBreak = haveCurrent && current().endsWith('=') && isQuotedPrintable();
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             join(line.sliced(1), softBreak);
         } else if (softBreak) {
@@ -133,8 +144,9 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
             if (!flush(start))
                 return;
             unfolded = line;
+            begin = start;
             haveCurrent = true;
-            quotedPrintable = IsQuotedPrintable(line);
+            quotedPrintable = QuotedPrintable::Unknown;
         }
         const bool crLf = end + 1 < size && data[end] == '\r' && data[end + 1] == '\n';
         start = end + (crLf ? 2 : 1);
@@ -155,6 +167,18 @@ bool IsNameCharacter(char c) {
 
 // Fills property from the line; false when the line is no property.
 bool ParseLine(QByteArrayView line, Property& property) {
+    // Most lines are a name and its value: "FN:Ada Lamb", "item1.TEL:555".
+    qsizetype plainEnd = 0;
+    qsizetype plainGroup = 0; // where the name begins after its group prefix
+    for (; plainEnd < line.size() && IsNameCharacter(line[plainEnd]); ++plainEnd)
+        if (line[plainEnd] == '.')
+            plainGroup = plainEnd + 1;
+    if (plainEnd < line.size() && line[plainEnd] == ':' && plainGroup < plainEnd) {
+        property.name = line.sliced(plainGroup, plainEnd - plainGroup);
+        property.parameters.clear();
+        property.value = line.sliced(plainEnd + 1);
+        return true;
+    }
     const qsizetype colon = FindUnquoted(line, ':');
     if (colon <= 0)
         return false;
@@ -165,10 +189,14 @@ bool ParseLine(QByteArrayView line, Property& property) {
     if (nameEnd < 0)
         nameEnd = head.size();
     QByteArrayView name = head.first(nameEnd).trimmed();
-    for (const char c : name)
-        if (!IsNameCharacter(c))
+    qsizetype group = 0; // where the name begins after its group prefix
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!IsNameCharacter(name[i]))
             return false;
-    name = name.sliced(name.lastIndexOf('.') + 1);
+        if (name[i] == '.')
+            group = i + 1;
+    }
+    name = name.sliced(group);
     if (name.isEmpty())
         return false;
     property.name = name;
@@ -463,6 +491,248 @@ void Apply(const Property& property, CContactCard& card) {
     }
 }
 
+// Plain values (PlainText.h) are read straight into a plain card; the first
+// value that is not makes the card read again as a contact card.
+
+// The value's Windows-1252 bytes, escapes still in; false when it is not
+// plain. An ASCII value is its own bytes, anything else goes to scratch.
+bool PlainBytes(const Property& property, CString& scratch, QByteArrayView& bytes) {
+    if (!property.parameters.empty() &&
+        (IsEncoding(property, "QUOTED-PRINTABLE") || !property.ValueOf("CHARSET").isEmpty()))
+        return false;
+    if (textbytes::PlainAsciiLength(property.value) == property.value.size()) {
+        bytes = property.value;
+        return true;
+    }
+    scratch.clear();
+    if (!plaintext::AppendUtf8(property.value, scratch))
+        return false;
+    bytes = QByteArrayView(scratch.data(), static_cast<qsizetype>(scratch.size()));
+    return true;
+}
+
+std::string_view View(QByteArrayView bytes) {
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The escape a backslash starts in text at i (the backslash's position)
+// undone into out, as Unescaped does it; returns the position after it.
+qsizetype AppendEscape(const char* text, qsizetype i, CString& out) {
+    const char next = text[i + 1];
+    if (next == 'n' || next == 'N')
+        out += '\n';
+    else if (next == '\\' || next == ',' || next == ';' || next == ':')
+        out += next;
+    else
+        out.append(text + i, 2);
+    return i + 2;
+}
+
+// The position of c at or after from in the text, or its size.
+qsizetype Find(QByteArrayView text, char c, qsizetype from) {
+    const void* at =
+        std::memchr(text.data() + from, c, static_cast<std::size_t>(text.size() - from));
+    return at ? static_cast<const char*>(at) - text.data() : text.size();
+}
+
+// The text with its escapes undone, as Unescaped does it, into out.
+void AssignUnescaped(QByteArrayView text, CString& out) {
+    const char* data = text.data();
+    const qsizetype size = text.size();
+    out.clear();
+    qsizetype run = 0; // where the bytes not yet added begin
+    for (qsizetype i = Find(text, '\\', 0); i + 1 < size; i = Find(text, '\\', run)) {
+        out.append(data + run, static_cast<std::size_t>(i - run));
+        run = AppendEscape(data, i, out);
+    }
+    out.append(data + run, static_cast<std::size_t>(size - run));
+}
+
+// Hands each part of the text between unescaped separators to take, with its
+// escapes undone, as ForEachUnescaped does it; part is room for one.
+template <typename Take>
+void ForEachPlainPart(QByteArrayView text, char separator, CString& part, Take&& take) {
+    const char* data = text.data();
+    const qsizetype size = text.size();
+    if (Find(text, '\\', 0) == size) {
+        for (qsizetype begin = 0;;) {
+            const qsizetype end = Find(text, separator, begin);
+            take(std::string_view(data + begin, static_cast<std::size_t>(end - begin)));
+            if (end == size)
+                return;
+            begin = end + 1;
+        }
+    }
+    qsizetype begin = 0;
+    for (;;) {
+        // The part ends at the next separator that no backslash escapes.
+        qsizetype end = begin;
+        while (end < size && data[end] != separator)
+            end += data[end] == '\\' && end + 1 < size ? 2 : 1;
+        part.clear();
+        qsizetype run = begin;
+        for (qsizetype i = begin; i + 1 < end; ++i) {
+            if (data[i] != '\\')
+                continue;
+            part.append(data + run, static_cast<std::size_t>(i - run));
+            run = AppendEscape(data, i, part);
+            i = run - 1;
+        }
+        part.append(data + run, static_cast<std::size_t>(end - run));
+        take(std::string_view(part));
+        if (end >= size)
+            return;
+        begin = end + 1;
+    }
+}
+
+void PlainComponents(QByteArrayView text, CString& part, std::initializer_list<CString*> fields) {
+    const auto end = fields.end();
+    auto field = fields.begin();
+    ForEachPlainPart(text, ';', part, [&](std::string_view value) {
+        if (field != end)
+            (*field++)->assign(value);
+    });
+}
+
+// Types as Types gives them; false when one is not plain ASCII.
+bool PlainTypes(const Property& property, CStringList& types) {
+    types.clear();
+    for (const auto& parameter : property.parameters) {
+        const bool bare = parameter.name.isEmpty() && !IsEncodingName(parameter.value);
+        if (!Equals(parameter.name, "TYPE") && !bare)
+            continue;
+        QByteArrayView rest = parameter.value;
+        if (textbytes::PlainAsciiLength(rest) != rest.size())
+            return false;
+        while (!rest.isEmpty()) {
+            qsizetype comma = rest.indexOf(',');
+            if (comma < 0)
+                comma = rest.size();
+            CString name(documentutf8::Trimmed(View(rest.first(comma))));
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
+                types.push_back(std::move(name));
+            rest = rest.sliced(std::min(comma + 1, rest.size()));
+        }
+    }
+    return true;
+}
+
+bool PlainPreference(const Property& property, int& preference) {
+    bool ok = false;
+    const int pref = property.ValueOf("PREF").toInt(&ok);
+    if (ok && pref > 0) {
+        preference = pref;
+        return true;
+    }
+    CStringList types;
+    if (!PlainTypes(property, types))
+        return false;
+    preference = std::find(types.begin(), types.end(), "pref") != types.end() ? 1 : 0;
+    return true;
+}
+
+void AddPlain(CStringList& list, std::string_view value) {
+    if (!value.empty())
+        list.emplace_back(value);
+}
+
+// Reads the property into the card as Apply does; false when a value it
+// keeps is not plain.
+bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) {
+    const Kept kept = KeptAs(property);
+    if (kept == Kept::None)
+        return true;
+    if (!property.parameters.empty() &&
+        (IsEncoding(property, "B") || IsEncoding(property, "BASE64")))
+        return true;
+    QByteArrayView text;
+    if (!PlainBytes(property, room[0], text))
+        return false;
+    CString& part = room[1];
+    auto unescaped = [&]() -> const CString& {
+        AssignUnescaped(text, part);
+        return part;
+    };
+    switch (kept) {
+    case Kept::FN:
+        AssignUnescaped(text, card.formattedName);
+        break;
+    case Kept::N:
+        for (CString* name :
+             {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix})
+            name->clear();
+        PlainComponents(text, part,
+                        {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
+        break;
+    case Kept::ADR: {
+        CPlainAddress& address = card.addresses.emplace_back();
+        PlainComponents(text, part,
+                        {&address.poBox, &address.extended, &address.street, &address.locality,
+                         &address.region, &address.postalCode, &address.country});
+        return PlainPreference(property, address.preference);
+    }
+    case Kept::TEL: {
+        std::string_view number = documentutf8::Trimmed(unescaped());
+        if (number.size() >= 4 && qstrnicmp(number.data(), 4, "tel:", 4) == 0)
+            number.remove_prefix(4);
+        if (number.empty())
+            break;
+        CPlainPhone& phone = card.phones.emplace_back();
+        phone.number.assign(number);
+        return PlainTypes(property, phone.types);
+    }
+    case Kept::NOTE:
+        if (card.note.empty()) {
+            AssignUnescaped(text, card.note);
+        } else {
+            card.note += '\n';
+            card.note += unescaped();
+        }
+        break;
+    case Kept::EMAIL:
+        AddPlain(card.emails, documentutf8::Trimmed(unescaped()));
+        break;
+    case Kept::ORG: {
+        CString units;
+        ForEachPlainPart(text, ';', part, [&units](std::string_view unit) {
+            if (unit.empty())
+                return;
+            if (!units.empty())
+                units += ", ";
+            units += unit;
+        });
+        AddPlain(card.organizations, units);
+        break;
+    }
+    case Kept::TITLE:
+        AddPlain(card.titles, unescaped());
+        break;
+    case Kept::BDAY:
+        AddPlain(card.birthdays, documentutf8::Trimmed(unescaped()));
+        break;
+    case Kept::URL:
+        AddPlain(card.webPages, documentutf8::Trimmed(unescaped()));
+        break;
+    case Kept::NICKNAME:
+        ForEachPlainPart(text, ',', part, [&card](std::string_view nickname) {
+            AddPlain(card.nicknames, nickname);
+        });
+        break;
+    case Kept::CATEGORIES:
+        ForEachPlainPart(text, ',', part, [&card](std::string_view category) {
+            AddPlain(card.categories, category);
+        });
+        break;
+    case Kept::None:
+        break;
+    }
+    return true;
+}
+
 bool IsVCardMarker(const Property& property, QByteArrayView name) {
     return property.Is(name) && Equals(property.value.trimmed(), "VCARD");
 }
@@ -475,6 +745,46 @@ bool OpensNestedCard(const Property& property) {
     return value.startsWith("BEGIN:VCARD") && !value.contains("END:VCARD");
 }
 
+// A card whose lines are read again as a contact card when asked: as Read
+// reads them, without counting bad lines a second time.
+class CVCardRead : public CCardRead {
+public:
+    void Begin() {
+        m_plainCard.Clear();
+        m_plain = true;
+    }
+    void ReadPlain(const Property& property, CString (&room)[2]) {
+        if (m_plain)
+            m_plain = ApplyPlain(property, m_plainCard, room);
+    }
+    // Its lines between the BEGIN and END lines.
+    void End(QByteArrayView lines) { m_lines = lines; }
+
+    const CContactCard& Card() override {
+        m_card.Clear();
+        Property property;
+        int depth = 1;
+        ForEachLogicalLine(m_lines, [&](QByteArrayView line, qsizetype, qsizetype) {
+            if (line.size() > kMaxLineBytes || !ParseLine(line, property))
+                return true;
+            if (IsVCardMarker(property, "BEGIN"))
+                ++depth;
+            else if (IsVCardMarker(property, "END"))
+                --depth; // the card's own END is not among its lines
+            else if (depth == 1 && OpensNestedCard(property))
+                ++depth;
+            else if (depth == 1)
+                Apply(property, m_card);
+            return true;
+        });
+        return m_card;
+    }
+
+private:
+    QByteArrayView m_lines;
+    CContactCard m_card;
+};
+
 } // namespace
 
 bool LooksLikeVCard(const QByteArray& bytes) {
@@ -484,29 +794,36 @@ bool LooksLikeVCard(const QByteArray& bytes) {
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
     ReadResult result;
-    CContactCard card;
+    CVCardRead card;
+    CString room[2];
     Property property;
     int depth = 0;
     const QByteArray text = textbytes::WithoutBom(bytes);
-    ForEachLogicalLine(text, [&](QByteArrayView line, qsizetype offset) {
+    qsizetype linesBegin = 0; // of the card being read, after its BEGIN line
+    ForEachLogicalLine(text, [&](QByteArrayView line, qsizetype begin, qsizetype next) {
         if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
             if (!line.trimmed().isEmpty())
                 ++result.badLines;
             return true;
         }
         if (IsVCardMarker(property, "BEGIN")) {
-            if (depth++ == 0)
-                card.Clear();
+            if (depth++ == 0) {
+                card.Begin();
+                linesBegin = next;
+            }
         } else if (IsVCardMarker(property, "END")) {
             const bool ended = depth == 1;
             depth = depth > 0 ? depth - 1 : 0;
-            if (ended && !take(card, offset, text.size()))
-                return false;
+            if (ended) {
+                card.End(QByteArrayView(text).sliced(linesBegin, begin - linesBegin));
+                if (!take(card, next, text.size()))
+                    return false;
+            }
         } else if (depth == 1) {
             if (OpensNestedCard(property))
                 ++depth;
             else
-                Apply(property, card);
+                card.ReadPlain(property, room);
         }
         return true;
     });

@@ -4,7 +4,7 @@
 // undeclared 8-bit text (UTF-8 when valid, else Windows-1252), quoted
 // parameters, group prefixes and nested AGENT cards. A line that cannot be
 // read is passed over and counted; a card that never ends is left out.
-#include "ContactCard.h"
+#include "CardRead.h"
 
 #include <QByteArray>
 
@@ -21,8 +21,8 @@ struct ReadResult {
 bool LooksLikeVCard(const QByteArray& bytes);
 
 // Hands each card to take as soon as it ends, with the bytes read so far and
-// their total; take returns false to stop reading.
-using TakeCard = std::function<bool(CContactCard& card, qsizetype done, qsizetype total)>;
+// their total; take returns false to stop.
+using TakeCard = std::function<bool(CCardRead& card, qsizetype done, qsizetype total)>;
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
 
 } // namespace vcard

@@ -4,7 +4,11 @@
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "Cp1252.h"
+#include "CsvContacts.h"
+#include "PersonCard.h"
 #include "PersonFields.h"
+#include "PlainPersonCard.h"
+#include "VCardReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +135,8 @@ private slots:
     void cancelledProgressGivesNothing();
     void importGivesTheRecordedDocumentByteForByte_data();
     void importGivesTheRecordedDocumentByteForByte();
+    void plainEntriesGiveThePersonsOfTheirText_data();
+    void plainEntriesGiveThePersonsOfTheirText();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -444,6 +450,114 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
     QCOMPARE(QByteArray::fromStdString(sink.Bytes()), Recorded(file + QStringLiteral(".pnx")));
     QCOMPARE(contactimport::Summary(batch, added) + QLatin1Char('\n'),
              QString::fromUtf8(Recorded(file + QStringLiteral(".summary"))));
+}
+
+void TestExchange::plainEntriesGiveThePersonsOfTheirText_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("plain"); // the entries read straight into the person's bytes
+    auto card = [](const char* lines) {
+        return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + lines + "END:VCARD\r\n";
+    };
+    const QByteArray own = "Name,Address,City,State,ZIP,Country,Phone,Notes,Groups\r\n";
+    QTest::newRow("escapes") << card("FN:A\\, B\\; C\\\\ D\\nE\\x F\\\r\n"
+                                     "NOTE:one\\Ntwo\\;\\:\\\\\r\nNOTE:\r\nNOTE:three\\\r\n")
+                             << 1 << 1;
+    QTest::newRow("empty and blank components")
+        << card("N:;;;;\r\nN:Lamb;;Ada;\\;;Jr;extra\r\nADR:;;;;;;\r\nADR:;;  ;Town;;;\r\n"
+                "ADR:x\\;y;ext;\\n;;;;\r\n")
+        << 1 << 1;
+    QTest::newRow("fold inside UTF-8, no-break spaces")
+        << card("FN:\xC2\xA0\r\nN:Zo\xC3\r\n \xAB;\xC2\xA0Qu\r\n\tinn \r\n"
+                "CATEGORIES:\xC2\xA0\xC3\xA9t\xC3\xA9,\xC3\x89T\xC3\x89,\r\n")
+        << 1 << 1;
+    QTest::newRow("Windows-1252 beyond Latin-1, held C1")
+        << card("FN:\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x99 "
+                "\xC5\x93\r\nNOTE:\xC2\x81\xC2\x8D\xC2\x9D\r\n")
+        << 1 << 1;
+    QTest::newRow("types, preferences, tel:")
+        << card("TEL;TYPE=WORK,voice;TYPE=\"cell,Work\":tel:+1 555\r\nTEL;HOME;PREF:555\\n 556\r\n"
+                "TEL;type=a  b\t c:1\r\nTEL:tel:\r\nTEL: \\n \r\nADR;TYPE=home:;;1 Main;A;;;\r\n"
+                "ADR;PREF=1:;;2 Side;B;;;\r\nADR;TYPE=pref:;;3 Far\\n Away;C;;;\r\nFN:P\r\n")
+        << 1 << 1;
+    QTest::newRow("labelled values")
+        << card("EMAIL: a@b \r\nEMAIL:\r\nORG:Acme;;Research;\r\nORG:;\r\nTITLE: Boss \r\n"
+                "BDAY:1970\r\nURL:\\n\r\nNICKNAME:a,,b\\,c\r\nCATEGORIES:x, X,  y ,x\r\n")
+        << 1 << 1;
+    QTest::newRow("a name from the organization, then the e-mail")
+        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2 << 2;
+    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1 << 1;
+    QTest::newRow("beyond the code page, controls, bad UTF-8, encodings")
+        << card("FN:\xC5\x81ukasz\r\n") + card("FN:a\x01z\r\n") +
+               card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
+               card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
+        << 6 << 0;
+    QTest::newRow("only binary and unknown values are plain")
+        << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
+        << 1 << 1;
+    QTest::newRow("own CSV, line breaks of every kind")
+        << own + "\"A\rB\",\"1 Elm\nFlat\r\n\r2\",Town,,,,\"555\r\n\r\n556 \",\"n\r\nm\",Work ::: "
+                 "work ::: * myContacts\r\n \xC2\xA0,,,,,,,,\r\n,,,,,,,, \r\nZo\xC3\xAB,,,,,,,,\r\n"
+        << 2 << 2;
+    QTest::newRow("own CSV in Windows-1252, with an empty name")
+        << own + "Zo\xEB,\xA0,,,,,\x80,\"\xFF\",a:::b\r\n,,x,,,,,,\r\n"
+        << 2 << 2;
+    QTest::newRow("CSV with a control character, and beyond the code page")
+        << own + "A\x01"
+                 "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
+        << 2 << 1;
+    QTest::newRow("CSV columns the plain rows leave to the text")
+        << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
+                      "Categories,File As,Unknown\r\n"
+                      "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
+                      "Ada,Lamb,,1 Elm,,,,,\r\nAda,Lamb,,,,555,,,\r\nAda,,,,,,,,what\r\n")
+        << 4 << 1;
+}
+
+// The readers take the common case, plain text, straight into the person's
+// bytes: each entry read so must give the person its text gives.
+void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, entries);
+    QFETCH(int, plain);
+    int read = 0;
+    int readPlain = 0;
+    CString room;
+    auto compare = [&](CCardRead& entry) {
+        ++read;
+        CImportBatch batch;
+        const CPerson expected = personcard::ToPerson(entry.Card(), "card", read, batch);
+        const CPlainCard* plainCard = entry.Plain();
+        if (!plainCard)
+            return;
+        ++readPlain;
+        CPerson person;
+        if (!plainpersoncard::ToPerson(*plainCard, person, room)) {
+            // The text's path says why a person without a name is left out.
+            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos);
+            return;
+        }
+        QVERIFY(batch.transliterated.empty());
+        for (const PersonField& field : kPersonFields)
+            QCOMPARE(QByteArray::fromStdString(person.*field.member),
+                     QByteArray::fromStdString(expected.*field.member));
+        QCOMPARE(person.m_groups, expected.m_groups);
+    };
+    const auto more = [] { return !QTest::currentTestFailed(); };
+    if (vcard::LooksLikeVCard(file))
+        vcard::Read(file, [&](CCardRead& entry, qsizetype, qsizetype) {
+            compare(entry);
+            return more();
+        });
+    else
+        csvcontacts::Read(file, [&](CCardRead& entry, int, qsizetype, qsizetype) {
+            compare(entry);
+            return more();
+        });
+    if (!more())
+        return;
+    QCOMPARE(read, entries);
+    QCOMPARE(readPlain, plain);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

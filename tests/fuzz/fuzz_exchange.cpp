@@ -1,7 +1,12 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
-// persons that every export format writes and reads back equal.
+// persons that every export format writes and reads back equal; each card or
+// row read as plain text gives the person its Unicode text gives.
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "CsvContacts.h"
+#include "PersonCard.h"
+#include "PlainPersonCard.h"
+#include "VCardReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +36,32 @@ void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format 
         std::abort();
 }
 
+bool SamePersonBothWays(CCardRead& entry, CString& room) {
+    const CPlainCard* plain = entry.Plain();
+    if (!plain)
+        return true;
+    CImportBatch batch;
+    const CPerson expected = personcard::ToPerson(entry.Card(), "card", 1, batch);
+    CPerson person;
+    if (!plainpersoncard::ToPerson(*plain, person, room))
+        return expected.m_strName.find_first_not_of(" \t") == CString::npos;
+    return batch.transliterated.empty() && person == expected;
+}
+
+void ExpectPlainEntriesAsTheirText(const QByteArray& bytes) {
+    CString room;
+    auto same = [&room](CCardRead& entry) {
+        if (!SamePersonBothWays(entry, room))
+            std::abort();
+        return true;
+    };
+    if (vcard::LooksLikeVCard(bytes))
+        vcard::Read(bytes, [&](CCardRead& entry, qsizetype, qsizetype) { return same(entry); });
+    else
+        csvcontacts::Read(bytes,
+                          [&](CCardRead& entry, int, qsizetype, qsizetype) { return same(entry); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<CImportBatch> first = contactimport::Read(bytes);
     if (!first)
         std::abort();
+    if (!bytes.contains('\0'))
+        ExpectPlainEntriesAsTheirText(bytes);
     if (!first->refusal.isEmpty() || first->persons.empty())
         return 0;
     ExpectSameAfter(first->persons, contactexport::Format::VCard3);
