@@ -3,6 +3,8 @@
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
+#include "PieceBatch.h"
+#include "PieceThreads.h"
 #include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 namespace contactimport {
@@ -58,56 +61,154 @@ void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batc
     AddPerson(card.Card(), kind, number, batch);
 }
 
-// The persons of the cards, each made as its card ends.
-std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress) {
-    CImportBatch batch;
+// Asked every few hundred entries with the bytes read so far; false stops.
+using KeepGoing = std::function<bool(qsizetype done)>;
+
+// The persons of the cards from begin to end of the file, each made as its
+// card ends; false when keepGoing stopped it.
+bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
+               const KeepGoing& keepGoing, CPieceBatch& piece) {
+    CImportBatch& batch = piece.batch;
     // BEGIN:VCARD, N:x, END:VCARD and their line ends.
-    ReserveForPersons(batch, bytes.size(), 24);
+    ReserveForPersons(batch, end - begin, 24);
     int cards = 0;
-    bool cancelled = false;
+    bool stopped = false;
     CString room;
-    const vcard::ReadResult read =
-        vcard::Read(bytes, [&](CCardRead& card, qsizetype done, qsizetype total) {
-            if (progress && cards % kProgressStep == 0 && !progress(done, total)) {
-                cancelled = true;
+    const vcard::CVCardFile::PieceResult read =
+        file.ReadPiece(begin, end, [&](CCardRead& card, qsizetype done, qsizetype) {
+            if (cards % kProgressStep == 0 && !keepGoing(done)) {
+                stopped = true;
                 return false;
             }
             AddPerson(card, "card", ++cards, batch, room);
             return true;
         });
-    if (cancelled)
-        return std::nullopt;
-    batch.badLines = read.badLines;
-    if (read.unendedCards > 0)
+    batch.badLines = read.read.badLines;
+    if (read.read.unendedCards > 0)
         batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
-    return batch;
+    piece.numbers = cards;
+    piece.endsAtNext = read.endsBetweenCards;
+    return !stopped;
 }
 
-std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress) {
-    CImportBatch batch;
+// The persons of the rows from begin to end of the file, numbered on from
+// rowsBefore; false when keepGoing stopped it.
+bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end, int rowsBefore,
+              const KeepGoing& keepGoing, CPieceBatch& piece) {
+    CImportBatch& batch = piece.batch;
     // A name and a line end.
-    ReserveForPersons(batch, bytes.size(), 2);
+    ReserveForPersons(batch, end - begin, 2);
     int cards = 0;
-    bool cancelled = false;
+    bool stopped = false;
     CString room;
-    csvcontacts::ReadResult rows =
-        csvcontacts::Read(bytes, [&](CCardRead& card, int row, qsizetype done, qsizetype total) {
-            if (progress && cards++ % kProgressStep == 0 && !progress(done, total)) {
-                cancelled = true;
+    csvcontacts::CCsvFile::PieceResult read = file.ReadPiece(
+        begin, end, rowsBefore, [&](CCardRead& card, int row, qsizetype done, qsizetype) {
+            if (cards++ % kProgressStep == 0 && !keepGoing(done)) {
+                stopped = true;
                 return false;
             }
             AddPerson(card, "row", row, batch, room);
             return true;
         });
-    if (cancelled)
+    piece.rowsSkipped = std::move(read.skipped);
+    piece.numbers = rowsBefore + read.rows;
+    piece.endsAtNext = read.endsAtRow;
+    return !stopped;
+}
+
+// Reads the piece from begin to end into piece, with the progress to keep.
+using ReadPiece = std::function<bool(qsizetype begin, qsizetype end, const KeepGoing& keepGoing,
+                                     CPieceBatch& piece)>;
+
+// The file read whole on the calling thread; nothing when progress cancels.
+std::optional<CImportBatch> ReadWhole(qsizetype begin, qsizetype size, const Progress& progress,
+                                      const ReadPiece& read) {
+    std::vector<CPieceBatch> whole(1);
+    const auto keepGoing = [&](qsizetype done) { return !progress || progress(done, size); };
+    if (!read(begin, size, keepGoing, whole.front()))
         return std::nullopt;
-    if (!rows.refusal.isEmpty()) {
+    return piecebatch::Joined(whole);
+}
+
+// The pieces between the starts, each read on a thread of its own; nothing
+// when progress cancels.
+std::optional<std::vector<CPieceBatch>> ReadPieces(const std::vector<qsizetype>& starts,
+                                                   qsizetype size, const Progress& progress,
+                                                   const ReadPiece& read) {
+    std::vector<CPieceBatch> pieces(starts.size());
+    const bool finished = piecethreads::Run(
+        starts.size(), size - starts.front(),
+        [&](std::size_t piece, piecethreads::CPieceProgress& pieceProgress) {
+            const qsizetype begin = starts[piece];
+            const qsizetype end = piece + 1 < starts.size() ? starts[piece + 1] : size;
+            read(
+                begin, end,
+                [&pieceProgress, begin](qsizetype done) {
+                    return pieceProgress.Read(done - begin);
+                },
+                pieces[piece]);
+        },
+        progress);
+    if (!finished)
+        return std::nullopt;
+    return pieces;
+}
+
+// The file read in pieces when there are several and each ends where the next
+// begins, else whole; piecesRead tells which.
+std::optional<CImportBatch> ReadInPieces(const std::vector<qsizetype>& starts, qsizetype size,
+                                         const Progress& progress, const ReadPiece& read,
+                                         std::size_t& piecesRead) {
+    piecesRead = 1;
+    if (starts.size() > 1) {
+        std::optional<std::vector<CPieceBatch>> pieces = ReadPieces(starts, size, progress, read);
+        if (!pieces)
+            return std::nullopt;
+        if (std::optional<CImportBatch> joined = piecebatch::Joined(*pieces)) {
+            piecesRead = starts.size();
+            return joined;
+        }
+    }
+    return ReadWhole(starts.front(), size, progress, read);
+}
+
+std::optional<CImportBatch> ReadVCards(const QByteArray& bytes, const Progress& progress,
+                                       const Cutting& cutting, std::size_t& piecesRead) {
+    const vcard::CVCardFile file(bytes);
+    const qsizetype size = file.Text().size();
+    const std::vector<qsizetype> starts =
+        size >= cutting.leastFileBytes
+            ? file.PieceStarts(cutting.leastPieceBytes, cutting.mostPieces)
+            : std::vector<qsizetype>{0};
+    return ReadInPieces(
+        starts, size, progress,
+        [&file](qsizetype begin, qsizetype end, const KeepGoing& keepGoing, CPieceBatch& piece) {
+            return ReadCards(file, begin, end, keepGoing, piece);
+        },
+        piecesRead);
+}
+
+std::optional<CImportBatch> ReadCsv(const QByteArray& bytes, const Progress& progress,
+                                    const Cutting& cutting, std::size_t& piecesRead) {
+    const csvcontacts::CCsvFile file(bytes);
+    if (!file.Refusal().isEmpty()) {
         CImportBatch refused;
-        refused.refusal = rows.refusal;
+        refused.refusal = file.Refusal();
         return refused;
     }
-    batch.skipped = rows.skipped + batch.skipped;
-    return batch;
+    const qsizetype size = file.Text().size();
+    const std::vector<qsizetype> starts =
+        size >= cutting.leastFileBytes
+            ? file.PieceStarts(cutting.leastPieceBytes, cutting.mostPieces)
+            : std::vector<qsizetype>{file.RowsBegin()};
+    return ReadInPieces(
+        starts, size, progress,
+        [&file](qsizetype begin, qsizetype end, const KeepGoing& keepGoing, CPieceBatch& piece) {
+            // The header is the first piece's row 1.
+            const int rowsBefore = begin == file.RowsBegin() ? 1 : 0;
+            return ReadRows(file, begin, end, rowsBefore, keepGoing, piece);
+        },
+        piecesRead);
 }
 
 QString Plural(qsizetype count, const char* one, const char* many) {
@@ -117,7 +218,17 @@ QString Plural(qsizetype count, const char* one, const char* many) {
 
 } // namespace
 
+std::size_t Cutting::MostPiecesHere() {
+    constexpr unsigned kMostPieces = 8;
+    return std::clamp(std::thread::hardware_concurrency(), 1U, kMostPieces);
+}
+
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
+    return CPieceReader().Read(bytes, progress);
+}
+
+std::optional<CImportBatch> CPieceReader::Read(const QByteArray& bytes, const Progress& progress) {
+    m_piecesRead = 1;
     // A UTF-8 BOM is passed over in place: the bytes outlive the reading.
     const QByteArray text = bytes.startsWith("\xEF\xBB\xBF")
                                 ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3)
@@ -128,12 +239,12 @@ std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progre
         return refused;
     }
     if (vcard::LooksLikeVCard(text))
-        return ReadVCards(text, progress);
+        return ReadVCards(text, progress, m_cutting, m_piecesRead);
     if (IsBinary(text)) {
         refused.refusal = QStringLiteral("It is neither a vCard nor a CSV file.");
         return refused;
     }
-    return ReadCsv(text, progress);
+    return ReadCsv(text, progress, m_cutting, m_piecesRead);
 }
 
 QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {

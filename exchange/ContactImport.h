@@ -14,8 +14,39 @@ namespace contactimport {
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 
 // The persons of one file. A file that is neither vCard nor CSV, or holds
-// nothing, sets refusal. Returns nothing when progress cancels.
+// nothing, sets refusal. Returns nothing when progress cancels, which is
+// asked on the calling thread only.
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress = {});
+
+// How a large file is cut into pieces that threads of their own read at once.
+struct Cutting {
+    // Smaller files are read whole, on the calling thread.
+    qsizetype leastFileBytes = 4 << 20;
+    qsizetype leastPieceBytes = 1 << 20;
+    // One for each thread the machine runs at once, up to a few.
+    std::size_t mostPieces = MostPiecesHere();
+
+    static std::size_t MostPiecesHere();
+};
+
+// Reads files as Read does, those the cutting finds large enough in pieces.
+// A piece may begin only where the reader of the one before finds the next
+// card or row to begin, outside quotes, folds and nested cards; when one does
+// not, the file is read again whole. Each piece numbers its entries from 1;
+// the lines about them (skipped, transliterated) are numbered on once all
+// are read, as the file read whole numbers them.
+class CPieceReader {
+public:
+    explicit CPieceReader(const Cutting& cutting = {}) : m_cutting(cutting) {}
+
+    std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress = {});
+    // The pieces the last file read was read in: 1 when it was read whole.
+    std::size_t PiecesRead() const { return m_piecesRead; }
+
+private:
+    Cutting m_cutting;
+    std::size_t m_piecesRead = 0;
+};
 
 struct AddResult {
     int personsAdded = 0;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -290,9 +291,6 @@ void ForEachPlainValue(std::string_view value, std::string_view separator, Take&
     }
 }
 
-// How a file's fields decode: the same text in the first two.
-enum class Encoding { PlainAscii, Utf8, Cp1252 };
-
 QString DecodeField(QByteArrayView field, Encoding encoding) {
     return encoding == Encoding::Cp1252 ? textbytes::FromCp1252(field) : QString::fromUtf8(field);
 }
@@ -300,8 +298,10 @@ QString DecodeField(QByteArrayView field, Encoding encoding) {
 // Longer fields leave their row out: room for any real text, none for a runaway line.
 constexpr qsizetype kMaxFieldCharacters = 4 << 20;
 
+} // namespace
+
 // The rows after the header, each read as plain text when it is, else as text.
-class CRowReader : public CCardRead {
+class CCsvFile::CRowReader : public CCardRead {
 public:
     explicit CRowReader(const QStringList& header) : m_header(header) {
         for (const QString& name : header) {
@@ -385,7 +385,7 @@ private:
     bool m_blank = false;
 };
 
-const QStringList& CRowReader::Row() {
+const QStringList& CCsvFile::CRowReader::Row() {
     if (!m_decoded) {
         m_row.clear();
         for (const QByteArrayView field : *m_fields)
@@ -395,7 +395,7 @@ const QStringList& CRowReader::Row() {
     return m_row;
 }
 
-bool CRowReader::TakePlain() {
+bool CCsvFile::CRowReader::TakePlain() {
     const std::vector<QByteArrayView>& fields = *m_fields;
     m_plainFields.resize(fields.size());
     m_blank = true;
@@ -535,7 +535,7 @@ bool CRowReader::TakePlain() {
     return true;
 }
 
-const CContactCard& CRowReader::CardOf(const QStringList& row) {
+const CContactCard& CCsvFile::CRowReader::CardOf(const QStringList& row) {
     const auto slotCount = static_cast<std::size_t>(m_slots.size());
     CContactCard& card = m_card;
     card.Clear();
@@ -694,6 +694,8 @@ const CContactCard& CRowReader::CardOf(const QStringList& row) {
     return card;
 }
 
+namespace {
+
 QString FoundColumns(const QStringList& header) {
     QStringList shown;
     for (const QString& name : header) {
@@ -730,39 +732,93 @@ QStringList OwnHeader() {
 }
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
-    ReadResult result;
-    QByteArray text = textbytes::WithoutBom(bytes);
+    const CCsvFile file(bytes);
+    if (!file.Refusal().isEmpty())
+        return {{}, file.Refusal()};
+    return {file.ReadPiece(file.RowsBegin(), file.Text().size(), 1, take).skipped, {}};
+}
+
+CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes)) {
     // UTF-8 when the whole file is, else Windows-1252 (Decode). Control
     // characters go before the fields are found: a file with any is read as
     // the UTF-8 of its text without them.
-    Encoding encoding = Encoding::PlainAscii;
-    if (const qsizetype ascii = textbytes::PlainAsciiLength(text); ascii < text.size()) {
-        encoding = text.isValidUtf8() ? Encoding::Utf8 : Encoding::Cp1252;
-        if (textbytes::HasControls(QByteArrayView(text).sliced(ascii))) {
-            text = textbytes::Decode(text).toUtf8();
-            encoding = Encoding::Utf8;
+    if (const qsizetype ascii = textbytes::PlainAsciiLength(m_text); ascii < m_text.size()) {
+        m_encoding = m_text.isValidUtf8() ? Encoding::Utf8 : Encoding::Cp1252;
+        if (textbytes::HasControls(QByteArrayView(m_text).sliced(ascii))) {
+            m_text = textbytes::Decode(m_text).toUtf8();
+            m_encoding = Encoding::Utf8;
         }
     }
-    std::optional<CRowReader> reader;
-    int rowNumber = 0;
+    m_delimiter = csvtable::SniffDelimiter(m_text);
+    // The header is the first row; no row gives none.
+    QStringList header;
+    m_rowsBegin = m_text.size();
+    csvtable::Parse(m_text, m_delimiter, 0, m_text.size(),
+                    [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+                        for (const QByteArrayView field : fields)
+                            header << DecodeField(field, m_encoding);
+                        m_rowsBegin = done;
+                        return false;
+                    });
+    m_header = std::make_unique<const CRowReader>(
+        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+                                 : header);
+    if (!m_header->HasNameColumn())
+        m_refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
+                                   "Zandrel, Google Contacts, Outlook or Thunderbird.")
+                        .arg(FoundColumns(m_header->Header()));
+}
+
+CCsvFile::~CCsvFile() = default;
+
+std::vector<qsizetype> CCsvFile::PieceStarts(qsizetype pieceBytes, std::size_t most) const {
+    const qsizetype size = m_text.size();
+    const char* data = m_text.constData();
+    const qsizetype rows = size - m_rowsBegin;
+    const auto count = std::clamp<std::size_t>(
+        static_cast<std::size_t>(rows / std::max<qsizetype>(pieceBytes, 1)), 1, most);
+    std::vector<qsizetype> starts{m_rowsBegin};
+    // Quotes come in pairs, one opening and one closing a field, or doubled
+    // inside one: an odd count before a line break leaves it inside a field.
+    qsizetype counted = m_rowsBegin;
+    bool quoted = false;
+    auto countTo = [&](qsizetype end) {
+        quoted ^= std::count(data + counted, data + end, '"') % 2 != 0;
+        counted = end;
+    };
+    for (std::size_t piece = 1; piece < count; ++piece) {
+        countTo(std::max(counted, m_rowsBegin + rows / static_cast<qsizetype>(count) *
+                                                    static_cast<qsizetype>(piece)));
+        // On to the next line that begins outside quotes with more than a line break.
+        for (;;) {
+            const void* lf =
+                std::memchr(data + counted, '\n', static_cast<std::size_t>(size - counted));
+            if (!lf)
+                return starts;
+            countTo(static_cast<const char*>(lf) - data + 1);
+            if (!quoted && counted < size && data[counted] != '\r' && data[counted] != '\n')
+                break;
+        }
+        starts.push_back(counted);
+    }
+    return starts;
+}
+
+CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int rowsBefore,
+                                          const TakeCard& take) const {
+    PieceResult result;
+    CRowReader reader = *m_header;
+    int rowNumber = rowsBefore;
+    const qsizetype size = m_text.size();
     auto readRow =
         [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
             ++rowNumber;
-            if (!reader) {
-                QStringList row;
-                for (const QByteArrayView field : fields)
-                    row << DecodeField(field, encoding);
-                reader.emplace(HasOverlongField(row)
-                                   ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
-                                   : row);
-                return reader->HasNameColumn();
-            }
-            reader->Take(fields, encoding);
-            if (reader->Plain()) {
-                if (reader->IsBlank())
+            reader.Take(fields, m_encoding);
+            if (reader.Plain()) {
+                if (reader.IsBlank())
                     return true;
             } else {
-                const QStringList& row = reader->Row();
+                const QStringList& row = reader.Row();
                 if (IsEmptyRow(row))
                     return true;
                 if (HasOverlongField(row)) {
@@ -771,15 +827,10 @@ ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
                     return true;
                 }
             }
-            return take(*reader, rowNumber, done, text.size());
+            return take(reader, rowNumber, done, size);
         };
-    csvtable::Parse(text, csvtable::SniffDelimiter(text), readRow);
-    if (!reader)
-        reader.emplace(QStringList());
-    if (!reader->HasNameColumn())
-        result.refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
-                                        "Zandrel, Google Contacts, Outlook or Thunderbird.")
-                             .arg(FoundColumns(reader->Header()));
+    result.endsAtRow = csvtable::Parse(m_text, m_delimiter, from, until, readRow) == until;
+    result.rows = rowNumber - rowsBefore;
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace csvcontacts {
 
@@ -29,5 +31,58 @@ using TakeCard = std::function<bool(CCardRead& card, int row, qsizetype done, qs
 
 // UTF-8 (with or without BOM) when valid, else Windows-1252; ',', ';' or tab.
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
+
+// How a file's fields decode: the same text in the first two.
+enum class Encoding { PlainAscii, Utf8, Cp1252 };
+
+// A file of contacts made ready to be read whole, as Read reads it, or in
+// pieces that threads of their own may read at once: its encoding, delimiter
+// and header are found once, from the whole file.
+class CCsvFile {
+public:
+    explicit CCsvFile(const QByteArray& bytes);
+    ~CCsvFile();
+    CCsvFile(const CCsvFile&) = delete;
+    CCsvFile& operator=(const CCsvFile&) = delete;
+
+    // The text the rows are read from.
+    QByteArrayView Text() const { return m_text; }
+    // Set when no column holds a name, as Read has it.
+    const QString& Refusal() const { return m_refusal; }
+    // Where the rows after the header begin.
+    qsizetype RowsBegin() const { return m_rowsBegin; }
+
+    // Where pieces of the rows about pieceBytes long, at most most of them,
+    // would begin: RowsBegin, then line starts that quotes counted from it on
+    // leave outside any field. Whether a row truly begins there, ReadPiece tells.
+    std::vector<qsizetype> PieceStarts(qsizetype pieceBytes, std::size_t most) const;
+
+    struct PieceResult {
+        // Rows left out, with the reason.
+        QStringList skipped;
+        // The rows read, blank ones included.
+        int rows = 0;
+        // True when the first row not read begins at until: then the text
+        // from until reads as the file read whole reads it.
+        bool endsAtRow = false;
+    };
+    // Reads the rows from from, where a row begins, as Read reads those after
+    // the header, numbering them on from rowsBefore, and stops before the
+    // first row that begins at or after until. The bytes done handed to take
+    // count from the text's start.
+    PieceResult ReadPiece(qsizetype from, qsizetype until, int rowsBefore,
+                          const TakeCard& take) const;
+
+private:
+    class CRowReader;
+
+    QByteArray m_text;
+    Encoding m_encoding = Encoding::PlainAscii;
+    char m_delimiter = ',';
+    qsizetype m_rowsBegin = 0;
+    // Its header's columns, copied for each piece.
+    std::unique_ptr<const CRowReader> m_header;
+    QString m_refusal;
+};
 
 } // namespace csvcontacts

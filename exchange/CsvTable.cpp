@@ -35,14 +35,17 @@ qsizetype Find(const char* data, qsizetype from, qsizetype size, char c) {
 
 } // namespace
 
-void Parse(QByteArrayView text, char delimiter, const TakeRow& take) {
+qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype until,
+                const TakeRow& take) {
     std::vector<QByteArrayView> row;
     // Room for the fields whose quotes go from inside them, one for each column.
     std::deque<QByteArray> unquoted;
     const qsizetype size = text.size();
     const char* data = text.data();
-    qsizetype i = 0;
+    qsizetype i = from;
     while (i < size) {
+        if (row.empty() && i >= until)
+            return i;
         QByteArrayView field;
         if (data[i] == '"') {
             // Quoted: up to the closing quote, a doubled quote standing for one.
@@ -90,7 +93,7 @@ void Parse(QByteArrayView text, char delimiter, const TakeRow& take) {
             ++i;
         ++i;
         if ((row.size() > 1 || !row.front().isEmpty()) && !take(row, std::min(i, size)))
-            return;
+            return std::min(i, size);
         row.clear();
         // Blank lines between rows are passed over.
         while (i < size && (data[i] == '\r' || data[i] == '\n'))
@@ -98,6 +101,7 @@ void Parse(QByteArrayView text, char delimiter, const TakeRow& take) {
     }
     if (!row.empty() && (row.size() > 1 || !row.front().isEmpty()))
         take(row, size);
+    return size;
 }
 
 char SniffDelimiter(QByteArrayView text) {

@@ -10,11 +10,14 @@
 
 namespace csvtable {
 
-// Hands each row of the bytes to take, its fields without their quotes and
-// valid until take returns, with the bytes read so far; the delimiter is ',',
-// ';' or a tab. take returns false to stop.
+// Hands each row of the text from from, where a row begins, to take, its
+// fields without their quotes and valid until take returns, with the bytes
+// read so far of the whole text; the delimiter is ',', ';' or a tab. Stops
+// before the first row that begins at or after until and returns where it
+// begins, or the text's size. take returns false to stop at once.
 using TakeRow = std::function<bool(const std::vector<QByteArrayView>& row, qsizetype done)>;
-void Parse(QByteArrayView text, char delimiter, const TakeRow& take);
+qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype until,
+                const TakeRow& take);
 
 // The delimiter of the first line: whichever of ',', ';' and tab it holds
 // most often outside quotes (',' when none).

@@ -86,8 +86,9 @@ bool IsQuotedPrintable(QByteArrayView line) {
 // a quoted-printable soft break. Joining bytes heals a fold inside a UTF-8
 // sequence. A line that is not folded is passed as it stands in the bytes,
 // with the offsets it begins at and the next line begins at; read returns
-// false to stop.
-template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& read) {
+// false to stop. The lines are read from the offset from on, where one begins.
+template <typename Read>
+void ForEachLogicalLine(QByteArrayView bytes, Read&& read, qsizetype from = 0) {
     QByteArrayView unfolded; // the line as it stands, until a fold joins it
     qsizetype begin = 0;     // where it begins
     QByteArray joined;
@@ -118,7 +119,7 @@ template <typename Read> void ForEachLogicalLine(QByteArrayView bytes, Read&& re
         isJoined = false;
         return more;
     };
-    qsizetype start = 0;
+    qsizetype start = from;
     const qsizetype size = bytes.size();
     const char* data = bytes.data();
     // The next CR and LF at or after start, found again once passed.
@@ -785,6 +786,36 @@ private:
     CContactCard m_card;
 };
 
+// True when the line before the one at start is "END:VCARD", in any case.
+bool FollowsCardEnd(QByteArrayView text, qsizetype start) {
+    static constexpr QByteArrayView kEnd("END:VCARD");
+    qsizetype end = start - 1; // the line's LF
+    if (end > 0 && text[end - 1] == '\r')
+        --end;
+    const qsizetype begin = end - kEnd.size();
+    return begin >= 0 && (begin == 0 || text[begin - 1] == '\n') &&
+           qstrnicmp(text.data() + begin, kEnd.size(), kEnd.data(), kEnd.size()) == 0;
+}
+
+// The first line at or after from that begins "BEGIN:VCARD" right after a
+// line "END:VCARD", or the text's size.
+qsizetype NextCardAfterAnEnd(QByteArrayView text, qsizetype from) {
+    static constexpr QByteArrayView kBegin("BEGIN:VCARD");
+    const char* data = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype start = from; start < size;) {
+        const void* lf = std::memchr(data + start, '\n', static_cast<std::size_t>(size - start));
+        if (!lf)
+            break;
+        start = static_cast<const char*>(lf) - data + 1;
+        if (size - start >= kBegin.size() &&
+            qstrnicmp(data + start, kBegin.size(), kBegin.data(), kBegin.size()) == 0 &&
+            FollowsCardEnd(text, start))
+            return start;
+    }
+    return size;
+}
+
 } // namespace
 
 bool LooksLikeVCard(const QByteArray& bytes) {
@@ -793,42 +824,73 @@ bool LooksLikeVCard(const QByteArray& bytes) {
 }
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
-    ReadResult result;
+    const CVCardFile file(bytes);
+    return file.ReadPiece(0, file.Text().size(), take).read;
+}
+
+CVCardFile::CVCardFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes)) {}
+
+std::vector<qsizetype> CVCardFile::PieceStarts(qsizetype pieceBytes, std::size_t most) const {
+    const QByteArrayView text = m_text;
+    const auto count = std::clamp<std::size_t>(
+        static_cast<std::size_t>(text.size() / std::max<qsizetype>(pieceBytes, 1)), 1, most);
+    std::vector<qsizetype> starts{0};
+    for (std::size_t piece = 1; piece < count; ++piece) {
+        const qsizetype start = NextCardAfterAnEnd(
+            text, std::max(starts.back(), text.size() / static_cast<qsizetype>(count) *
+                                              static_cast<qsizetype>(piece)));
+        if (start == text.size())
+            break;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
+                                              const TakeCard& take) const {
+    PieceResult result;
     CVCardRead card;
     CString room[2];
     Property property;
     int depth = 0;
-    const QByteArray text = textbytes::WithoutBom(bytes);
+    const QByteArrayView text = m_text;
     qsizetype linesBegin = 0; // of the card being read, after its BEGIN line
-    ForEachLogicalLine(text, [&](QByteArrayView line, qsizetype begin, qsizetype next) {
-        if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
-            if (!line.trimmed().isEmpty())
-                ++result.badLines;
+    ForEachLogicalLine(
+        text,
+        [&](QByteArrayView line, qsizetype begin, qsizetype next) {
+            if (begin >= until) {
+                result.endsBetweenCards = begin == until && depth == 0;
+                return false;
+            }
+            if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
+                if (!line.trimmed().isEmpty())
+                    ++result.read.badLines;
+                return true;
+            }
+            if (IsVCardMarker(property, "BEGIN")) {
+                if (depth++ == 0) {
+                    card.Begin();
+                    linesBegin = next;
+                }
+            } else if (IsVCardMarker(property, "END")) {
+                const bool ended = depth == 1;
+                depth = depth > 0 ? depth - 1 : 0;
+                if (ended) {
+                    card.End(text.sliced(linesBegin, begin - linesBegin));
+                    if (!take(card, next, text.size()))
+                        return false;
+                }
+            } else if (depth == 1) {
+                if (OpensNestedCard(property))
+                    ++depth;
+                else
+                    card.ReadPlain(property, room);
+            }
             return true;
-        }
-        if (IsVCardMarker(property, "BEGIN")) {
-            if (depth++ == 0) {
-                card.Begin();
-                linesBegin = next;
-            }
-        } else if (IsVCardMarker(property, "END")) {
-            const bool ended = depth == 1;
-            depth = depth > 0 ? depth - 1 : 0;
-            if (ended) {
-                card.End(QByteArrayView(text).sliced(linesBegin, begin - linesBegin));
-                if (!take(card, next, text.size()))
-                    return false;
-            }
-        } else if (depth == 1) {
-            if (OpensNestedCard(property))
-                ++depth;
-            else
-                card.ReadPlain(property, room);
-        }
-        return true;
-    });
+        },
+        from);
     if (depth > 0)
-        ++result.unendedCards;
+        ++result.read.unendedCards;
     return result;
 }
 

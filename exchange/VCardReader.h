@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
 
 namespace vcard {
 
@@ -24,5 +25,34 @@ bool LooksLikeVCard(const QByteArray& bytes);
 // their total; take returns false to stop.
 using TakeCard = std::function<bool(CCardRead& card, qsizetype done, qsizetype total)>;
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
+
+// A file of cards made ready to be read whole, as Read reads it, or in pieces
+// that threads of their own may read at once.
+class CVCardFile {
+public:
+    explicit CVCardFile(const QByteArray& bytes);
+
+    // The text the cards are read from: the bytes without their BOM.
+    QByteArrayView Text() const { return m_text; }
+
+    // Where pieces of the text about pieceBytes long, at most most of them,
+    // would begin: 0, then lines "BEGIN:VCARD" (in any case) right after a
+    // line "END:VCARD". Whether a card truly begins there, ReadPiece tells.
+    std::vector<qsizetype> PieceStarts(qsizetype pieceBytes, std::size_t most) const;
+
+    struct PieceResult {
+        ReadResult read;
+        // True when the first line not read begins at until, outside any card:
+        // then the text from until reads as the file read whole reads it.
+        bool endsBetweenCards = false;
+    };
+    // Reads the text from from, where a line begins, as Read reads a file
+    // from its start, and stops before the first line that begins at or
+    // after until. The bytes done handed to take count from the text's start.
+    PieceResult ReadPiece(qsizetype from, qsizetype until, const TakeCard& take) const;
+
+private:
+    QByteArray m_text;
+};
 
 } // namespace vcard

@@ -1,0 +1,63 @@
+#include "PieceBatch.h"
+
+#include <iterator>
+
+namespace piecebatch {
+namespace {
+
+// A line about an entry names it by its kind and number first, "card 12
+// (Ada Lamb)" or "row 7: …" (personcard::EntryName): the line with the
+// number raised by offset.
+QString Renumbered(const QString& line, int offset) {
+    const qsizetype begin = line.indexOf(QLatin1Char(' ')) + 1;
+    qsizetype end = begin;
+    while (end < line.size() && line[end].isDigit())
+        ++end;
+    const int number = QStringView(line).sliced(begin, end - begin).toInt() + offset;
+    return line.first(begin) + QString::number(number) + line.sliced(end);
+}
+
+void Renumber(CPieceBatch& piece, int offset) {
+    for (QString& line : piece.rowsSkipped)
+        line = Renumbered(line, offset);
+    for (QString& line : piece.batch.skipped)
+        line = Renumbered(line, offset);
+    for (CTransliteratedField& field : piece.batch.transliterated)
+        field.entry = Renumbered(field.entry, offset);
+}
+
+} // namespace
+
+std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
+    for (std::size_t piece = 0; piece + 1 < pieces.size(); ++piece)
+        if (!pieces[piece].endsAtNext)
+            return std::nullopt;
+    CImportBatch joined;
+    std::size_t persons = 0;
+    int numbered = 0;
+    for (CPieceBatch& piece : pieces) {
+        persons += piece.batch.persons.size();
+        if (numbered > 0)
+            Renumber(piece, numbered);
+        numbered += piece.numbers;
+        joined.skipped << piece.rowsSkipped;
+    }
+    if (pieces.size() == 1)
+        joined.persons.swap(pieces.front().batch.persons);
+    // Made here, on the calling thread's heap.
+    joined.persons.reserve(persons);
+    for (CPieceBatch& piece : pieces) {
+        CImportBatch& batch = piece.batch;
+        joined.persons.insert(joined.persons.end(), std::make_move_iterator(batch.persons.begin()),
+                              std::make_move_iterator(batch.persons.end()));
+        batch.persons.clear();
+        joined.skipped << batch.skipped;
+        joined.badLines += batch.badLines;
+        joined.transliterated.insert(joined.transliterated.end(),
+                                     std::make_move_iterator(batch.transliterated.begin()),
+                                     std::make_move_iterator(batch.transliterated.end()));
+    }
+    return joined;
+}
+
+} // namespace piecebatch
