@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -696,6 +698,23 @@ const CContactCard& CCsvFile::CRowReader::CardOf(const QStringList& row) {
 
 namespace {
 
+// True when the bytes hold an odd number of quotes; eight bytes at a time,
+// the quotes' bytes of all words marked in one word whose marks have the
+// parity of the count.
+bool HasOddQuotes(const char* begin, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    std::uint64_t marks = 0;
+    for (; end - begin >= 8; begin += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin, 8);
+        const std::uint64_t x = word ^ (kOnes * '"');
+        // The high bit of each byte that is zero in x.
+        marks ^= ~(((x & kLow7) + kLow7) | x | kLow7);
+    }
+    return (std::popcount(marks) + std::count(begin, end, '"')) % 2 != 0;
+}
+
 QString FoundColumns(const QStringList& header) {
     QStringList shown;
     for (const QString& name : header) {
@@ -783,7 +802,7 @@ std::vector<qsizetype> CCsvFile::PieceStarts(qsizetype pieceBytes, std::size_t m
     qsizetype counted = m_rowsBegin;
     bool quoted = false;
     auto countTo = [&](qsizetype end) {
-        quoted ^= std::count(data + counted, data + end, '"') % 2 != 0;
+        quoted ^= HasOddQuotes(data + counted, data + end);
         counted = end;
     };
     for (std::size_t piece = 1; piece < count; ++piece) {

@@ -7,12 +7,16 @@
 #include "CsvContacts.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
+#include "PieceThreads.h"
 #include "PlainPersonCard.h"
+#include "TextBytes.h"
 #include "VCardReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -109,6 +113,54 @@ QByteArray Recorded(const QString& name) {
     return file.readAll();
 }
 
+// Ends the text with a line break, so that what follows begins a line.
+QByteArray Lines(QByteArray text) {
+    if (!text.endsWith('\n'))
+        text += "\r\n";
+    return text;
+}
+
+// The fixtures' cards so many times over that cutting them into small pieces
+// puts every kind of card near some cut, and the never ending one last.
+QByteArray ManyCards() {
+    QByteArray once;
+    for (const char* name :
+         {"twelve-exported.vcf", "transliterated.vcf", "bad-line.vcf", "windows-1252.vcf",
+          "fold-utf8.vcf", "qp-soft-breaks.vcf", "agent.vcf", "item-groups.vcf",
+          "labelled-lines.vcf", "quoted-parameters.vcf", "iso-8859-1-qp.vcf"})
+        once += Lines(Fixture(name));
+    once += "BEGIN:VCARD\r\nNOTE:no name\r\nEND:VCARD\r\n";
+    return once.repeated(6) + Fixture("never-ends.vcf");
+}
+
+// The rows of our own export and of Google's after their header, with rows
+// of no name, of letters the code page lacks and of line breaks in quotes,
+// many times over.
+QByteArray ManyRows(const char* name, const QByteArray& awkward) {
+    const QByteArray file = textbytes::WithoutBom(Fixture(name));
+    const qsizetype body = file.indexOf('\n') + 1;
+    const QByteArray rows = file.sliced(body) + awkward;
+    return file.first(body) + rows.repeated(8);
+}
+
+// Cut into as many pieces as most, however small.
+contactimport::Cutting SmallPieces(std::size_t most) {
+    return {0, 64, most};
+}
+
+void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
+    QCOMPARE(got.refusal, expected.refusal);
+    QCOMPARE(got.skipped, expected.skipped);
+    QCOMPARE(got.badLines, expected.badLines);
+    QCOMPARE(got.transliterated.size(), expected.transliterated.size());
+    for (std::size_t i = 0; i < got.transliterated.size(); ++i) {
+        QCOMPARE(got.transliterated[i].entry, expected.transliterated[i].entry);
+        QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
+    }
+    QCOMPARE(got.persons.size(), expected.persons.size());
+    QVERIFY(got.persons == expected.persons);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(contactexport::Format)
@@ -137,6 +189,10 @@ private slots:
     void importGivesTheRecordedDocumentByteForByte();
     void plainEntriesGiveThePersonsOfTheirText_data();
     void plainEntriesGiveThePersonsOfTheirText();
+    void readingInPiecesGivesWhatReadingWholeGives_data();
+    void readingInPiecesGivesWhatReadingWholeGives();
+    void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
+    void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -558,6 +614,122 @@ void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
         return;
     QCOMPARE(read, entries);
     QCOMPARE(readPlain, plain);
+}
+
+void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
+    QTest::addColumn<QByteArray>("file");
+    // False where the file cannot be cut where it would be, and is read whole.
+    QTest::addColumn<bool>("inPieces");
+    // Two nested cards in a row: the second begins right after an END:VCARD.
+    const QByteArray padding = "NOTE:" + QByteArray(200, 'x') + "\r\n";
+    const QByteArray agents = "BEGIN:VCARD\r\nFN:Boss\r\n" + padding +
+                              "AGENT:\r\nBEGIN:VCARD\r\nFN:A\r\n"
+                              "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nEND:VCARD\r\n";
+    // A soft break joins the END:VCARD below it, and the BEGIN:VCARD after it
+    // opens a card nested in this one.
+    const QByteArray softBreak = "BEGIN:VCARD\r\nFN:Soft\r\n" + padding +
+                                 "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n"
+                                 "END:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\n"
+                                 "END:VCARD\r\n";
+    // No name, beyond the code page, and a quoted line that looks like a row.
+    const QByteArray ownRows = ",1 Elm,,,,,,,\r\n\xC5\x81ukasz,,,,,,,Work,\r\n"
+                               "Ann,,,,,,,\"one\r\nBob,2 Oak,Town,,,,,,\r\n\",\r\n\r\n";
+    // A quote inside a field that is not quoted puts counting quotes out.
+    const QByteArray strayQuote = "Ann 5\" tall,,,,,,,,\r\n";
+    // No name, and beyond the code page.
+    const QByteArray googleRows = ",,,,,,,,,a note\r\n\xC5\x81ukasz\r\n";
+    for (const int pieces : {3, 7, 16}) {
+        auto row = [pieces](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %d pieces", name, pieces);
+        };
+        row("cards") << ManyCards() << true;
+        row("cards, nested back to back") << agents.repeated(100) + ManyCards() << false;
+        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << false;
+        row("own CSV") << ManyRows("twelve-exported.csv", ownRows) << true;
+        row("own CSV, stray quote")
+            << ManyRows("twelve-exported.csv", ownRows + strayQuote) << false;
+        row("Google CSV") << ManyRows("google.csv", googleRows) << true;
+    }
+}
+
+// The pieces' readers begin where a card or row begins, or the file is read
+// whole; the lines about entries number them as one reading does.
+void TestExchange::readingInPiecesGivesWhatReadingWholeGives() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inPieces);
+    const QByteArray tag = QTest::currentDataTag();
+    const auto pieces = static_cast<std::size_t>(tag.split(' ').at(tag.count(' ') - 1).toInt());
+    contactimport::CPieceReader whole({std::numeric_limits<qsizetype>::max(), 0, 1});
+    const CImportBatch expected = *whole.Read(file);
+    QCOMPARE(whole.PiecesRead(), std::size_t(1));
+    QVERIFY(!expected.persons.empty());
+    QVERIFY(!expected.skipped.isEmpty());
+    QVERIFY(!expected.transliterated.empty());
+    contactimport::CPieceReader cut(SmallPieces(pieces));
+    const std::optional<CImportBatch> got = cut.Read(file);
+    QVERIFY(got);
+    CompareBatches(*got, expected);
+    if (inPieces)
+        QCOMPARE(cut.PiecesRead(), pieces);
+    else
+        QCOMPARE(cut.PiecesRead(), std::size_t(1));
+}
+
+void TestExchange::piecesReportProgressOnTheCallingThreadAndCancelToNothing() {
+    const QByteArray file = ManyCards();
+    const std::thread::id caller = std::this_thread::get_id();
+    int calls = 0;
+    bool onCaller = true;
+    qsizetype lastDone = 0;
+    qsizetype lastTotal = 0;
+    auto note = [&](qsizetype done, qsizetype total) {
+        ++calls;
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        lastDone = done;
+        lastTotal = total;
+    };
+    contactimport::CPieceReader reader(SmallPieces(8));
+    const std::optional<CImportBatch> read =
+        reader.Read(file, [&](qsizetype done, qsizetype total) {
+            note(done, total);
+            return true;
+        });
+    QVERIFY(read);
+    QCOMPARE(reader.PiecesRead(), std::size_t(8));
+    QVERIFY(calls > 0);
+    QVERIFY(onCaller);
+    QVERIFY(lastDone <= lastTotal);
+    QVERIFY(!reader.Read(file, [](qsizetype, qsizetype) { return false; }));
+    // Pieces still being read stop when progress cancels.
+    calls = 0;
+    auto endless = [](std::size_t, piecethreads::CPieceProgress& progress) {
+        for (qsizetype bytes = 0; progress.Read(bytes); ++bytes)
+            std::this_thread::yield();
+    };
+    QVERIFY(!piecethreads::Run(4, 100, endless, [&](qsizetype done, qsizetype total) {
+        note(done, total);
+        return calls < 3;
+    }));
+    QCOMPARE(calls, 3);
+    QVERIFY(onCaller);
+}
+
+void TestExchange::aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller() {
+    std::atomic<int> stopped = 0;
+    auto work = [&stopped](std::size_t piece, piecethreads::CPieceProgress& progress) {
+        if (piece == 2)
+            throw std::bad_alloc();
+        // The others would go on for ever, were they not cancelled.
+        for (qsizetype bytes = 0; progress.Read(bytes); ++bytes)
+            std::this_thread::yield();
+        ++stopped;
+    };
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, piecethreads::Run(4, 100, work, {}));
+    QCOMPARE(stopped.load(), 3);
+    stopped = 0;
+    QVERIFY_THROWS_EXCEPTION(
+        std::bad_alloc, piecethreads::Run(4, 100, work, [](qsizetype, qsizetype) { return true; }));
+    QCOMPARE(stopped.load(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -1,6 +1,7 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
 // persons that every export format writes and reads back equal; each card or
-// row read as plain text gives the person its Unicode text gives.
+// row read as plain text gives the person its Unicode text gives; read in
+// small pieces on threads of their own they give what they give read whole.
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "CsvContacts.h"
@@ -62,6 +63,24 @@ void ExpectPlainEntriesAsTheirText(const QByteArray& bytes) {
                           [&](CCardRead& entry, int, qsizetype, qsizetype) { return same(entry); });
 }
 
+bool SameBatches(const CImportBatch& a, const CImportBatch& b) {
+    if (a.transliterated.size() != b.transliterated.size())
+        return false;
+    for (std::size_t i = 0; i < a.transliterated.size(); ++i)
+        if (a.transliterated[i].entry != b.transliterated[i].entry ||
+            a.transliterated[i].field != b.transliterated[i].field)
+            return false;
+    return a.refusal == b.refusal && a.skipped == b.skipped && a.badLines == b.badLines &&
+           a.persons == b.persons;
+}
+
+void ExpectTheSameInPieces(const QByteArray& bytes, const CImportBatch& whole) {
+    contactimport::CPieceReader reader({0, 16, 4});
+    const std::optional<CImportBatch> cut = reader.Read(bytes);
+    if (!cut || !SameBatches(*cut, whole))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<CImportBatch> first = contactimport::Read(bytes);
     if (!first)
         std::abort();
+    ExpectTheSameInPieces(bytes, *first);
     if (!bytes.contains('\0'))
         ExpectPlainEntriesAsTheirText(bytes);
     if (!first->refusal.isEmpty() || first->persons.empty())
