@@ -3,6 +3,7 @@
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
+#include "PersonsAhead.h"
 #include "PieceBatch.h"
 #include "PieceThreads.h"
 #include "PlainPersonCard.h"
@@ -262,8 +263,17 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
     // The persons' few spellings, each folded once.
     std::unordered_map<CString, CString> spellings;
-    document.m_personList.Reserve(document.m_personList.GetCount() + batch.persons.size());
-    for (CPerson& person : batch.persons) {
+    std::vector<CPerson>& persons = batch.persons;
+    document.m_personList.Reserve(document.m_personList.GetCount() + persons.size());
+    // The groups lie apart from the records, wherever their reader put them:
+    // they are asked for some persons ahead.
+    constexpr std::size_t kGroupsAhead = 8;
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        if (i + kGroupsAhead < persons.size())
+            persons_ahead::Fetch(
+                FetchedBytes{persons[i + kGroupsAhead].m_groups.data(),
+                             persons[i + kGroupsAhead].m_groups.size() * sizeof(CString)});
+        CPerson& person = persons[i];
         for (CString& group : person.m_groups) {
             auto spelling = spellings.find(group);
             if (spelling == spellings.end()) {
@@ -280,7 +290,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         document.m_personList.AddTail(new CPerson(std::move(person)));
         ++result.personsAdded;
     }
-    batch.persons.clear();
+    persons.clear();
     return result;
 }
 
