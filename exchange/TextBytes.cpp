@@ -63,26 +63,28 @@ QString FromCp1252(QByteArrayView bytes) {
 }
 
 qsizetype PlainAsciiLength(QByteArrayView bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    const char* data = bytes.data();
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    const auto notPlain = [](Bytes16 c) {
+        return static_cast<Bytes16>(static_cast<Bytes16>(c - 0x20) >= 0x5F) & (c != '\t') &
+               (c != '\n') & (c != '\r');
+    };
     const auto isPlain = [](unsigned char c) {
         return c < 0x7F && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
     };
+    const char* data = bytes.data();
     qsizetype i = 0;
-    // Eight bytes at a time while none is high, below blank or DEL.
-    while (i + 8 <= bytes.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word;
-        const std::uint64_t del = word ^ (0x7F * kOnes);
-        if (((word | belowBlank | ((del - kOnes) & ~del)) & kHighBits) == 0) {
-            i += 8;
-            continue;
-        }
-        for (const qsizetype end = i + 8; i < end; ++i)
-            if (!isPlain(static_cast<unsigned char>(data[i])))
-                return i;
+    // Thirty-two bytes at a time, in vector registers, while none is high,
+    // below blank or DEL.
+    for (; i + 32 <= bytes.size(); i += 32) {
+        Bytes16 low;
+        Bytes16 high;
+        std::memcpy(&low, data + i, 16);
+        std::memcpy(&high, data + i + 16, 16);
+        const Bytes16 found = static_cast<Bytes16>(notPlain(low) | notPlain(high));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, 16);
+        if ((halves[0] | halves[1]) != 0)
+            break;
     }
     while (i < bytes.size() && isPlain(static_cast<unsigned char>(data[i])))
         ++i;

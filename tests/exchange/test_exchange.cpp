@@ -193,6 +193,7 @@ private slots:
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
     void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
+    void plainAsciiEndsAtTheFirstOtherByteWhereverItIs();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -730,6 +731,23 @@ void TestExchange::aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller() {
     QVERIFY_THROWS_EXCEPTION(
         std::bad_alloc, piecethreads::Run(4, 100, work, [](qsizetype, qsizetype) { return true; }));
     QCOMPARE(stopped.load(), 3);
+}
+
+// The length is found many bytes at a time: every kind of byte, at every
+// place in and around such a run of bytes.
+void TestExchange::plainAsciiEndsAtTheFirstOtherByteWhereverItIs() {
+    QByteArray plain;
+    for (int i = 0; i < 80; ++i)
+        plain += "ab\tc d\r\n~ "[i % 10];
+    for (qsizetype at = 0; at < plain.size(); ++at) {
+        for (const char other :
+             {'\0', '\x01', '\x08', '\x0B', '\x1F', '\x7F', '\x80', '\xC3', '\xFF'}) {
+            QByteArray text = plain;
+            text[at] = other;
+            QCOMPARE(textbytes::PlainAsciiLength(text), at);
+        }
+        QCOMPARE(textbytes::PlainAsciiLength(QByteArrayView(plain).first(at)), at);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
