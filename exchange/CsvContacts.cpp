@@ -76,7 +76,6 @@ ColumnTable FixedColumns() {
         {QStringLiteral("nickname"), {Role::Nickname, {}, {}}},
         {QStringLiteral("notes"), {Role::Notes, {}, {}}},
         {QStringLiteral("notizen"), {Role::Notes, {}, {}}},
-        {QStringLiteral("groups"), {Role::Groups, {}, {}}},
         {QStringLiteral("labels"), {Role::Groups, {}, {}}},
         {QStringLiteral("group membership"), {Role::Groups, {}, {}}},
         {QStringLiteral("categories"), {Role::Categories, {}, {}}},
@@ -127,6 +126,8 @@ ColumnTable FixedColumns() {
     table[QStringLiteral("zip")] = {Role::Zip, own, {}};
     table[QStringLiteral("country")] = {Role::Country, own, {}};
     table[QStringLiteral("phone")] = {Role::Phone, own, {}};
+    // Its groups are the persons' own, "* myContacts" too.
+    table[QStringLiteral("groups")] = {Role::Groups, own, {}};
     // Outlook's home, business and other addresses; Thunderbird's home and work.
     for (const char* place : {"home", "business", "other", "work"}) {
         const QString slot = QString::fromLatin1(place);
@@ -503,8 +504,8 @@ bool CCsvFile::CRowReader::TakePlain() {
             appendLine(card.note, value);
             break;
         case Role::Groups:
-            ForEachPlainValue(value, kGroupSeparator, [&card](std::string_view label) {
-                if (label != "* myContacts")
+            ForEachPlainValue(value, kGroupSeparator, [&card, slotColumn](std::string_view label) {
+                if (slotColumn->isOwn || label != "* myContacts")
                     card.categories.emplace_back(label);
             });
             break;
@@ -650,7 +651,7 @@ const CContactCard& CCsvFile::CRowReader::CardOf(const QStringList& row) {
             break;
         case Role::Groups:
             for (const QString& label : SplitValues(value, QLatin1String(kGroupSeparator)))
-                if (label != QLatin1String("* myContacts"))
+                if (column.isOwn || label != QLatin1String("* myContacts"))
                     card.categories << label;
             break;
         case Role::Categories:

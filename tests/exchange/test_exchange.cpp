@@ -194,6 +194,7 @@ private slots:
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
     void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
     void plainAsciiEndsAtTheFirstOtherByteWhereverItIs();
+    void ownCsvKeepsAGroupNamedLikeGooglesAllContacts();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -748,6 +749,15 @@ void TestExchange::plainAsciiEndsAtTheFirstOtherByteWhereverItIs() {
         }
         QCOMPARE(textbytes::PlainAsciiLength(QByteArrayView(plain).first(at)), at);
     }
+}
+
+// Google's label of all contacts means nothing in its own columns; a group
+// of that name, from an Outlook category, is the person's in ours.
+void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
+    CQorDoc doc;
+    AddPerson(doc, "Ada", "", {"* myContacts", "Work"});
+    const CImportBatch batch = Import(Export(doc, contactexport::Format::Csv));
+    QCOMPARE(batch.persons, Persons(doc));
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
