@@ -173,6 +173,23 @@ private slots:
         QVERIFY(after == before);
         QCOMPARE(m_doc->m_groupList, CStringList{"Work"});
     }
+
+    // A file this large is read in pieces on several threads, the progress
+    // dialog fed on the window's own.
+    void importOfALargeFileAddsEveryPerson() {
+        QFile fixture(DataFile("twelve-exported.vcf"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray cards = fixture.readAll().repeated(1000);
+        QVERIFY(cards.size() > 4 << 20);
+        QFile large(m_dir->filePath("large.vcf"));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QCOMPARE(large.write(cards), cards.size());
+        large.close();
+        ChooseFiles({large.fileName()});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(m_doc->m_personList.GetCount(), std::size_t(1 + 12 * 1000));
+        QVERIFY2(LastMessage().startsWith("12,000 persons and "), qPrintable(LastMessage()));
+    }
 };
 
 QTEST_MAIN(ExchangeWindowTest)
