@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -179,7 +181,7 @@ std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
                 TrimLeadingWhiteSpace(person->m_strName);
             if (person->m_strName.empty())
                 return;
-            // The prefix comes from as many characters alone.
+            // One key byte a character: the prefix needs no more characters.
             key.clear();
             collation::AppendOrderKey(key,
                                       std::string_view(person->m_strName).substr(0, kPrefixBytes));
