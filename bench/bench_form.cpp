@@ -5,6 +5,7 @@
 // computed once, and plain loops over the persons read from the file.
 #include "BenchDocument.h"
 #include "FindResultsDlg.h"
+#include "LargeHeap.h"
 #include "ListedPeople.h"
 #include "PromptService.h"
 #include "QorView.h"
@@ -152,6 +153,8 @@ void DropPlatformRemarks(QtMsgType type, const QMessageLogContext&, const QStrin
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program prepares it, for the baselines too.
+    PrepareLargeHeap();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(DropPlatformRemarks);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,99 @@ TEST(ListedPeople, OrderIsAStableSortByTheCollationWhateverTheFirstByte) {
         return collation::Less(a->m_strName, b->m_strName);
     });
     EXPECT_EQ(ListedPersons(doc), expected);
+}
+
+// Names, each times times, one after the other.
+std::vector<std::string> Repeated(const std::vector<std::string>& names, int times) {
+    std::vector<std::string> repeated;
+    for (int i = 0; i < times; ++i)
+        repeated.insert(repeated.end(), names.begin(), names.end());
+    return repeated;
+}
+
+// count names: stem followed by a number, some numbers twice.
+std::vector<std::string> Numbered(const std::string& stem, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(stem + std::to_string((i * 37) % (count - count / 8)));
+    return names;
+}
+
+// Parts of 31, 32, 33, 64 and 65 names that share their beginning up to the
+// byte that parts them, at the start, after eight bytes and after fifteen.
+std::vector<std::string> PartsAroundTheirSorts() {
+    std::vector<std::string> names;
+    char letter = 'a';
+    for (const std::string& stem :
+         {std::string(), std::string("Anna B. "), std::string("Anna B. Lindqvi")})
+        for (const int size : {31, 32, 33, 64, 65}) {
+            for (int i = 0; i < size; ++i)
+                names.push_back(stem + letter + static_cast<char>('a' + (i * 5) % 26) +
+                                (i % 3 == 0 ? "" : "x"));
+            ++letter;
+        }
+    return names;
+}
+
+// Names of every length around eight and sixteen bytes, the prefix's halves.
+std::vector<std::string> LengthsAroundTheHalves() {
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 20; ++length)
+        for (const char last : {'a', 'B', 'b', '\xE1'}) {
+            names.push_back(std::string(length - 1, 'a') + last);
+            names.push_back(std::string(length - 1, 'A') + last);
+        }
+    return names;
+}
+
+// Lists of every shape the sort meets: none and one person, names alike in
+// their first sixteen key bytes and apart after them, namesakes and names
+// apart in case or accents alone, parts of about as many persons as are moved
+// into place one by one, and names about as long as the prefix's halves. In
+// shuffled document order, the list is a stable sort by the collation.
+TEST(ListedPeople, OrderIsAStableSortByTheCollationWhateverTheShape) {
+    const struct {
+        const char* shape;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no one", {}},
+        {"one person", {"Ann"}},
+        {"sixteen bytes alike, apart after them",
+         {"Abcdefghijklmnopz", "abcdefghijklmnop", "Abcdefghijklmnopa", "ABCDEFGHIJKLMNOPA",
+          "Abcdefghijklmnop",
+          "\xC1"
+          "bcdefghijklmnop",
+          "Abcdefghijklmnop\xE1", "Abcdefghijklmnop q", "Abcdefghijklmnoq"}},
+        {"namesakes apart in case and accents", Repeated({"Lee", "lee", "Lee", "LEE",
+                                                          "L\xE9"
+                                                          "e",
+                                                          "Lee"},
+                                                         60)},
+        {"long namesakes", Repeated({"Anna-Maria Lindqvist Jr", "Anna-Maria Lindqvist"}, 50)},
+        {"one long stem, apart at the end", Numbered("Department of Internal Affairs, ", 120)},
+        {"parts around their sorts", PartsAroundTheirSorts()},
+        {"lengths around the halves", LengthsAroundTheHalves()},
+        {"zero bytes",
+         {std::string("ab\0", 3), "ab", std::string("ab\0c", 4), "Ab", std::string("ab\0", 3),
+          std::string(17, '\0') + "a", std::string(17, '\0')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::vector<std::string> names = c.names;
+        std::shuffle(names.begin(), names.end(), std::mt19937(static_cast<unsigned>(names.size())));
+        CQorDoc doc;
+        std::vector<CPerson*> expected;
+        for (const std::string& name : names) {
+            auto* person = new CPerson;
+            person->m_strName = name;
+            doc.m_personList.AddTail(person);
+            expected.push_back(person);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const CPerson* a, const CPerson* b) {
+            return collation::Less(a->m_strName, b->m_strName);
+        });
+        EXPECT_EQ(ListedPersons(doc), expected);
+    }
 }
 
 } // namespace
