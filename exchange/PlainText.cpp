@@ -59,13 +59,14 @@ qsizetype AsciiLength(const char* data, qsizetype size) {
     return i;
 }
 
-} // namespace
-
-bool AppendUtf8(QByteArrayView utf8, CString& out) {
+// The text as runs that asciiLength passes on as they are, each followed by
+// one UTF-8 sequence turned into its Windows-1252 byte.
+template <typename AsciiLengthOf>
+bool AppendRuns(QByteArrayView utf8, CString& out, AsciiLengthOf asciiLength) {
     const char* data = utf8.data();
     const qsizetype size = utf8.size();
     for (qsizetype i = 0;;) {
-        const qsizetype ascii = textbytes::PlainAsciiLength(utf8.sliced(i));
+        const qsizetype ascii = asciiLength(data + i, size - i);
         out.append(data + i, static_cast<std::size_t>(ascii));
         i += ascii;
         if (i == size)
@@ -75,18 +76,16 @@ bool AppendUtf8(QByteArrayView utf8, CString& out) {
     }
 }
 
+} // namespace
+
+bool AppendUtf8(QByteArrayView utf8, CString& out) {
+    return AppendRuns(utf8, out, [](const char* data, qsizetype size) {
+        return textbytes::PlainAsciiLength(QByteArrayView(data, size));
+    });
+}
+
 bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out) {
-    const char* data = utf8.data();
-    const qsizetype size = utf8.size();
-    for (qsizetype i = 0;;) {
-        const qsizetype ascii = AsciiLength(data + i, size - i);
-        out.append(data + i, static_cast<std::size_t>(ascii));
-        i += ascii;
-        if (i == size)
-            return true;
-        if ((i = AppendSequence(data, i, size, out)) < 0)
-            return false;
-    }
+    return AppendRuns(utf8, out, AsciiLength);
 }
 
 bool IsBlank(std::string_view text) {
