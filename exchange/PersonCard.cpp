@@ -67,15 +67,6 @@ private:
     CImportBatch& m_batch;
 };
 
-const CPostalAddress* MainAddress(const CContactCard& card) {
-    const CPostalAddress* main = card.addresses.empty() ? nullptr : &card.addresses.front();
-    for (const CPostalAddress& address : card.addresses)
-        if (address.preference > 0 &&
-            (main->preference == 0 || address.preference < main->preference))
-            main = &address;
-    return main;
-}
-
 // Adds line to text, on a line of its own after any text before it.
 void AddLine(QString& text, const QString& line) {
     if (!text.isEmpty())
@@ -213,7 +204,7 @@ QString EntryName(const char* kind, int number, const CContactCard& card) {
 
 CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
     CFitter fitter(kind, number, card, batch);
-    const CPostalAddress* main = MainAddress(card);
+    const CPostalAddress* main = MainAddress(card.addresses);
     const CPostalAddress none;
     const CPostalAddress& address = main ? *main : none;
     const std::array<std::pair<CString CPerson::*, QString>, 8> values{{

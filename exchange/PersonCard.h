@@ -6,7 +6,20 @@
 #include "ImportBatch.h"
 #include "Person.h"
 
+#include <vector>
+
 namespace personcard {
+
+// The address a person keeps: the one of the lowest preference given, else
+// the first; none when there is no address.
+template <typename Address> const Address* MainAddress(const std::vector<Address>& addresses) {
+    const Address* main = addresses.empty() ? nullptr : &addresses.front();
+    for (const Address& address : addresses)
+        if (address.preference > 0 &&
+            (main->preference == 0 || address.preference < main->preference))
+            main = &address;
+    return main;
+}
 
 // How the summary names a card or row: "card 3 (Ada Lamb)".
 QString EntryName(const char* kind, int number, const CContactCard& card);

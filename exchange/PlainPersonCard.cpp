@@ -24,15 +24,6 @@ void AddLine(CString& text, std::string_view line) {
     text += line;
 }
 
-const CPlainAddress* MainAddress(const CPlainCard& card) {
-    const CPlainAddress* main = card.addresses.empty() ? nullptr : &card.addresses.front();
-    for (const CPlainAddress& address : card.addresses)
-        if (address.preference > 0 &&
-            (main->preference == 0 || address.preference < main->preference))
-            main = &address;
-    return main;
-}
-
 std::string_view AddressLines(const CPlainAddress& address, CString& room) {
     if (address.poBox.empty() && address.extended.empty())
         return address.street;
@@ -164,7 +155,7 @@ bool ToPerson(const CPlainCard& card, CPerson& person, CString& room) {
     plaintext::AssignFitted(NameOf(card, room), false, person.m_strName);
     if (person.m_strName.find_first_not_of(" \t") == CString::npos)
         return false;
-    const CPlainAddress* main = MainAddress(card);
+    const CPlainAddress* main = personcard::MainAddress(card.addresses);
     if (main) {
         plaintext::AssignFitted(AddressLines(*main, room), true, person.m_strAddress);
         plaintext::AssignFitted(main->locality, false, person.m_strCity);
