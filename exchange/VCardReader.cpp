@@ -259,6 +259,20 @@ std::optional<QString> ValueText(const Property& property) {
     return textbytes::Decode(property.value, property.ValueOf("CHARSET"));
 }
 
+// The escape a backslash starts in text at i (the backslash's position)
+// undone into out; returns the position after it.
+qsizetype AppendEscape(const QChar* text, qsizetype i, QString& out) {
+    const QChar next = text[i + 1];
+    if (next == QLatin1Char('n') || next == QLatin1Char('N'))
+        out += QLatin1Char('\n');
+    else if (next == QLatin1Char('\\') || next == QLatin1Char(',') || next == QLatin1Char(';') ||
+             next == QLatin1Char(':'))
+        out += next;
+    else
+        out.append(text + i, 2);
+    return i + 2;
+}
+
 // Hands each part of the text between unescaped separators to take, with
 // its escapes undone.
 template <typename Take> void ForEachUnescaped(const QString& text, QChar separator, Take&& take) {
@@ -284,15 +298,8 @@ template <typename Take> void ForEachUnescaped(const QString& text, QChar separa
             if (data[i] != QLatin1Char('\\'))
                 continue;
             part.append(data + run, i - run);
-            const QChar next = data[++i];
-            if (next == QLatin1Char('n') || next == QLatin1Char('N'))
-                part += QLatin1Char('\n');
-            else if (next == QLatin1Char('\\') || next == QLatin1Char(',') ||
-                     next == QLatin1Char(';') || next == QLatin1Char(':'))
-                part += next;
-            else
-                part.append(data + i - 1, 2);
-            run = i + 1;
+            run = AppendEscape(data, i, part);
+            i = run - 1;
         }
         part.append(data + run, end - run);
         take(std::move(part));
@@ -317,15 +324,8 @@ QString Unescaped(const QString& text) {
             run = i + 1;
         } else if (data[i] == QLatin1Char('\\') && i + 1 < size) {
             whole.append(data + run, i - run);
-            const QChar next = data[++i];
-            if (next == QLatin1Char('n') || next == QLatin1Char('N'))
-                whole += QLatin1Char('\n');
-            else if (next == QLatin1Char('\\') || next == QLatin1Char(',') ||
-                     next == QLatin1Char(';') || next == QLatin1Char(':'))
-                whole += next;
-            else
-                whole.append(data + i - 1, 2);
-            run = i + 1;
+            run = AppendEscape(data, i, whole);
+            i = run - 1;
         }
     }
     whole.append(data + run, size - run);
