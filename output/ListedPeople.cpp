@@ -2,7 +2,7 @@
 
 #include "Collation.h"
 #include "PersonsAhead.h"
-#include "WhiteSpaceEnds.h"
+#include "WhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -177,8 +177,7 @@ std::vector<CPerson*> ListedPersons(CQorDoc& doc) {
         doc.m_personList, [](const CPerson* person) { return &person->m_strName; },
         [](const CPerson* person) { return person->m_strName.data(); },
         [&](CPerson* person) {
-            if (BeginsWithWhiteSpace(person->m_strName))
-                TrimLeadingWhiteSpace(person->m_strName);
+            TrimLeadingWhiteSpace(person->m_strName);
             if (person->m_strName.empty())
                 return;
             // One key byte a character: the prefix needs no more characters.

@@ -2,7 +2,7 @@
 
 #include "PersonFields.h"
 #include "PersonsAhead.h"
-#include "WhiteSpaceEnds.h"
+#include "WhiteSpace.h"
 
 #include <new>
 #include <string_view>
@@ -15,9 +15,7 @@ constexpr std::string_view kRecordEnd = " \n";
 
 void TrimFields(CPerson& person) {
     for (const PersonField& field : kPersonFields) {
-        CString& text = person.*field.member;
-        if (BeginsWithWhiteSpace(text) || EndsWithWhiteSpace(text))
-            TrimWhiteSpace(text);
+        TrimWhiteSpace(person.*field.member);
     }
 }
 

@@ -2,25 +2,39 @@
 // White space as the program's texts know it: blank, tab, CR, LF, VT and FF.
 #include "Strings.h"
 
+#include <array>
 #include <string_view>
 
 inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
+// Whether a byte is one of kWhiteSpace.
+inline constexpr std::array<bool, 256> kIsWhiteSpace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kWhiteSpace)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+inline bool IsWhiteSpace(char c) {
+    return kIsWhiteSpace[static_cast<unsigned char>(c)];
+}
+
 // Removes the white space at the front of text; text without any is not
-// written to.
+// written to, nor searched.
 inline void TrimLeadingWhiteSpace(CString& text) {
+    if (text.empty() || !IsWhiteSpace(text.front()))
+        return;
     const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first != 0)
-        text.erase(0, first == CString::npos ? text.size() : first);
+    text.erase(0, first == CString::npos ? text.size() : first);
 }
 
 // Removes the white space at both ends of text; text without any is not
-// written to.
+// written to, nor searched. Most texts have none at their ends.
 inline void TrimWhiteSpace(CString& text) {
-    const auto last = text.find_last_not_of(kWhiteSpace);
-    const std::size_t end = last == CString::npos ? 0 : last + 1;
-    if (end != text.size())
-        text.erase(end);
+    if (!text.empty() && IsWhiteSpace(text.back())) {
+        const auto last = text.find_last_not_of(kWhiteSpace);
+        text.erase(last == CString::npos ? 0 : last + 1);
+    }
     TrimLeadingWhiteSpace(text);
 }
 
