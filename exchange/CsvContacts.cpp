@@ -410,7 +410,7 @@ bool CCsvFile::CRowReader::TakePlain() {
         // The file holds no control characters: Windows-1252 bytes are the person's.
         if (m_encoding != Encoding::Utf8)
             value.assign(fields[i].data(), static_cast<std::size_t>(fields[i].size()));
-        else if (!plaintext::AppendUtf8WithoutControls(fields[i], value))
+        else if (!plaintext::AppendUtf8(fields[i], value))
             return false;
         m_blank = m_blank && plaintext::IsBlank(value);
     }

@@ -46,27 +46,15 @@ qsizetype AppendSequence(const char* data, qsizetype i, qsizetype size, CString&
     return i + length;
 }
 
-// How many of the leading bytes are ASCII, eight at a time.
-qsizetype AsciiLength(const char* data, qsizetype size) {
-    qsizetype i = 0;
-    for (std::uint64_t word; i + 8 <= size; i += 8) {
-        std::memcpy(&word, data + i, 8);
-        if ((word & 0x8080808080808080) != 0)
-            break;
-    }
-    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
-        ++i;
-    return i;
-}
+} // namespace
 
-// The text as runs that asciiLength passes on as they are, each followed by
-// one UTF-8 sequence turned into its Windows-1252 byte.
-template <typename AsciiLengthOf>
-bool AppendRuns(QByteArrayView utf8, CString& out, AsciiLengthOf asciiLength) {
+bool AppendUtf8(QByteArrayView utf8, CString& out) {
+    // Runs of plain ASCII as they are, each followed by one UTF-8 sequence
+    // turned into its Windows-1252 byte.
     const char* data = utf8.data();
     const qsizetype size = utf8.size();
     for (qsizetype i = 0;;) {
-        const qsizetype ascii = asciiLength(data + i, size - i);
+        const qsizetype ascii = textbytes::PlainAsciiLength(utf8.sliced(i));
         out.append(data + i, static_cast<std::size_t>(ascii));
         i += ascii;
         if (i == size)
@@ -74,18 +62,6 @@ bool AppendRuns(QByteArrayView utf8, CString& out, AsciiLengthOf asciiLength) {
         if ((i = AppendSequence(data, i, size, out)) < 0)
             return false;
     }
-}
-
-} // namespace
-
-bool AppendUtf8(QByteArrayView utf8, CString& out) {
-    return AppendRuns(utf8, out, [](const char* data, qsizetype size) {
-        return textbytes::PlainAsciiLength(QByteArrayView(data, size));
-    });
-}
-
-bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out) {
-    return AppendRuns(utf8, out, AsciiLength);
 }
 
 bool IsBlank(std::string_view text) {

@@ -15,8 +15,6 @@ namespace plaintext {
 // written, when it is no valid UTF-8, holds a control character other than
 // tab and line breaks, or a character the code page lacks.
 bool AppendUtf8(QByteArrayView utf8, CString& out);
-// The same for UTF-8 known to hold no control character but tab and line breaks.
-bool AppendUtf8WithoutControls(QByteArrayView utf8, CString& out);
 
 // True when the text is empty or white space alone.
 bool IsBlank(std::string_view text);
