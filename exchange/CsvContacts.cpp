@@ -281,12 +281,9 @@ void ForEachPlainValue(std::string_view value, std::string_view separator, Take&
         std::size_t end = value.find(separator, begin);
         if (end == std::string_view::npos)
             end = value.size();
-        std::string_view part = value.substr(begin, end - begin);
-        const std::size_t first = part.find_first_not_of(" \t");
-        part = first == std::string_view::npos
-                   ? std::string_view()
-                   : part.substr(first, part.find_last_not_of(" \t") - first + 1);
-        if (!part.empty())
+        if (const std::string_view part =
+                plaintext::TrimmedOfBlanks(value.substr(begin, end - begin));
+            !part.empty())
             take(part);
         if (end == value.size())
             return;

@@ -5,6 +5,7 @@
 #include "DocumentUtf8.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
+#include "PlainText.h"
 
 #include <algorithm>
 #include <array>
@@ -236,11 +237,11 @@ void DropAddressOfBlanks(CPerson& person) {
 }
 
 void AddGroup(CStringList& groups, CString name) {
-    const std::size_t first = name.find_first_not_of(" \t");
-    if (first == CString::npos)
+    const std::string_view trimmed = plaintext::TrimmedOfBlanks(name);
+    if (trimmed.empty())
         return;
-    if (const std::size_t last = name.find_last_not_of(" \t"); first > 0 || last + 1 < name.size())
-        name = name.substr(first, last - first + 1);
+    if (trimmed.size() < name.size())
+        name = CString(trimmed);
     const auto same = [&name](const CString& group) { return SameGroup(group, name); };
     if (std::none_of(groups.begin(), groups.end(), same))
         groups.push_back(std::move(name));

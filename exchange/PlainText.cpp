@@ -68,6 +68,13 @@ bool IsBlank(std::string_view text) {
     return documentutf8::Trimmed(text).empty();
 }
 
+std::string_view TrimmedOfBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 namespace {
 
 // The first CR or LF at or after i, or the text's size: eight bytes at a time.

@@ -19,6 +19,9 @@ bool AppendUtf8(QByteArrayView utf8, CString& out);
 // True when the text is empty or white space alone.
 bool IsBlank(std::string_view text);
 
+// The text without blanks and tabs at either end.
+std::string_view TrimmedOfBlanks(std::string_view text);
+
 // The text into out (not the text itself), its line breaks (LF, CR LF, CR)
 // as CR LF in a multi-line field and a blank in any other, as the Unicode
 // path writes them.
