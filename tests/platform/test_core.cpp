@@ -2,6 +2,7 @@
 #include "Collation.h"
 #include "Cp1252.h"
 #include "PtrList.h"
+#include "Sha256.h"
 #include "TextNumbering.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,32 @@ TEST(PtrList, FindsWhatItHoldsBeforeAndAfterItsIndexIsMade) {
     EXPECT_FALSE(list.Contains(&c));
     list.AddTail(&c);
     EXPECT_TRUE(list.Contains(&c));
+}
+
+// The published test vectors, and input split across the 64-byte blocks.
+TEST(Sha256, MatchesTheStandardVectors) {
+    EXPECT_EQ(CSha256::HexOf(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(CSha256::HexOf("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CSha256::HexOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(CSha256::HexOf(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += static_cast<char>(i * 7);
+    for (std::size_t cut :
+         {std::size_t{1}, std::size_t{55}, std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
+        CSha256 hash;
+        hash.Add(std::string_view(text).substr(0, cut));
+        hash.Add(std::string_view(text).substr(cut));
+        const auto digest = hash.Finish();
+        CSha256 whole;
+        whole.Add(text);
+        EXPECT_EQ(digest, whole.Finish()) << cut;
+    }
 }
