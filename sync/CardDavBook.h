@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DavClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// One address book on a CardDAV server: what changed since the last sync,
+// the cards themselves, and the writes.
+class CCardDavBook {
+public:
+    struct CardRef {
+        QString href; // path on the server
+        QByteArray etag;
+    };
+    struct Card {
+        QString href;
+        QByteArray etag;
+        QByteArray vcard;
+    };
+    struct Changes {
+        bool complete = false; // every card is listed: what is not listed is gone
+        QList<CardRef> changed;
+        QStringList removed; // hrefs, only when not complete
+        QByteArray token;    // to give next time; empty when the server keeps none
+    };
+
+    static constexpr int kFetchBatch = 250;
+
+    CCardDavBook(CDavClient& client, const QUrl& url) : m_client(client), m_url(url) {}
+
+    const QUrl& Url() const { return m_url; }
+    QUrl UrlOf(const QString& href) const;
+    QString HrefFor(const QString& uid) const;
+
+    // With a token: what changed since it (sync-collection); without one, or
+    // when the server no longer knows it or offers no sync-collection: every card.
+    bool ListChanges(const QByteArray& token, Changes& changes, CDavReply& failure);
+    // The cards at hrefs, a batch of addressbook-multiget at a time.
+    bool Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply& failure);
+
+    CDavReply Put(const QString& href, const QByteArray& vcard, const QByteArray& etag);
+    CDavReply Remove(const QString& href, const QByteArray& etag);
+
+private:
+    bool ListAll(Changes& changes, CDavReply& failure);
+    bool IsCard(const QString& href) const;
+
+    CDavClient& m_client;
+    QUrl m_url;
+};
