@@ -1,36 +1,14 @@
 #include "ThreeWayMerge.h"
 
+#include "NotesParts.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
 
 #include <algorithm>
 
 namespace {
-constexpr std::string_view kLineBreak = "\r\n";
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    if (text.empty())
-        return lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(kLineBreak, start);
-        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            return lines;
-        start = end + kLineBreak.size();
-    }
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty() || &line != &lines.front())
-            text += kLineBreak;
-        text += line;
-    }
-    return text;
-}
+using notesparts::Joined;
+using notesparts::LinesOf;
 
 bool Holds(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -48,19 +26,6 @@ std::vector<std::string> MergedSets(const std::vector<std::string>& base,
         if (!Holds(base, item) && !Holds(merged, item))
             merged.push_back(item);
     return merged;
-}
-
-// The notes taken apart: the free text (index 0), then the lines of each label.
-std::vector<std::vector<std::string>> NotesParts(const std::string& notes) {
-    std::vector<std::vector<std::string>> parts(1 + personlabels::kLabels.size());
-    for (std::string& line : LinesOf(notes)) {
-        std::size_t part = 0;
-        for (std::size_t i = 0; i < personlabels::kLabels.size(); ++i)
-            if (line.starts_with(personlabels::kLabels[i].prefix))
-                part = i + 1;
-        parts[part].push_back(std::move(line));
-    }
-    return parts;
 }
 
 bool MergesLineByLine(personlabels::Label label) {
@@ -81,9 +46,9 @@ CThreeWayMerge::CThreeWayMerge(const CPerson& base, const CPerson& mine, const C
     if (!m_notesSplit) {
         m_notes = {"Notes", base.m_strNotes, mine.m_strNotes, theirs.m_strNotes};
     } else {
-        const auto baseParts = NotesParts(base.m_strNotes);
-        const auto mineParts = NotesParts(mine.m_strNotes);
-        const auto theirParts = NotesParts(theirs.m_strNotes);
+        const auto baseParts = notesparts::Split(base.m_strNotes);
+        const auto mineParts = notesparts::Split(mine.m_strNotes);
+        const auto theirParts = notesparts::Split(theirs.m_strNotes);
         for (std::size_t i = 0; i < baseParts.size(); ++i) {
             Part part{i == 0 ? std::string("Notes")
                              : std::string(personlabels::kLabels[i - 1].prefix),

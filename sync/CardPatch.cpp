@@ -1,0 +1,159 @@
+#include "CardPatch.h"
+
+#include "NotesParts.h"
+#include "OutputBuffer.h"
+#include "PersonLabels.h"
+#include "PersonVCardWriter.h"
+
+#include <QList>
+
+#include <array>
+#include <set>
+#include <string>
+
+namespace {
+using personlabels::Label;
+
+// One property of a card: its lines as written (folded), its name upper-cased
+// without a group prefix ("item1.").
+struct Property {
+    QByteArray name;
+    QByteArray raw; // with its line break
+    bool preferred = false;
+};
+
+QList<Property> PropertiesOf(const QByteArray& card) {
+    QList<Property> properties;
+    qsizetype start = 0;
+    while (start < card.size()) {
+        qsizetype end = start;
+        // A property runs on over lines that start with a blank or a tab.
+        for (;;) {
+            const qsizetype lf = card.indexOf('\n', end);
+            end = lf < 0 ? card.size() : lf + 1;
+            if (end >= card.size() || (card[end] != ' ' && card[end] != '\t'))
+                break;
+        }
+        const QByteArray raw = card.mid(start, end - start);
+        start = end;
+        if (raw.trimmed().isEmpty())
+            continue;
+        qsizetype nameEnd = 0;
+        while (nameEnd < raw.size() && raw[nameEnd] != ';' && raw[nameEnd] != ':')
+            ++nameEnd;
+        QByteArray name = raw.left(nameEnd).trimmed().toUpper();
+        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+            name = name.mid(dot + 1);
+        const QByteArray params = raw.left(raw.indexOf(':')).toUpper();
+        const bool preferred = params.contains("PREF");
+        properties.append({name, raw, preferred});
+    }
+    return properties;
+}
+
+QByteArray WithLineEnd(QByteArray raw) {
+    if (!raw.endsWith('\n'))
+        raw += "\r\n";
+    return raw;
+}
+
+QByteArray Written(const CPerson& person, const QByteArray& uid, vcard::Version version) {
+    CPersonVCardWriter writer(version);
+    writer.Write(person, std::string_view(uid.constData(), static_cast<std::size_t>(uid.size())));
+    return writer.Output().Take();
+}
+
+// The index of the card's main address among its ADRs: the preferred one, else the first.
+qsizetype MainAddress(const QList<Property>& properties) {
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        if (properties[i].name != "ADR")
+            continue;
+        if (properties[i].preferred)
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
+struct Replaced {
+    std::set<QByteArray> names; // every property of these names
+    bool mainAddress = false;
+    bool otherAddresses = false;
+};
+
+Replaced WhatChanged(const CPerson& base, const CPerson& now) {
+    Replaced replaced;
+    if (base.m_strName != now.m_strName)
+        replaced.names.insert({"FN", "N"});
+    replaced.mainAddress = base.m_strAddress != now.m_strAddress ||
+                           base.m_strCity != now.m_strCity || base.m_strState != now.m_strState ||
+                           base.m_strZip != now.m_strZip || base.m_strCountry != now.m_strCountry;
+    if (base.m_strPhone != now.m_strPhone)
+        replaced.names.insert("TEL");
+    if (base.m_groups != now.m_groups)
+        replaced.names.insert("CATEGORIES");
+    if (base.m_strNotes != now.m_strNotes) {
+        const auto before = notesparts::Split(base.m_strNotes);
+        const auto after = notesparts::Split(now.m_strNotes);
+        if (before[0] != after[0])
+            replaced.names.insert("NOTE");
+        static constexpr std::array<const char*, 6> kProperty = {"EMAIL", "ORG", "TITLE",
+                                                                 "BDAY",  "URL", "NICKNAME"};
+        for (std::size_t i = 0; i < kProperty.size(); ++i)
+            if (before[i + 1] != after[i + 1])
+                replaced.names.insert(kProperty[i]);
+        const std::size_t other = 1 + std::size_t(Label::OtherAddress);
+        replaced.otherAddresses = before[other] != after[other];
+    }
+    return replaced;
+}
+} // namespace
+
+namespace cardpatch {
+
+QByteArray NewCard(const CPerson& person, const QByteArray& uid) {
+    return Written(person, uid, vcard::Version::V3);
+}
+
+QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                   const QByteArray& uid) {
+    const Replaced replaced = WhatChanged(base, now);
+    const bool v4 = serverCard.contains("VERSION:4.0");
+    const QList<Property> server = PropertiesOf(serverCard);
+    const QList<Property> ours =
+        PropertiesOf(Written(now, uid, v4 ? vcard::Version::V4 : vcard::Version::V3));
+    const qsizetype serverMain = MainAddress(server);
+    const qsizetype ourMain = MainAddress(ours);
+
+    const auto goes = [&](const QList<Property>& card, qsizetype i, qsizetype main) {
+        const Property& p = card[i];
+        if (p.name == "ADR")
+            return i == main ? replaced.mainAddress : replaced.otherAddresses;
+        return replaced.names.count(p.name) > 0;
+    };
+
+    QByteArray patched;
+    bool inserted = false;
+    const auto insertOurs = [&] {
+        if (inserted)
+            return;
+        inserted = true;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            if (ours[i].name != "BEGIN" && ours[i].name != "END" && goes(ours, i, ourMain))
+                patched += WithLineEnd(ours[i].raw);
+    };
+    for (qsizetype i = 0; i < server.size(); ++i) {
+        if (server[i].name == "END")
+            insertOurs();
+        if (server[i].name != "BEGIN" && server[i].name != "END" && goes(server, i, serverMain)) {
+            insertOurs(); // where the first replaced property stood
+            continue;
+        }
+        patched += WithLineEnd(server[i].raw);
+    }
+    return patched;
+}
+
+} // namespace cardpatch

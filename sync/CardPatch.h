@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Person.h"
+
+#include <QByteArray>
+
+// The server's card with only the properties of what was edited here
+// replaced by ours: FN and N for the name, the main ADR for the address
+// fields, the TELs for the phone, CATEGORIES for the groups, NOTE for the
+// note's free text, and each labelled notes line's own property (EMAIL, ORG,
+// TITLE, BDAY, URL, NICKNAME, the other ADRs) only when its lines changed.
+// PHOTO, X- properties and everything else stay as the server has them.
+namespace cardpatch {
+
+// The person as it is now, written as a card in the server card's version.
+// base is what the card mapped to at the last sync.
+QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                   const QByteArray& uid);
+
+// A new card for the person, in vCard 3.0.
+QByteArray NewCard(const CPerson& person, const QByteArray& uid);
+
+} // namespace cardpatch

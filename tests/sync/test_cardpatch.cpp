@@ -1,0 +1,124 @@
+// Uploading an edit: the server's card keeps everything but what was edited here.
+#include "CardPatch.h"
+#include "ContactImport.h"
+
+#include <QTest>
+
+namespace {
+const QByteArray kServerCard = "BEGIN:VCARD\r\n"
+                               "VERSION:3.0\r\n"
+                               "UID:card-7\r\n"
+                               "FN:Ann Lee\r\n"
+                               "N:Lee;Ann;;;\r\n"
+                               "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP\r\n"
+                               " //////////////////////////////////8=\r\n"
+                               "item1.EMAIL;TYPE=INTERNET,WORK:ann@work.example\r\n"
+                               "item1.X-ABLabel:office\r\n"
+                               "TEL;TYPE=CELL:555-0100\r\n"
+                               "ADR;TYPE=HOME,PREF:;;1 Main St;Springfield;IL;62701;USA\r\n"
+                               "ADR;TYPE=WORK:;;9 Work Rd;Chicago;IL;60601;USA\r\n"
+                               "X-SOCIALPROFILE;TYPE=twitter:https://twitter.com/annlee\r\n"
+                               "NOTE:Likes tea\r\n"
+                               "CATEGORIES:Family\r\n"
+                               "END:VCARD\r\n";
+
+CPerson Mapped(const QByteArray& card) {
+    const auto batch = contactimport::Read(card);
+    Q_ASSERT(batch && batch->persons.size() == 1);
+    return batch->persons.front();
+}
+
+} // namespace
+
+class TestCardPatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void an_unedited_person_gives_the_card_back_unchanged() {
+        const CPerson base = Mapped(kServerCard);
+        QCOMPARE(cardpatch::Patched(kServerCard, base, base, "card-7"), kServerCard);
+    }
+
+    void only_the_edited_fields_properties_are_replaced_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("gone");
+        QTest::addColumn<QByteArray>("added");
+        QTest::newRow("phone") << "phone" << QByteArray("TEL;TYPE=CELL:555-0100")
+                               << QByteArray("555-0199");
+        QTest::newRow("name") << "name" << QByteArray("FN:Ann Lee") << QByteArray("FN:Ann Park");
+        QTest::newRow("city") << "city" << QByteArray(";Springfield;")
+                              << QByteArray(";Shelbyville;");
+        QTest::newRow("note text")
+            << "notes" << QByteArray("NOTE:Likes tea") << QByteArray("NOTE:Likes coffee");
+        QTest::newRow("groups") << "groups" << QByteArray("CATEGORIES:Family\r\n")
+                                << QByteArray("CATEGORIES:Family,Chess");
+    }
+    void only_the_edited_fields_properties_are_replaced() {
+        QFETCH(QString, field);
+        QFETCH(QByteArray, gone);
+        QFETCH(QByteArray, added);
+        const CPerson base = Mapped(kServerCard);
+        CPerson now = base;
+        if (field == "phone")
+            now.m_strPhone = "555-0199";
+        else if (field == "name")
+            now.m_strName = "Ann Park";
+        else if (field == "city")
+            now.m_strCity = "Shelbyville";
+        else if (field == "notes")
+            now.m_strNotes.replace(0, std::string("Likes tea").size(), "Likes coffee");
+        else
+            now.m_groups.push_back("Chess");
+
+        const QByteArray patched = cardpatch::Patched(kServerCard, base, now, "card-7");
+        QVERIFY2(!patched.contains(gone), patched.constData());
+        QVERIFY2(patched.contains(added), patched.constData());
+        // Everything the person does not hold is still there, as it was.
+        for (const QByteArray& kept :
+             {QByteArray("PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP\r\n "
+                         "//////////////////////////////////8="),
+              QByteArray("item1.EMAIL;TYPE=INTERNET,WORK:ann@work.example"),
+              QByteArray("item1.X-ABLabel:office"),
+              QByteArray("ADR;TYPE=WORK:;;9 Work Rd;Chicago;IL;60601;USA"),
+              QByteArray("X-SOCIALPROFILE;TYPE=twitter:https://twitter.com/annlee"),
+              QByteArray("UID:card-7")})
+            QVERIFY2(patched.contains(kept), kept.constData());
+        QVERIFY(patched.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY(patched.endsWith("END:VCARD\r\n"));
+        // Read again, the card gives the person as edited here.
+        const CPerson back = Mapped(patched);
+        QCOMPARE(QString::fromStdString(back.m_strName), QString::fromStdString(now.m_strName));
+        QCOMPARE(QString::fromStdString(back.m_strCity), QString::fromStdString(now.m_strCity));
+        QCOMPARE(QString::fromStdString(back.m_strPhone), QString::fromStdString(now.m_strPhone));
+        QVERIFY(back.m_groups == now.m_groups);
+    }
+
+    void an_edited_e_mail_line_replaces_the_e_mails_only() {
+        const CPerson base = Mapped(kServerCard);
+        CPerson now = base;
+        const auto at = now.m_strNotes.find("ann@work.example");
+        QVERIFY(at != std::string::npos);
+        now.m_strNotes.replace(at, std::string("ann@work.example").size(), "ann@new.example");
+        const QByteArray patched = cardpatch::Patched(kServerCard, base, now, "card-7");
+        QVERIFY(!patched.contains("ann@work.example"));
+        QVERIFY(patched.contains("ann@new.example"));
+        QVERIFY(patched.contains("NOTE:Likes tea"));
+        QVERIFY(patched.contains("ADR;TYPE=WORK:;;9 Work Rd;Chicago;IL;60601;USA"));
+        QVERIFY(patched.contains("TEL;TYPE=CELL:555-0100"));
+    }
+
+    void a_new_card_reads_back_as_the_person() {
+        CPerson person;
+        person.m_strName = "Bob Stone";
+        person.m_strPhone = "555-0123";
+        person.m_groups = {"Work"};
+        const QByteArray card = cardpatch::NewCard(person, "uid-bob");
+        QVERIFY(card.contains("UID:uid-bob"));
+        const CPerson back = Mapped(card);
+        QCOMPARE(QString::fromStdString(back.m_strName), QStringLiteral("Bob Stone"));
+        QVERIFY(back.m_groups == person.m_groups);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardPatch)
+#include "test_cardpatch.moc"
