@@ -1,5 +1,6 @@
 #include "ListPages.h"
 
+#include "Collation.h"
 #include "PersonFields.h"
 #include "ReportComposer.h"
 
@@ -110,6 +111,18 @@ CString ListCellText(const CPerson& person, ListColumn column) {
         return person.m_strNotes;
     }
     return {};
+}
+
+std::vector<const CPerson*> Ordered(std::vector<const CPerson*> persons, PrintOrder order) {
+    if (order == PrintOrder::city)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return collation::Less(a->m_strCity, b->m_strCity);
+        });
+    else if (order == PrintOrder::zip)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return a->m_strZip < b->m_strZip;
+        });
+    return persons;
 }
 
 CListPages::CListPages(std::vector<const CPerson*> persons, std::vector<ListColumn> columns,
