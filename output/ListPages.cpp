@@ -64,6 +64,14 @@ std::size_t FittingLength(CDC& dc, std::string_view text, int width) {
     return low;
 }
 
+// Printable ASCII no wider than width even in the font's widest characters
+// fits without being measured.
+bool ShortEnough(std::string_view text, int maxCharWidth, int width) {
+    if (static_cast<long long>(text.size()) * maxCharWidth > width)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 } // namespace
 
 std::span<const CListColumnInfo> ListColumns() {
@@ -144,7 +152,11 @@ std::vector<CString> CListPages::Wrap(CDC& dc, const CString& text, int width) c
         std::string_view line = rest.substr(0, end);
         more = end != std::string_view::npos;
         rest.remove_prefix(more ? end + 2 : rest.size());
-        while (!line.empty() && dc.GetTextExtent(CString(line)) > width) {
+        const auto fits = [&](std::string_view part) {
+            return ShortEnough(part, m_metrics.maxCharWidth, width) ||
+                   dc.GetTextExtent(CString(part)) <= width;
+        };
+        while (!line.empty() && !fits(line)) {
             std::size_t cut = FittingLength(dc, line, width);
             const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
             if (blank != std::string_view::npos && blank > 0)
@@ -174,6 +186,7 @@ int CListPages::Paginate(CDC& dc) {
     dc.RestoreFont(original);
     original = dc.SelectFont(ListFont(kBodyFont));
     m_metrics.lineHeight = LineHeight(dc);
+    m_metrics.maxCharWidth = dc.GetMaxCharWidth();
 
     double weights = 0;
     for (ListColumn column : m_columns)

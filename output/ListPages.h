@@ -60,6 +60,7 @@ private:
     };
     struct Metrics {
         int titleHeight, headerHeight, lineHeight, footerHeight;
+        int maxCharWidth; // of the body font
     };
 
     std::vector<CString> Wrap(CDC& dc, const CString& text, int width) const;
