@@ -1,5 +1,6 @@
 #include "ListPages.h"
 
+#include "Collation.h"
 #include "PersonFields.h"
 #include "ReportComposer.h"
 
@@ -63,6 +64,14 @@ std::size_t FittingLength(CDC& dc, std::string_view text, int width) {
     return low;
 }
 
+// Printable ASCII no wider than width even in the font's widest characters
+// fits without being measured.
+bool ShortEnough(std::string_view text, int maxCharWidth, int width) {
+    if (static_cast<long long>(text.size()) * maxCharWidth > width)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 } // namespace
 
 std::span<const CListColumnInfo> ListColumns() {
@@ -112,6 +121,18 @@ CString ListCellText(const CPerson& person, ListColumn column) {
     return {};
 }
 
+std::vector<const CPerson*> Ordered(std::vector<const CPerson*> persons, PrintOrder order) {
+    if (order == PrintOrder::city)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return collation::Less(a->m_strCity, b->m_strCity);
+        });
+    else if (order == PrintOrder::zip)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return a->m_strZip < b->m_strZip;
+        });
+    return persons;
+}
+
 CListPages::CListPages(std::vector<const CPerson*> persons, std::vector<ListColumn> columns,
                        CString title, CString date)
     : m_persons(std::move(persons)), m_strTitle(std::move(title)), m_strDate(std::move(date)) {
@@ -131,7 +152,11 @@ std::vector<CString> CListPages::Wrap(CDC& dc, const CString& text, int width) c
         std::string_view line = rest.substr(0, end);
         more = end != std::string_view::npos;
         rest.remove_prefix(more ? end + 2 : rest.size());
-        while (!line.empty() && dc.GetTextExtent(CString(line)) > width) {
+        const auto fits = [&](std::string_view part) {
+            return ShortEnough(part, m_metrics.maxCharWidth, width) ||
+                   dc.GetTextExtent(CString(part)) <= width;
+        };
+        while (!line.empty() && !fits(line)) {
             std::size_t cut = FittingLength(dc, line, width);
             const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
             if (blank != std::string_view::npos && blank > 0)
@@ -161,6 +186,7 @@ int CListPages::Paginate(CDC& dc) {
     dc.RestoreFont(original);
     original = dc.SelectFont(ListFont(kBodyFont));
     m_metrics.lineHeight = LineHeight(dc);
+    m_metrics.maxCharWidth = dc.GetMaxCharWidth();
 
     double weights = 0;
     for (ListColumn column : m_columns)

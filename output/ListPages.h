@@ -31,6 +31,11 @@ std::vector<ListColumn> DefaultListColumns();
 // place is "City, State ZIP" with blank parts left out.
 CString ListCellText(const CPerson& person, ListColumn column);
 
+// The order persons are printed in: as listed (by name), or by city or ZIP
+// code, equal ones keeping the listed order.
+enum class PrintOrder { listed, city, zip };
+std::vector<const CPerson*> Ordered(std::vector<const CPerson*> persons, PrintOrder order);
+
 class CListPages : public CPageSet {
 public:
     // The persons in the order printed; the name column is added when missing
@@ -55,6 +60,7 @@ private:
     };
     struct Metrics {
         int titleHeight, headerHeight, lineHeight, footerHeight;
+        int maxCharWidth; // of the body font
     };
 
     std::vector<CString> Wrap(CDC& dc, const CString& text, int width) const;

@@ -22,6 +22,11 @@ std::string SystemErrorText(int error);
 // other failure, instead of ending the process. Programs call it at start.
 void IgnoreFileSizeSignal();
 
+// On SIGINT and SIGTERM, removes the temporary file a writer has named in the
+// target's folder (where the file system has no unnamed files), then ends
+// the process as the signal would. Commands call it at start.
+void RemoveTemporaryFileOnSignals();
+
 // Reads a whole regular file, at most the size it has when opened; anything
 // else (a folder, a FIFO, a device) is refused without waiting for it.
 std::string ReadWholeFile(const std::string& path);
