@@ -1,0 +1,128 @@
+#include "CardMatcher.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct KeyHash {
+    std::size_t operator()(const CSavedFields& saved) const {
+        std::uint64_t hash = 0;
+        for (const std::uint64_t digest : saved.digests)
+            hash = hash * 31 + digest;
+        return static_cast<std::size_t>(hash);
+    }
+};
+
+struct NameRank {
+    std::uint64_t name;
+    int rank;
+    bool operator==(const NameRank&) const = default;
+};
+
+struct NameRankHash {
+    std::size_t operator()(const NameRank& key) const {
+        return static_cast<std::size_t>(key.name * 31 + static_cast<std::uint64_t>(key.rank));
+    }
+};
+
+// A value many entries share (a country, an empty note's neighbour) tells
+// nothing about which one a person is.
+constexpr std::size_t kMostSharing = 64;
+
+int NonEmptyOthers(const CSavedFields& saved) {
+    int count = 0;
+    for (std::size_t i = 1; i < CSavedFields::kFields; ++i)
+        count += saved.digests[i] != 0;
+    return count;
+}
+
+} // namespace
+
+void CCardMatcher::AddRanks(std::vector<Key>& keys) {
+    std::unordered_map<std::uint64_t, int> seen;
+    for (Key& key : keys)
+        key.rank = seen[key.saved.Name()]++;
+}
+
+std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
+                                     const std::vector<Key>& entries) {
+    std::vector<int> match(persons.size(), -1);
+    std::vector<bool> taken(entries.size(), false);
+
+    // Saved fields equal: among equal ones, the same rank first, else in order.
+    std::unordered_map<CSavedFields, std::vector<int>, KeyHash> bySaved;
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        bySaved[entries[e].saved].push_back(e);
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        const auto found = bySaved.find(persons[p].saved);
+        if (found == bySaved.end())
+            continue;
+        int chosen = -1;
+        for (const int e : found->second)
+            if (!taken[e] && (chosen < 0 || entries[e].rank == persons[p].rank)) {
+                chosen = e;
+                if (entries[e].rank == persons[p].rank)
+                    break;
+            }
+        if (chosen >= 0) {
+            match[p] = chosen;
+            taken[chosen] = true;
+        }
+    }
+
+    // The name and the rank among namesakes.
+    std::unordered_map<NameRank, int, NameRankHash> byName;
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        if (!taken[e] && entries[e].saved.Name() != 0)
+            byName.emplace(NameRank{entries[e].saved.Name(), entries[e].rank}, e);
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        if (match[p] >= 0 || persons[p].saved.Name() == 0)
+            continue;
+        const auto found = byName.find({persons[p].saved.Name(), persons[p].rank});
+        if (found != byName.end() && !taken[found->second]) {
+            match[p] = found->second;
+            taken[found->second] = true;
+        }
+    }
+
+    // A close match of the other fields, through an index of their values.
+    std::unordered_map<std::uint64_t, std::vector<int>> byValue[CSavedFields::kFields];
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        if (!taken[e])
+            for (std::size_t f = 1; f < CSavedFields::kFields; ++f)
+                if (entries[e].saved.digests[f] != 0)
+                    byValue[f][entries[e].saved.digests[f]].push_back(e);
+    std::unordered_map<int, int> agreeing;
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        if (match[p] >= 0)
+            continue;
+        agreeing.clear();
+        for (std::size_t f = 1; f < CSavedFields::kFields; ++f) {
+            const std::uint64_t digest = persons[p].saved.digests[f];
+            if (digest == 0)
+                continue;
+            const auto found = byValue[f].find(digest);
+            if (found == byValue[f].end() || found->second.size() > kMostSharing)
+                continue;
+            for (const int e : found->second)
+                if (!taken[e])
+                    ++agreeing[e];
+        }
+        int best = -1;
+        int bestCount = 0;
+        for (const auto& [e, count] : agreeing) {
+            const int wanted =
+                std::max(kLeastCloseFields, (NonEmptyOthers(entries[e].saved) + 1) / 2);
+            if (count >= wanted && (count > bestCount || (count == bestCount && e < best))) {
+                best = e;
+                bestCount = count;
+            }
+        }
+        if (best >= 0) {
+            match[p] = best;
+            taken[best] = true;
+        }
+    }
+    return match;
+}

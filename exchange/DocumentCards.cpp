@@ -1,0 +1,343 @@
+#include "DocumentCards.h"
+
+#include "CardMatcher.h"
+#include "ContactExport.h"
+#include "SafeFile.h"
+#include "Sha256.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unordered_set>
+
+std::string CDocumentCards::s_today;
+
+namespace {
+
+std::vector<const CPerson*> PersonsOf(const CQorDoc& doc) {
+    std::vector<const CPerson*> persons;
+    persons.reserve(doc.m_personList.GetCount());
+    for (const CPerson* person : doc.m_personList)
+        persons.push_back(person);
+    return persons;
+}
+
+// The digest of the document's file; empty when it cannot be read, which no
+// store's digest equals.
+std::string DigestOfFile(const std::string& path) {
+    try {
+        return CSha256::HexOf(ReadWholeFile(path));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string Exchanged(const CPerson& person) {
+    CMemorySink sink;
+    CArchive ar(sink);
+    const_cast<CPerson&>(person).Serialize(ar);
+    ar.Flush();
+    return sink.Bytes();
+}
+
+bool OlderThan(const std::string& isoDay, const std::string& today, int days) {
+    const QDate then = QDate::fromString(QString::fromStdString(isoDay), Qt::ISODate);
+    const QDate now = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
+    return then.isValid() && now.isValid() && then.daysTo(now) > days;
+}
+
+} // namespace
+
+CDocumentCards::CDocumentCards() = default;
+CDocumentCards::~CDocumentCards() = default;
+
+void CDocumentCards::SetToday(const std::string& isoDay) {
+    s_today = isoDay;
+}
+
+std::string CDocumentCards::Today() {
+    return s_today.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString() : s_today;
+}
+
+void CDocumentCards::Reset() {
+    m_documentPath.clear();
+    m_store.reset();
+    m_unusable = false;
+    m_entries.clear();
+    m_links.clear();
+}
+
+std::string CDocumentCards::StorePath() const {
+    return CCardStore::PathFor(m_documentPath);
+}
+
+bool CDocumentCards::HasStore() const {
+    return m_store != nullptr;
+}
+
+std::string CDocumentCards::FailureText(const std::string& reason) const {
+    return "The kept cards of this document cannot be used: " + reason +
+           ". The document opens without them; the file is left as it is.";
+}
+
+std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& path) {
+    Reset();
+    m_documentPath = path;
+    auto store = std::make_unique<CCardStore>();
+    std::string digest;
+    try {
+        if (!store->Open(StorePath()))
+            return {};
+        m_entries = store->ReadEntries();
+        digest = store->DocumentDigest();
+    } catch (const CCardStoreError& e) {
+        m_entries.clear();
+        m_unusable = true;
+        return FailureText(e.what());
+    }
+    m_store = std::move(store);
+    ApplyOpenMatch(doc, !digest.empty() && digest == DigestOfFile(path));
+    return {};
+}
+
+void CDocumentCards::ApplyOpenMatch(const CQorDoc& doc, bool sameDocument) {
+    // A store written with another document than this one cannot tell a
+    // deleted person from one that was never here; it offers every entry.
+    std::vector<std::size_t> pool;
+    std::vector<CCardMatcher::Key> keys;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const CardState state = m_entries[i].state;
+        if (state == CardState::Live || state == CardState::Orphaned ||
+            (state == CardState::Deleted && !sameDocument)) {
+            pool.push_back(i);
+            keys.push_back({m_entries[i].saved, m_entries[i].savedRank});
+        }
+    }
+    const std::vector<const CPerson*> persons = PersonsOf(doc);
+    const std::vector<int> match = CCardMatcher::Match(CCardMatcher::KeysOf(persons), keys);
+    std::vector<bool> matched(m_entries.size(), false);
+    for (std::size_t p = 0; p < persons.size(); ++p) {
+        if (match[p] < 0)
+            continue;
+        const std::size_t e = pool[static_cast<std::size_t>(match[p])];
+        matched[e] = true;
+        m_links.emplace(persons[p], e);
+        CCardEntry& entry = m_entries[e];
+        if (entry.state != CardState::Live) {
+            entry.state = CardState::Live;
+            entry.stateDate.clear();
+            entry.dirty = true;
+        }
+    }
+    const std::string today = Today();
+    for (std::size_t e = 0; e < m_entries.size(); ++e) {
+        CCardEntry& entry = m_entries[e];
+        if (entry.state == CardState::Live && !matched[e]) {
+            entry.state = sameDocument ? CardState::Deleted : CardState::Orphaned;
+            entry.stateDate = sameDocument ? today : std::string();
+            entry.dirty = true;
+        }
+        if ((entry.state == CardState::Deleted || entry.state == CardState::Merged) &&
+            OlderThan(entry.stateDate, today, kKeepDays))
+            entry.dropped = true;
+    }
+}
+
+std::string CDocumentCards::AfterSave(const CQorDoc& doc, const std::string& path) {
+    if (path == m_documentPath && m_unusable)
+        return {};
+    try {
+        if (path != m_documentPath) {
+            const std::string target = CCardStore::PathFor(path);
+            if (m_store) {
+                m_store->CopyUnboundTo(target);
+                for (CCardEntry& entry : m_entries) {
+                    entry.href.clear();
+                    entry.etag.clear();
+                }
+            } else if (!m_entries.empty()) {
+                // The cards of the file this one replaces belong to nobody now.
+                std::remove(target.c_str());
+            }
+            m_documentPath = path;
+            m_unusable = false;
+            if (m_store) {
+                m_store = std::make_unique<CCardStore>();
+                m_store->Open(target);
+            }
+        }
+        if (!m_store && m_entries.empty())
+            return {};
+        Write(&doc, DigestOfFile(path));
+    } catch (const CCardStoreError& e) {
+        return std::string("The document was saved, but its kept cards were not: ") + e.what() +
+               ".";
+    }
+    return {};
+}
+
+std::string CDocumentCards::UidFor(const CPerson& person) {
+    const auto found = m_links.find(&person);
+    if (found != m_links.end())
+        return m_entries[found->second].uid;
+    CCardEntry entry;
+    entry.uid = contactexport::RandomUid();
+    entry.saved = CSavedFields::Of(person);
+    m_entries.push_back(std::move(entry));
+    m_links.emplace(&person, m_entries.size() - 1);
+    return m_entries.back().uid;
+}
+
+std::string CDocumentCards::AfterExport(const CQorDoc& doc, const std::string& path) {
+    if (path.empty() || m_unusable)
+        return {};
+    const bool anyNew = std::any_of(m_entries.begin(), m_entries.end(),
+                                    [](const CCardEntry& entry) { return entry.id == 0; });
+    if (!anyNew)
+        return {};
+    try {
+        if (doc.IsModified()) {
+            // The file holds other fields than the persons: only the new UIDs
+            // go in, with the store's digest left as it was.
+            Write(nullptr, m_store ? m_store->DocumentDigest() : std::string());
+        } else {
+            Write(&doc, DigestOfFile(path));
+        }
+    } catch (const CCardStoreError& e) {
+        return std::string("The UIDs given in this export cannot be kept: ") + e.what() +
+               ". They will differ the next time.";
+    }
+    return {};
+}
+
+void CDocumentCards::Write(const CQorDoc* doc, const std::string& digest) {
+    if (doc) {
+        const std::vector<const CPerson*> persons = PersonsOf(*doc);
+        const std::vector<CCardMatcher::Key> keys = CCardMatcher::KeysOf(persons);
+        std::vector<bool> linked(m_entries.size(), false);
+        for (std::size_t p = 0; p < persons.size(); ++p) {
+            const auto found = m_links.find(persons[p]);
+            if (found == m_links.end())
+                continue;
+            CCardEntry& entry = m_entries[found->second];
+            linked[found->second] = true;
+            if (entry.saved != keys[p].saved || entry.savedRank != keys[p].rank ||
+                entry.state != CardState::Live) {
+                entry.saved = keys[p].saved;
+                entry.savedRank = keys[p].rank;
+                entry.state = CardState::Live;
+                entry.stateDate.clear();
+                entry.dirty = true;
+            }
+        }
+        // Linked when the document was opened or since, and gone from it now.
+        for (std::size_t e = 0; e < m_entries.size(); ++e) {
+            CCardEntry& entry = m_entries[e];
+            if (entry.state == CardState::Live && !linked[e]) {
+                entry.state = CardState::Deleted;
+                entry.stateDate = Today();
+                entry.dirty = true;
+            }
+        }
+    }
+    if (!m_store) {
+        auto store = std::make_unique<CCardStore>();
+        if (!store->Open(StorePath()))
+            store->Create(StorePath());
+        m_store = std::move(store);
+    }
+    m_store->Write(m_entries, digest);
+    Compact();
+}
+
+void CDocumentCards::Compact() {
+    std::vector<std::size_t> moved(m_entries.size());
+    std::size_t kept = 0;
+    for (std::size_t e = 0; e < m_entries.size(); ++e) {
+        moved[e] = kept;
+        if (!m_entries[e].dropped) {
+            if (kept != e)
+                m_entries[kept] = std::move(m_entries[e]);
+            ++kept;
+        }
+    }
+    if (kept == m_entries.size())
+        return;
+    m_entries.resize(kept);
+    for (auto& link : m_links)
+        link.second = moved[link.second];
+}
+
+void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
+    CCardEntry entry;
+    entry.uid = uid.empty() ? contactexport::RandomUid() : std::move(uid);
+    entry.card = std::move(card);
+    entry.cardRead = true;
+    entry.exchanged = Exchanged(person);
+    entry.saved = CSavedFields::Of(person);
+    const auto found = m_links.find(&person);
+    if (found != m_links.end()) {
+        CCardEntry& old = m_entries[found->second];
+        entry.id = old.id;
+        entry.href = std::move(old.href);
+        entry.etag = std::move(old.etag);
+        old = std::move(entry);
+        return;
+    }
+    m_entries.push_back(std::move(entry));
+    m_links.emplace(&person, m_entries.size() - 1);
+}
+
+void CDocumentCards::Forget(const CPerson& person) {
+    m_links.erase(&person);
+}
+
+void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
+    if (cluster.empty())
+        return;
+    auto kept = m_links.find(cluster.front());
+    for (std::size_t i = 1; i < cluster.size(); ++i) {
+        const auto found = m_links.find(cluster[i]);
+        if (found == m_links.end())
+            continue;
+        const std::size_t e = found->second;
+        m_links.erase(found);
+        if (kept == m_links.end()) {
+            // The merged person carries on the card of the first that had one.
+            kept = m_links.emplace(cluster.front(), e).first;
+            continue;
+        }
+        CCardEntry& entry = m_entries[e];
+        entry.state = CardState::Merged;
+        entry.stateDate = Today();
+        entry.mergedInto = m_entries[kept->second].uid;
+        entry.dirty = true;
+    }
+}
+
+int CDocumentCards::PersonsWithCards() const {
+    int count = 0;
+    for (const auto& link : m_links)
+        count += !m_entries[link.second].exchanged.empty();
+    return count;
+}
+
+const CCardEntry* CDocumentCards::EntryOf(const CPerson& person) const {
+    const auto found = m_links.find(&person);
+    return found == m_links.end() ? nullptr : &m_entries[found->second];
+}
+
+const std::string& CDocumentCards::CardOf(const CPerson& person) {
+    static const std::string kNone;
+    const auto found = m_links.find(&person);
+    if (found == m_links.end())
+        return kNone;
+    CCardEntry& entry = m_entries[found->second];
+    if (!entry.cardRead && m_store && entry.id != 0) {
+        entry.card = m_store->CardText(entry.id);
+        entry.cardRead = true;
+    }
+    return entry.card;
+}
