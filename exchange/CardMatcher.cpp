@@ -14,21 +14,17 @@ struct KeyHash {
     }
 };
 
-struct NameRank {
-    std::uint64_t name;
-    int rank;
-    bool operator==(const NameRank&) const = default;
-};
-
-struct NameRankHash {
-    std::size_t operator()(const NameRank& key) const {
-        return static_cast<std::size_t>(key.name * 31 + static_cast<std::uint64_t>(key.rank));
-    }
-};
-
-// A value many entries share (a country, an empty note's neighbour) tells
-// nothing about which one a person is.
+// A value many entries share (a country, a common name) tells little about
+// which one a person is, and would make the search quadratic.
 constexpr std::size_t kMostSharing = 64;
+
+// The non-empty fields besides the name that hold the same in both.
+int Agreeing(const CSavedFields& a, const CSavedFields& b) {
+    int count = 0;
+    for (std::size_t i = 1; i < CSavedFields::kFields; ++i)
+        count += a.digests[i] != 0 && a.digests[i] == b.digests[i];
+    return count;
+}
 
 int NonEmptyOthers(const CSavedFields& saved) {
     int count = 0;
@@ -71,18 +67,34 @@ std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
         }
     }
 
-    // The name and the rank among namesakes.
-    std::unordered_map<NameRank, int, NameRankHash> byName;
+    // The same name: of several namesakes, the one most other fields agree
+    // with, then the one of the same rank, then the first.
+    std::unordered_map<std::uint64_t, std::vector<int>> byName;
     for (int e = 0; e < static_cast<int>(entries.size()); ++e)
         if (!taken[e] && entries[e].saved.Name() != 0)
-            byName.emplace(NameRank{entries[e].saved.Name(), entries[e].rank}, e);
+            byName[entries[e].saved.Name()].push_back(e);
     for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
         if (match[p] >= 0 || persons[p].saved.Name() == 0)
             continue;
-        const auto found = byName.find({persons[p].saved.Name(), persons[p].rank});
-        if (found != byName.end() && !taken[found->second]) {
-            match[p] = found->second;
-            taken[found->second] = true;
+        const auto found = byName.find(persons[p].saved.Name());
+        if (found == byName.end())
+            continue;
+        const bool weigh = found->second.size() <= kMostSharing;
+        int best = -1;
+        int bestScore = -1;
+        for (const int e : found->second) {
+            if (taken[e])
+                continue;
+            const int score = (weigh ? 2 * Agreeing(persons[p].saved, entries[e].saved) : 0) +
+                              (entries[e].rank == persons[p].rank ? 1 : 0);
+            if (score > bestScore) {
+                best = e;
+                bestScore = score;
+            }
+        }
+        if (best >= 0) {
+            match[p] = best;
+            taken[best] = true;
         }
     }
 
@@ -93,25 +105,26 @@ std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
             for (std::size_t f = 1; f < CSavedFields::kFields; ++f)
                 if (entries[e].saved.digests[f] != 0)
                     byValue[f][entries[e].saved.digests[f]].push_back(e);
-    std::unordered_map<int, int> agreeing;
+    // Candidates come through the rarer values; all fields count once found.
+    std::vector<int> candidates;
     for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
         if (match[p] >= 0)
             continue;
-        agreeing.clear();
+        candidates.clear();
         for (std::size_t f = 1; f < CSavedFields::kFields; ++f) {
             const std::uint64_t digest = persons[p].saved.digests[f];
             if (digest == 0)
                 continue;
             const auto found = byValue[f].find(digest);
-            if (found == byValue[f].end() || found->second.size() > kMostSharing)
-                continue;
-            for (const int e : found->second)
-                if (!taken[e])
-                    ++agreeing[e];
+            if (found != byValue[f].end() && found->second.size() <= kMostSharing)
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
         }
         int best = -1;
         int bestCount = 0;
-        for (const auto& [e, count] : agreeing) {
+        for (const int e : candidates) {
+            if (taken[e])
+                continue;
+            const int count = Agreeing(persons[p].saved, entries[e].saved);
             const int wanted =
                 std::max(kLeastCloseFields, (NonEmptyOthers(entries[e].saved) + 1) / 2);
             if (count >= wanted && (count > bestCount || (count == bestCount && e < best))) {
