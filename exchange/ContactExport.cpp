@@ -3,8 +3,7 @@
 #include "CsvWriter.h"
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
-
-#include <QUuid>
+#include "RandomUid.h"
 
 #include <array>
 #include <functional>
@@ -81,10 +80,6 @@ std::optional<Result> ExportIn(Format format, const CPersonList& persons, const 
 }
 
 } // namespace
-
-std::string RandomUid() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
 
 std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress,
                              const UidSource& uids) {

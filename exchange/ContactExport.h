@@ -38,7 +38,4 @@ using Sink = std::function<void(QByteArrayView piece)>;
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
                                const Progress& progress = {}, const UidSource& uids = {});
 
-// A random UUID (version 4), as 36 characters.
-std::string RandomUid();
-
 } // namespace contactexport

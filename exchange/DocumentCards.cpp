@@ -1,16 +1,16 @@
 #include "DocumentCards.h"
 
 #include "CardMatcher.h"
-#include "ContactExport.h"
+#include "RandomUid.h"
 #include "SafeFile.h"
 #include "Sha256.h"
 
-#include <QDate>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
-#include <unordered_set>
+#include <optional>
 
 std::string CDocumentCards::s_today;
 
@@ -42,10 +42,23 @@ std::string Exchanged(const CPerson& person) {
     return sink.Bytes();
 }
 
+// Days since 1970-01-01 of an ISO 8601 day, or nothing.
+std::optional<int> DayNumber(const std::string& isoDay) {
+    int year = 0;
+    unsigned month = 0, day = 0;
+    if (std::sscanf(isoDay.c_str(), "%4d-%2u-%2u", &year, &month, &day) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
+    if (!date.ok())
+        return std::nullopt;
+    return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
 bool OlderThan(const std::string& isoDay, const std::string& today, int days) {
-    const QDate then = QDate::fromString(QString::fromStdString(isoDay), Qt::ISODate);
-    const QDate now = QDate::fromString(QString::fromStdString(today), Qt::ISODate);
-    return then.isValid() && now.isValid() && then.daysTo(now) > days;
+    const std::optional<int> then = DayNumber(isoDay);
+    const std::optional<int> now = DayNumber(today);
+    return then && now && *now - *then > days;
 }
 
 } // namespace
@@ -58,7 +71,14 @@ void CDocumentCards::SetToday(const std::string& isoDay) {
 }
 
 std::string CDocumentCards::Today() {
-    return s_today.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString() : s_today;
+    if (!s_today.empty())
+        return s_today;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return day;
 }
 
 void CDocumentCards::Reset() {
@@ -183,7 +203,7 @@ std::string CDocumentCards::UidFor(const CPerson& person) {
     if (found != m_links.end())
         return m_entries[found->second].uid;
     CCardEntry entry;
-    entry.uid = contactexport::RandomUid();
+    entry.uid = RandomUid();
     entry.saved = CSavedFields::Of(person);
     m_entries.push_back(std::move(entry));
     m_links.emplace(&person, m_entries.size() - 1);
@@ -272,7 +292,7 @@ void CDocumentCards::Compact() {
 
 void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
     CCardEntry entry;
-    entry.uid = uid.empty() ? contactexport::RandomUid() : std::move(uid);
+    entry.uid = uid.empty() ? RandomUid() : std::move(uid);
     entry.card = std::move(card);
     entry.cardRead = true;
     entry.exchanged = Exchanged(person);

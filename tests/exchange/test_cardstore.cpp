@@ -90,10 +90,6 @@ void Sql(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-CCardMatcher::Key KeyOf(const CPerson& person, int rank = 0) {
-    return {CSavedFields::Of(person), rank};
-}
-
 } // namespace
 
 class TestCardStore : public QObject {
