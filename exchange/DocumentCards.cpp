@@ -344,11 +344,6 @@ int CDocumentCards::PersonsWithCards() const {
     return count;
 }
 
-const CCardEntry* CDocumentCards::EntryOf(const CPerson& person) const {
-    const auto found = m_links.find(&person);
-    return found == m_links.end() ? nullptr : &m_entries[found->second];
-}
-
 const std::string& CDocumentCards::CardOf(const CPerson& person) {
     static const std::string kNone;
     const auto found = m_links.find(&person);

@@ -52,7 +52,6 @@ public:
     // Persons linked to a kept card (not just to an exported UID).
     int PersonsWithCards() const;
     bool HasStore() const;
-    const CCardEntry* EntryOf(const CPerson& person) const;
     // The card's text, read from the store when first asked for.
     const std::string& CardOf(const CPerson& person);
 

@@ -99,6 +99,7 @@ private slots:
     void matcherFindsPersons_data();
     void matcherFindsPersons();
     void aDocumentWithoutStoreGetsNone();
+    void aCardTakenInIsKeptWholeWithItsUid();
     void exportedUidsStayWithTheirPersonsThroughEdits();
     void twoNamesakesKeepTheirOwnEntries();
     void aPersonDeletedHereIsMarkedAndDroppedLater();
@@ -173,6 +174,38 @@ void TestCardStore::aDocumentWithoutStoreGetsNone() {
     Save(again, cards, path);
     QVERIFY(!cards.HasStore());
     QVERIFY(!QFile::exists(QString::fromStdString(CCardStore::PathFor(path))));
+}
+
+void TestCardStore::aCardTakenInIsKeptWholeWithItsUid() {
+    const std::string path = PathIn("taken.pnx");
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:urn:uuid:1\r\n"
+        "PHOTO:data:image/png;base64,AAAA\r\nNOTE:\u5c71\u7530\r\nEND:VCARD\r\n";
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road"));
+    Add(doc, Person("Bob", "2 Lane"));
+    Save(doc, cards, path);
+    QVERIFY(!cards.HasStore());
+    cards.Take(*At(doc, 0), "urn:uuid:1", card);
+    At(doc, 0)->m_strCity = "Town";
+    Save(doc, cards, path);
+    QVERIFY(cards.HasStore());
+
+    CQorDoc reopened;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
+    QCOMPARE(later.PersonsWithCards(), 1);
+    QCOMPARE(later.UidFor(*At(reopened, 0)), std::string("urn:uuid:1"));
+    QVERIFY(later.CardOf(*At(reopened, 0)) == card);
+    QVERIFY(later.CardOf(*At(reopened, 1)).empty());
+    // The fields the card mapped to are those it was taken in with, not the saved ones.
+    const std::vector<CCardEntry> entries = Entries(path);
+    QCOMPARE(entries.size(), std::size_t{1});
+    CPerson exchanged;
+    CArchive ar(entries[0].exchanged);
+    exchanged.Serialize(ar);
+    QCOMPARE(exchanged, Person("Ann", "1 Road"));
 }
 
 void TestCardStore::exportedUidsStayWithTheirPersonsThroughEdits() {
