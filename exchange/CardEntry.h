@@ -20,13 +20,14 @@ enum class CardState : int {
 struct CCardEntry {
     std::int64_t id = 0; // 0 until first written
     std::string uid;
-    // The card as last read or synced, UTF-8; empty when the person only got
-    // a UID on export. Read from the store only when asked for.
+    // Without a card, the person only got a UID on export.
+    bool hasCard = false;
+    // The card as last read or synced, UTF-8, and the person it mapped to, as
+    // the .PNX stores a person. Read from the store only when asked for.
     std::string card;
-    bool cardRead = false;
-    // The person the card mapped to, as the .PNX stores a person; empty
-    // when there is no card.
     std::string exchanged;
+    bool cardRead = false;
+    bool cardChanged = false;
     CSavedFields saved;
     int savedRank = 0;
     CardState state = CardState::Live;

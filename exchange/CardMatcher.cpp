@@ -1,18 +1,17 @@
 #include "CardMatcher.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
-struct KeyHash {
-    std::size_t operator()(const CSavedFields& saved) const {
-        std::uint64_t hash = 0;
-        for (const std::uint64_t digest : saved.digests)
-            hash = hash * 31 + digest;
-        return static_cast<std::size_t>(hash);
-    }
-};
+std::uint64_t HashOf(const CSavedFields& saved) {
+    std::uint64_t hash = 0;
+    for (const std::uint64_t digest : saved.digests)
+        hash = (hash ^ digest) * 0x100000001b3ULL;
+    return hash;
+}
 
 // A value many entries share (a country, a common name) tells little about
 // which one a person is, and would make the search quadratic.
@@ -37,6 +36,7 @@ int NonEmptyOthers(const CSavedFields& saved) {
 
 void CCardMatcher::AddRanks(std::vector<Key>& keys) {
     std::unordered_map<std::uint64_t, int> seen;
+    seen.reserve(keys.size());
     for (Key& key : keys)
         key.rank = seen[key.saved.Name()]++;
 }
@@ -47,20 +47,25 @@ std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
     std::vector<bool> taken(entries.size(), false);
 
     // Saved fields equal: among equal ones, the same rank first, else in order.
-    std::unordered_map<CSavedFields, std::vector<int>, KeyHash> bySaved;
+    // The entries sorted by a hash of their saved fields, then by position.
+    std::vector<std::pair<std::uint64_t, int>> bySaved;
+    bySaved.reserve(entries.size());
     for (int e = 0; e < static_cast<int>(entries.size()); ++e)
-        bySaved[entries[e].saved].push_back(e);
+        bySaved.emplace_back(HashOf(entries[e].saved), e);
+    std::sort(bySaved.begin(), bySaved.end());
     for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
-        const auto found = bySaved.find(persons[p].saved);
-        if (found == bySaved.end())
-            continue;
+        const std::uint64_t hash = HashOf(persons[p].saved);
+        auto it = std::lower_bound(bySaved.begin(), bySaved.end(), std::pair{hash, -1});
         int chosen = -1;
-        for (const int e : found->second)
-            if (!taken[e] && (chosen < 0 || entries[e].rank == persons[p].rank)) {
+        for (; it != bySaved.end() && it->first == hash; ++it) {
+            const int e = it->second;
+            if (taken[e] || entries[e].saved != persons[p].saved)
+                continue;
+            if (chosen < 0 || entries[e].rank == persons[p].rank)
                 chosen = e;
-                if (entries[e].rank == persons[p].rank)
-                    break;
-            }
+            if (entries[e].rank == persons[p].rank)
+                break;
+        }
         if (chosen >= 0) {
             match[p] = chosen;
             taken[chosen] = true;

@@ -13,8 +13,7 @@ CREATE TABLE binding(url TEXT NOT NULL, user TEXT NOT NULL, sync_token TEXT);
 CREATE TABLE entry(
     id INTEGER PRIMARY KEY,
     uid TEXT NOT NULL,
-    card TEXT,
-    exchanged BLOB,
+    has_card INTEGER NOT NULL,
     saved BLOB NOT NULL,
     saved_rank INTEGER NOT NULL,
     state INTEGER NOT NULL,
@@ -22,7 +21,9 @@ CREATE TABLE entry(
     merged_into TEXT,
     href TEXT,
     etag TEXT);
+CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
 INSERT INTO meta VALUES('document', '');
+INSERT INTO meta VALUES('document_file', '');
 PRAGMA user_version = 1;
 )";
 
@@ -126,7 +127,7 @@ bool CCardStore::Open(const std::string& path) {
             Fail("was written by a newer version of this program");
         if (schema < 1)
             Fail("is not a store of kept cards");
-        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0");
+        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0");
         check.Step();
     } catch (const CCardStoreError& e) {
         Close();
@@ -159,21 +160,27 @@ void CCardStore::Create(const std::string& path) {
     }
 }
 
-std::string CCardStore::DocumentDigest() {
-    Statement digest(m_db, "SELECT value FROM meta WHERE key = 'document'");
-    return digest.Step() ? digest.Text(0) : std::string();
+CDocumentMark CCardStore::DocumentMark() {
+    CDocumentMark mark;
+    Statement rows(m_db, "SELECT key, value FROM meta WHERE key IN ('document', 'document_file')");
+    while (rows.Step())
+        (rows.Text(0) == "document" ? mark.digest : mark.file) = rows.Text(1);
+    return mark;
 }
 
 std::vector<CCardEntry> CCardStore::ReadEntries() {
     std::vector<CCardEntry> entries;
     try {
-        Statement rows(m_db, "SELECT id, uid, exchanged, saved, saved_rank, state, state_date,"
+        Statement count(m_db, "SELECT count(*) FROM entry");
+        count.Step();
+        entries.reserve(static_cast<std::size_t>(count.Int(0)));
+        Statement rows(m_db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
                              " merged_into, href, etag FROM entry ORDER BY id");
         while (rows.Step()) {
-            CCardEntry entry;
+            CCardEntry& entry = entries.emplace_back();
             entry.id = rows.Int(0);
             entry.uid = rows.Text(1);
-            entry.exchanged = rows.Text(2);
+            entry.hasCard = rows.Int(2) != 0;
             const auto saved = CSavedFields::FromBytes(rows.Text(3));
             const std::int64_t state = rows.Int(5);
             if (!saved || state < 0 || state > static_cast<int>(CardState::Merged))
@@ -186,7 +193,6 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
             entry.href = rows.Text(8);
             entry.etag = rows.Text(9);
             entry.dirty = false;
-            entries.push_back(std::move(entry));
         }
     } catch (const CCardStoreError& e) {
         if (std::string_view(e.what()).starts_with("\""))
@@ -196,68 +202,72 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
     return entries;
 }
 
-std::string CCardStore::CardText(std::int64_t id) {
-    Statement card(m_db, "SELECT card FROM entry WHERE id = ?");
-    card.Bind(1, id);
-    return card.Step() ? card.Text(0) : std::string();
+void CCardStore::ReadCard(CCardEntry& entry) {
+    Statement card(m_db, "SELECT text, exchanged FROM card WHERE id = ?");
+    card.Bind(1, entry.id);
+    if (card.Step()) {
+        entry.card = card.Text(0);
+        entry.exchanged = card.Text(1);
+    }
+    entry.cardRead = true;
 }
 
-void CCardStore::Write(std::vector<CCardEntry>& entries, const std::string& documentDigest) {
+void CCardStore::Write(std::vector<CCardEntry>& entries,
+                       const std::function<CDocumentMark()>& mark) {
     try {
         Exec("BEGIN IMMEDIATE");
         try {
-            Statement insert(m_db, "INSERT INTO entry(uid, card, exchanged, saved, saved_rank,"
-                                   " state, state_date, merged_into, href, etag)"
-                                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            Statement update(m_db, "UPDATE entry SET uid = ?, exchanged = ?, saved = ?,"
+            Statement insert(m_db, "INSERT INTO entry(uid, has_card, saved, saved_rank, state,"
+                                   " state_date, merged_into, href, etag)"
+                                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            Statement update(m_db, "UPDATE entry SET uid = ?, has_card = ?, saved = ?,"
                                    " saved_rank = ?, state = ?, state_date = ?, merged_into = ?,"
                                    " href = ?, etag = ? WHERE id = ?");
-            Statement updateCard(m_db, "UPDATE entry SET card = ? WHERE id = ?");
+            Statement putCard(m_db, "INSERT OR REPLACE INTO card VALUES(?, ?, ?)");
             Statement remove(m_db, "DELETE FROM entry WHERE id = ?");
+            Statement removeCard(m_db, "DELETE FROM card WHERE id = ?");
             for (CCardEntry& entry : entries) {
                 if (entry.dropped) {
                     if (entry.id != 0) {
                         remove.Bind(1, entry.id);
                         remove.Run();
+                        removeCard.Bind(1, entry.id);
+                        removeCard.Run();
                     }
                     continue;
                 }
-                if (entry.id == 0) {
-                    insert.Bind(1, entry.uid);
-                    insert.Bind(2, entry.card);
-                    insert.BindBlob(3, entry.exchanged);
-                    insert.BindBlob(4, entry.saved.Bytes());
-                    insert.Bind(5, std::int64_t{entry.savedRank});
-                    insert.Bind(6, std::int64_t{static_cast<int>(entry.state)});
-                    insert.Bind(7, entry.stateDate);
-                    insert.Bind(8, entry.mergedInto);
-                    insert.Bind(9, entry.href);
-                    insert.Bind(10, entry.etag);
-                    insert.Run();
+                if (!entry.dirty && entry.id != 0)
+                    continue;
+                Statement& row = entry.id == 0 ? insert : update;
+                row.Bind(1, entry.uid);
+                row.Bind(2, std::int64_t{entry.hasCard});
+                row.BindBlob(3, entry.saved.Bytes());
+                row.Bind(4, std::int64_t{entry.savedRank});
+                row.Bind(5, std::int64_t{static_cast<int>(entry.state)});
+                row.Bind(6, entry.stateDate);
+                row.Bind(7, entry.mergedInto);
+                row.Bind(8, entry.href);
+                row.Bind(9, entry.etag);
+                if (entry.id != 0)
+                    row.Bind(10, entry.id);
+                row.Run();
+                if (entry.id == 0)
                     entry.id = sqlite3_last_insert_rowid(m_db);
-                    entry.cardRead = true;
-                } else if (entry.dirty) {
-                    update.Bind(1, entry.uid);
-                    update.BindBlob(2, entry.exchanged);
-                    update.BindBlob(3, entry.saved.Bytes());
-                    update.Bind(4, std::int64_t{entry.savedRank});
-                    update.Bind(5, std::int64_t{static_cast<int>(entry.state)});
-                    update.Bind(6, entry.stateDate);
-                    update.Bind(7, entry.mergedInto);
-                    update.Bind(8, entry.href);
-                    update.Bind(9, entry.etag);
-                    update.Bind(10, entry.id);
-                    update.Run();
-                    if (entry.cardRead) {
-                        updateCard.Bind(1, entry.card);
-                        updateCard.Bind(2, entry.id);
-                        updateCard.Run();
-                    }
+                if (entry.hasCard && entry.cardRead && entry.cardChanged) {
+                    putCard.Bind(1, entry.id);
+                    putCard.Bind(2, entry.card);
+                    putCard.BindBlob(3, entry.exchanged);
+                    putCard.Run();
                 }
             }
-            Statement digest(m_db, "UPDATE meta SET value = ? WHERE key = 'document'");
-            digest.Bind(1, documentDigest);
-            digest.Run();
+            const CDocumentMark document = mark();
+            Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
+            meta.Bind(1, std::string("document"));
+            meta.Bind(2, document.digest);
+            meta.Run();
+            meta.Bind(1, std::string("document_file"));
+            meta.Bind(2, document.file);
+            meta.Run();
             Exec("COMMIT");
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -266,8 +276,10 @@ void CCardStore::Write(std::vector<CCardEntry>& entries, const std::string& docu
     } catch (const CCardStoreError& e) {
         Fail(std::string("cannot be written: ") + e.what());
     }
-    for (CCardEntry& entry : entries)
+    for (CCardEntry& entry : entries) {
         entry.dirty = false;
+        entry.cardChanged = false;
+    }
 }
 
 void CCardStore::CopyUnboundTo(const std::string& path) {

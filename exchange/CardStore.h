@@ -4,6 +4,7 @@
 // syncs with. Failures throw CCardStoreError naming the file and the reason.
 #include "CardEntry.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,14 @@ struct sqlite3;
 class CCardStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Which document content a store was written with: the digest of its bytes,
+// and the file's identity then (device, inode, size, modification and change
+// times), which spares hashing an unchanged file again.
+struct CDocumentMark {
+    std::string digest;
+    std::string file;
 };
 
 class CCardStore {
@@ -36,14 +45,15 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& Path() const { return m_path; }
 
-    std::string DocumentDigest();
-    // Every entry, without the cards' text.
+    CDocumentMark DocumentMark();
+    // Every entry, without its card.
     std::vector<CCardEntry> ReadEntries();
-    std::string CardText(std::int64_t id);
+    // The entry's card and exchanged fields.
+    void ReadCard(CCardEntry& entry);
 
     // In one transaction: the dirty entries written (new ones get their id),
-    // the dropped ones removed, and the document's digest.
-    void Write(std::vector<CCardEntry>& entries, const std::string& documentDigest);
+    // the dropped ones removed, and the document's mark, asked for last.
+    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark);
 
     // A copy of the store at path, bound to no address book: the binding and
     // each card's place on the server are left out. The copy is made under a

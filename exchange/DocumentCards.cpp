@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include <future>
 #include <optional>
+#include <sys/stat.h>
 
 std::string CDocumentCards::s_today;
 
@@ -24,6 +26,37 @@ std::vector<const CPerson*> PersonsOf(const CQorDoc& doc) {
     return persons;
 }
 
+// The file's device, inode, size, modification and change time; the change
+// time is the system's own, so a file rewritten or put back from a copy with
+// its old modification time differs. Empty when there is no such file.
+std::string IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    std::string identity;
+    for (const auto part :
+         {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+          std::uint64_t(st.st_mtim.tv_sec), std::uint64_t(st.st_mtim.tv_nsec),
+          std::uint64_t(st.st_ctim.tv_sec), std::uint64_t(st.st_ctim.tv_nsec)})
+        identity += std::to_string(part) + ':';
+    return identity;
+}
+
+// Whether the document's last change came strictly before the store's last
+// write. File times have the kernel's coarse resolution: a document changed
+// again in the same tick as it was saved would keep its identity, so one
+// saved in the tick the store was written in is hashed at open.
+bool ChangedBeforeStoreWritten(const std::string& documentPath, const std::string& storePath) {
+    struct stat document {};
+    struct stat store {};
+    if (::stat(documentPath.c_str(), &document) != 0 || ::stat(storePath.c_str(), &store) != 0)
+        return false;
+    const auto before = [](const timespec& a, const timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    };
+    return before(document.st_ctim, store.st_mtim);
+}
+
 // The digest of the document's file; empty when it cannot be read, which no
 // store's digest equals.
 std::string DigestOfFile(const std::string& path) {
@@ -34,12 +67,30 @@ std::string DigestOfFile(const std::string& path) {
     }
 }
 
+// Taken before the bytes are read: a change meanwhile makes the next open hash again.
+CDocumentMark MarkOfFile(const std::string& path) {
+    CDocumentMark mark;
+    mark.file = IdentityOf(path);
+    mark.digest = DigestOfFile(path);
+    return mark;
+}
+
+// Where a person's fields go as the .PNX stores them: one archive for all,
+// since an archive's buffer is large.
+class CStringSink : public COutputSink {
+public:
+    void Write(const char* data, std::size_t size) override { m_target->append(data, size); }
+    std::string* m_target = nullptr;
+};
+
 std::string Exchanged(const CPerson& person) {
-    CMemorySink sink;
-    CArchive ar(sink);
+    static thread_local CStringSink sink;
+    static thread_local CArchive ar(sink);
+    std::string bytes;
+    sink.m_target = &bytes;
     const_cast<CPerson&>(person).Serialize(ar);
     ar.Flush();
-    return sink.Bytes();
+    return bytes;
 }
 
 // Days since 1970-01-01 of an ISO 8601 day, or nothing.
@@ -106,44 +157,69 @@ std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& pat
     Reset();
     m_documentPath = path;
     auto store = std::make_unique<CCardStore>();
-    std::string digest;
     try {
         if (!store->Open(StorePath()))
             return {};
+        const CDocumentMark mark = store->DocumentMark();
+        // The document's digest, unless its file is the one the store was
+        // written with, and the persons' keys are taken meanwhile.
+        std::future<std::string> digest;
+        if (mark.file.empty() || mark.file != IdentityOf(path) ||
+            !ChangedBeforeStoreWritten(path, StorePath()))
+            digest = std::async(std::launch::async, DigestOfFile, path);
+        const std::vector<const CPerson*> persons = PersonsOf(doc);
+        std::future<std::vector<CCardMatcher::Key>> personKeys =
+            std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
         m_entries = store->ReadEntries();
-        digest = store->DocumentDigest();
+        const std::vector<CCardMatcher::Key> keys = personKeys.get();
+        std::vector<bool> matched(m_entries.size(), false);
+        MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
+        const bool sameDocument =
+            !mark.digest.empty() && (!digest.valid() || mark.digest == digest.get());
+        // A store written with another document than this one cannot tell a
+        // deleted person from one that was never here; it offers every entry.
+        if (!sameDocument)
+            MatchAmong(persons, keys, {CardState::Deleted}, matched);
+        MarkUnmatched(matched, sameDocument);
     } catch (const CCardStoreError& e) {
         m_entries.clear();
+        m_links.clear();
         m_unusable = true;
         return FailureText(e.what());
     }
     m_store = std::move(store);
-    ApplyOpenMatch(doc, !digest.empty() && digest == DigestOfFile(path));
     return {};
 }
 
-void CDocumentCards::ApplyOpenMatch(const CQorDoc& doc, bool sameDocument) {
-    // A store written with another document than this one cannot tell a
-    // deleted person from one that was never here; it offers every entry.
+void CDocumentCards::MatchAmong(const std::vector<const CPerson*>& persons,
+                                const std::vector<CCardMatcher::Key>& keys,
+                                std::initializer_list<CardState> states,
+                                std::vector<bool>& matched) {
     std::vector<std::size_t> pool;
-    std::vector<CCardMatcher::Key> keys;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const CardState state = m_entries[i].state;
-        if (state == CardState::Live || state == CardState::Orphaned ||
-            (state == CardState::Deleted && !sameDocument)) {
+    std::vector<CCardMatcher::Key> entryKeys;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (!matched[i] &&
+            std::find(states.begin(), states.end(), m_entries[i].state) != states.end()) {
             pool.push_back(i);
-            keys.push_back({m_entries[i].saved, m_entries[i].savedRank});
+            entryKeys.push_back({m_entries[i].saved, m_entries[i].savedRank});
         }
-    }
-    const std::vector<const CPerson*> persons = PersonsOf(doc);
-    const std::vector<int> match = CCardMatcher::Match(CCardMatcher::KeysOf(persons), keys);
-    std::vector<bool> matched(m_entries.size(), false);
-    for (std::size_t p = 0; p < persons.size(); ++p) {
-        if (match[p] < 0)
+    std::vector<CCardMatcher::Key> personKeys;
+    std::vector<std::size_t> unlinked;
+    for (std::size_t p = 0; p < persons.size(); ++p)
+        if (!m_links.contains(persons[p])) {
+            unlinked.push_back(p);
+            personKeys.push_back(keys[p]);
+        }
+    if (pool.empty() || unlinked.empty())
+        return;
+    const std::vector<int> match = CCardMatcher::Match(personKeys, entryKeys);
+    m_links.reserve(m_links.size() + unlinked.size());
+    for (std::size_t k = 0; k < unlinked.size(); ++k) {
+        if (match[k] < 0)
             continue;
-        const std::size_t e = pool[static_cast<std::size_t>(match[p])];
+        const std::size_t e = pool[static_cast<std::size_t>(match[k])];
         matched[e] = true;
-        m_links.emplace(persons[p], e);
+        m_links.emplace(persons[unlinked[k]], e);
         CCardEntry& entry = m_entries[e];
         if (entry.state != CardState::Live) {
             entry.state = CardState::Live;
@@ -151,6 +227,9 @@ void CDocumentCards::ApplyOpenMatch(const CQorDoc& doc, bool sameDocument) {
             entry.dirty = true;
         }
     }
+}
+
+void CDocumentCards::MarkUnmatched(const std::vector<bool>& matched, bool sameDocument) {
     const std::string today = Today();
     for (std::size_t e = 0; e < m_entries.size(); ++e) {
         CCardEntry& entry = m_entries[e];
@@ -190,7 +269,8 @@ std::string CDocumentCards::AfterSave(const CQorDoc& doc, const std::string& pat
         }
         if (!m_store && m_entries.empty())
             return {};
-        Write(&doc, DigestOfFile(path));
+        std::future<CDocumentMark> mark = std::async(std::launch::async, MarkOfFile, path);
+        Write(&doc, [&mark] { return mark.get(); });
     } catch (const CCardStoreError& e) {
         return std::string("The document was saved, but its kept cards were not: ") + e.what() +
                ".";
@@ -221,9 +301,9 @@ std::string CDocumentCards::AfterExport(const CQorDoc& doc, const std::string& p
         if (doc.IsModified()) {
             // The file holds other fields than the persons: only the new UIDs
             // go in, with the store's digest left as it was.
-            Write(nullptr, m_store ? m_store->DocumentDigest() : std::string());
+            Write(nullptr, [this] { return m_store->DocumentMark(); });
         } else {
-            Write(&doc, DigestOfFile(path));
+            Write(&doc, [&path] { return MarkOfFile(path); });
         }
     } catch (const CCardStoreError& e) {
         return std::string("The UIDs given in this export cannot be kept: ") + e.what() +
@@ -232,7 +312,7 @@ std::string CDocumentCards::AfterExport(const CQorDoc& doc, const std::string& p
     return {};
 }
 
-void CDocumentCards::Write(const CQorDoc* doc, const std::string& digest) {
+void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark) {
     if (doc) {
         const std::vector<const CPerson*> persons = PersonsOf(*doc);
         const std::vector<CCardMatcher::Key> keys = CCardMatcher::KeysOf(persons);
@@ -268,7 +348,7 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::string& digest) {
             store->Create(StorePath());
         m_store = std::move(store);
     }
-    m_store->Write(m_entries, digest);
+    m_store->Write(m_entries, mark);
     Compact();
 }
 
@@ -294,7 +374,9 @@ void CDocumentCards::Take(const CPerson& person, std::string uid, std::string ca
     CCardEntry entry;
     entry.uid = uid.empty() ? RandomUid() : std::move(uid);
     entry.card = std::move(card);
+    entry.hasCard = true;
     entry.cardRead = true;
+    entry.cardChanged = true;
     entry.exchanged = Exchanged(person);
     entry.saved = CSavedFields::Of(person);
     const auto found = m_links.find(&person);
@@ -340,7 +422,7 @@ void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
 int CDocumentCards::PersonsWithCards() const {
     int count = 0;
     for (const auto& link : m_links)
-        count += !m_entries[link.second].exchanged.empty();
+        count += m_entries[link.second].hasCard;
     return count;
 }
 
@@ -350,9 +432,7 @@ const std::string& CDocumentCards::CardOf(const CPerson& person) {
     if (found == m_links.end())
         return kNone;
     CCardEntry& entry = m_entries[found->second];
-    if (!entry.cardRead && m_store && entry.id != 0) {
-        entry.card = m_store->CardText(entry.id);
-        entry.cardRead = true;
-    }
+    if (!entry.cardRead && entry.hasCard && m_store)
+        m_store->ReadCard(entry);
     return entry.card;
 }

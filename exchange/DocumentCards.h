@@ -4,6 +4,7 @@
 // link through every edit; the links are found again by content when the
 // document is opened. A document without a store has none of this, until it
 // first takes in a card or is first exported.
+#include "CardMatcher.h"
 #include "CardStore.h"
 #include "QorDoc.h"
 
@@ -60,8 +61,12 @@ public:
 
 private:
     static std::string Today();
-    void ApplyOpenMatch(const CQorDoc& doc, bool sameDocument);
-    void Write(const CQorDoc* doc, const std::string& digest);
+    // Links the persons not yet linked to the unmatched entries in states.
+    void MatchAmong(const std::vector<const CPerson*>& persons,
+                    const std::vector<CCardMatcher::Key>& keys,
+                    std::initializer_list<CardState> states, std::vector<bool>& matched);
+    void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
+    void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
     void Compact();
     std::string StorePath() const;
     std::string FailureText(const std::string& reason) const;

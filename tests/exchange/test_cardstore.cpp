@@ -13,8 +13,10 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +106,7 @@ private slots:
     void twoNamesakesKeepTheirOwnEntries();
     void aPersonDeletedHereIsMarkedAndDroppedLater();
     void aDocumentChangedElsewhereOrphansButDropsNothing();
+    void aDocumentRewrittenInPlaceWithItsOldTimesIsNoticed();
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone_data();
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone();
     void saveAsCopiesTheCardsWithoutTheBinding();
@@ -200,8 +203,11 @@ void TestCardStore::aCardTakenInIsKeptWholeWithItsUid() {
     QVERIFY(later.CardOf(*At(reopened, 0)) == card);
     QVERIFY(later.CardOf(*At(reopened, 1)).empty());
     // The fields the card mapped to are those it was taken in with, not the saved ones.
-    const std::vector<CCardEntry> entries = Entries(path);
+    CCardStore store;
+    QVERIFY(store.Open(CCardStore::PathFor(path)));
+    std::vector<CCardEntry> entries = store.ReadEntries();
     QCOMPARE(entries.size(), std::size_t{1});
+    store.ReadCard(entries[0]);
     CPerson exchanged;
     CArchive ar(entries[0].exchanged);
     exchanged.Serialize(ar);
@@ -323,6 +329,42 @@ void TestCardStore::aDocumentChangedElsewhereOrphansButDropsNothing() {
     CDocumentCards fourth;
     Open(restored, fourth, path);
     QCOMPARE(fourth.UidFor(*At(restored, 2)), uids[1]);
+}
+
+void TestCardStore::aDocumentRewrittenInPlaceWithItsOldTimesIsNoticed() {
+    const std::string path = PathIn("inplace.pnx");
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road", "Town", "555"));
+    Add(doc, Person("Bob", "2 Lane", "City", "777"));
+    Save(doc, cards, path);
+    const std::vector<std::string> uids = Uids(doc, cards);
+    cards.AfterExport(doc, path);
+    struct stat before {};
+    QCOMPARE(::stat(path.c_str(), &before), 0);
+
+    // Another program turns Bob into someone else of the same length, in
+    // place, and puts the old modification time back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    *At(doc, 1) = Person("Zed", "8 Hill", "Burg", "999");
+    CMemorySink bytes;
+    CArchive ar(bytes);
+    doc.Serialize(ar);
+    ar.Flush();
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(bytes.Bytes().data(), static_cast<qint64>(bytes.Bytes().size())),
+             before.st_size);
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    CQorDoc reopened;
+    CDocumentCards later;
+    Open(reopened, later, path);
+    Save(reopened, later, path);
+    QCOMPARE(StatesByUid(path), (std::map<std::string, CardState>{{uids[0], CardState::Live},
+                                                                  {uids[1], CardState::Orphaned}}));
 }
 
 void TestCardStore::aStoreThatCannotBeUsedIsReportedAndLeftAlone_data() {
@@ -511,7 +553,7 @@ void TestCardStore::aKillDuringSaveLosesAndDoublesNothing() {
         {
             CCardStore store;
             QVERIFY(store.Open(CCardStore::PathFor(path)));
-            betweenTheWrites += store.DocumentDigest() != CSha256::HexOf(ReadWholeFile(path));
+            betweenTheWrites += store.DocumentMark().digest != CSha256::HexOf(ReadWholeFile(path));
         }
         CQorDoc after;
         CDocumentCards afterCards;
