@@ -65,6 +65,7 @@ CString CSingleDocTemplate::GetDisplayTitle() const {
 void CSingleDocTemplate::OnFileNew() {
     if (!SaveModified() || !m_pDocument->NewDocument())
         return;
+    m_pView->Cards().Reset();
     InitialUpdateFrame();
 }
 
@@ -93,6 +94,7 @@ bool CSingleDocTemplate::OnFileSaveAs() {
         AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
+    ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
     AddToRecentFileList(path);
     m_pFrame->OnUpdateFrameTitle();
     return true;
@@ -123,8 +125,11 @@ bool CSingleDocTemplate::OpenFile(const CString& path) {
         AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
+    const std::string problem = m_pView->Cards().AfterOpen(*m_pDocument, fullPath);
     AddToRecentFileList(fullPath);
     InitialUpdateFrame();
+    ReportCardsProblem(problem);
+    m_pView->ShowKeptCards();
     return true;
 }
 
@@ -145,10 +150,17 @@ bool CSingleDocTemplate::SaveModified() {
 }
 
 bool CSingleDocTemplate::DoSave(const CString& path) {
-    if (m_pDocument->OnSaveDocument(path))
+    if (m_pDocument->OnSaveDocument(path)) {
+        ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
         return true;
+    }
     AfxMessageBox(FromSystemText(m_pDocument->LastError()));
     return false;
+}
+
+void CSingleDocTemplate::ReportCardsProblem(const std::string& problem) {
+    if (!problem.empty())
+        AfxMessageBox(FromSystemText(problem));
 }
 
 void CSingleDocTemplate::AddToRecentFileList(const CString& path) {

@@ -53,6 +53,8 @@ private:
     // Opens path without the prompt; reports a failure.
     bool OpenFile(const CString& path);
     bool DoSave(const CString& path);
+    // A message of the kept cards beside the document, when there is one.
+    void ReportCardsProblem(const std::string& problem);
     void AddToRecentFileList(const CString& path);
     void InitialUpdateFrame();
 

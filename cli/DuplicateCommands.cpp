@@ -3,6 +3,7 @@
 #include "CommandIo.h"
 #include "Commands.h"
 #include "Cp1252.h"
+#include "DocumentCards.h"
 #include "DuplicateFinder.h"
 #include "KeptUntilExit.h"
 #include "PersonMerge.h"
@@ -107,6 +108,8 @@ int RunMerge(const std::vector<std::string>& args) {
 
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
+    CDocumentCards cards;
+    ReportCards("merge", cards.AfterOpen(doc, path));
     const auto clusters = FindDuplicates(Persons(doc));
     if (!chosen.empty() && *chosen.rbegin() > clusters.size())
         throw CUsageError("there is no cluster " + std::to_string(*chosen.rbegin()) + "; \"" +
@@ -121,6 +124,7 @@ int RunMerge(const std::vector<std::string>& args) {
         for (const std::size_t position : clusters[i].persons)
             cluster.push_back(byPosition[position]);
         const CPerson values = DefaultMerge({cluster.begin(), cluster.end()});
+        cards.Merge(cluster);
         MergePersons(doc, cluster, values);
         ++merged;
         removed += cluster.size() - 1;
@@ -130,6 +134,8 @@ int RunMerge(const std::vector<std::string>& args) {
     doc.Serialize(ar);
     ar.Flush();
     file.Commit();
+    if (out != "-")
+        ReportCards("merge", cards.AfterSave(doc, out));
     CCommandOutput summary;
     summary.Write(std::to_string(merged) + (merged == 1 ? " cluster" : " clusters") + " merged, " +
                   std::to_string(removed) + (removed == 1 ? " person" : " persons") + " removed, " +

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "DocumentCards.h"
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
@@ -75,12 +76,17 @@ int RunExport(const std::vector<std::string>& args) {
     RequireFile(path);
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
+    CDocumentCards cards;
+    ReportCards("export", cards.AfterOpen(doc, path));
     CCommandOutput output(out);
-    const contactexport::Result result =
-        *contactexport::ExportTo(doc.m_personList, format, [&output](QByteArrayView piece) {
+    const contactexport::Result result = *contactexport::ExportTo(
+        doc.m_personList, format,
+        [&output](QByteArrayView piece) {
             output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
-        });
+        },
+        {}, [&cards](const CPerson& person) { return cards.UidFor(person); });
     output.Commit();
+    ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
@@ -117,8 +123,11 @@ int RunImport(const std::vector<std::string>& args) {
     }
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
-    if (into)
+    CDocumentCards cards;
+    if (into) {
         LoadDocument(parsed.intoDocument, doc);
+        ReportCards("import", cards.AfterOpen(doc, parsed.intoDocument));
+    }
     if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {
         std::cerr << "pnx import: " << FromUnicode(why) << "\n";
         return 1;
@@ -131,6 +140,11 @@ int RunImport(const std::vector<std::string>& args) {
         ar.Flush();
     }
     output.Commit();
+    const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
+    if (written != "-")
+        ReportCards("import", cards.AfterSave(doc, written));
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
+    if (cards.HasStore())
+        std::cerr << cards.PersonsWithCards() << " persons carry kept cards\n";
     return 0;
 }

@@ -166,6 +166,8 @@ void CDuplicatesDlg::OnMerge() {
             merged.*kPersonFields[i].member = m_fieldValues[i][static_cast<std::size_t>(chosen)];
     }
     merged.m_groups = MergedGroups({cluster.begin(), cluster.end()});
+    if (m_beforeMerge)
+        m_beforeMerge(cluster);
     CPerson* kept = MergePersons(*m_pDocument, cluster, merged);
     RemoveCluster(index);
     if (m_onMerged)

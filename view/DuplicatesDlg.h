@@ -29,6 +29,8 @@ public:
     CString m_strGroups;
     // Called after each merge with the person that remains.
     std::function<void(CPerson*)> m_onMerged;
+    // Before the persons of a cluster are merged into its first one.
+    std::function<void(const std::vector<CPerson*>&)> m_beforeMerge;
 
     void OnSelchangeClusters();
     void OnMerge();

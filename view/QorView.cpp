@@ -445,6 +445,7 @@ void CQorView::OnDeletePerson() {
     if (!person)
         return;
     m_pDocument->m_personList.RemoveAt(position);
+    m_cards.Forget(*person);
     delete person;
     ForgetGroupMembers();
     m_lbPeople.DeleteString(i);

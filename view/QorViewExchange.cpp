@@ -11,6 +11,8 @@
 #include "Text.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <array>
 
@@ -104,14 +106,15 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
 // Nothing when cancelled; the file is then not committed.
 std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
                                                         contactexport::Format format,
-                                                        CSafeFileWriter& file) {
+                                                        CSafeFileWriter& file,
+                                                        CDocumentCards& cards) {
     CExchangeProgress progress(QObject::tr("Exporting contacts..."));
     return contactexport::ExportTo(
         persons, format,
         [&file](QByteArrayView piece) {
             file.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        std::ref(progress));
+        std::ref(progress), [&cards](const CPerson& person) { return cards.UidFor(person); });
 }
 
 } // namespace
@@ -138,6 +141,17 @@ void CQorView::OnFileImport() {
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
     AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
+    ShowKeptCards();
+}
+
+void CQorView::ShowKeptCards() {
+    if (!m_cards.HasStore())
+        return;
+    const int count = m_cards.PersonsWithCards();
+    const CString text = count == 1 ? CString("1 person carries a kept card.")
+                                    : std::to_string(count) + " persons carry kept cards.";
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(ToQString(text));
 }
 
 void CQorView::OnFileExport() {
@@ -150,7 +164,7 @@ void CQorView::OnFileExport() {
     std::optional<contactexport::Result> result;
     try {
         CSafeFileWriter file(path);
-        result = ExportWithProgress(m_pDocument->m_personList, type.format, file);
+        result = ExportWithProgress(m_pDocument->m_personList, type.format, file, m_cards);
         if (!result)
             return;
         file.Commit();
@@ -163,4 +177,7 @@ void CQorView::OnFileExport() {
                       "; " + std::to_string(result->leftOut) +
                       (result->leftOut == 1 ? " person" : " persons") +
                       " with an empty name left out.");
+    if (const std::string problem = m_cards.AfterExport(*m_pDocument, m_pDocument->GetPathName());
+        !problem.empty())
+        AfxMessageBox(FromSystemText(problem));
 }

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <thread>
@@ -101,6 +103,16 @@ QByteArray Export(const CQorDoc& doc, contactexport::Format format) {
     return contactexport::Export(doc.m_personList, format)->bytes;
 }
 
+// UIDs are random unless a store keeps them: compared as one placeholder.
+QByteArray MaskUids(QByteArray bytes) {
+    static const QRegularExpression uid(QStringLiteral("(^|\r\n)UID:[^\r\n]*"));
+    return QString::fromUtf8(bytes).replace(uid, QStringLiteral("\\1UID:*")).toUtf8();
+}
+
+std::string UidByName(const CPerson& person) {
+    return "uid " + person.m_strName;
+}
+
 CImportBatch Import(const QByteArray& bytes) {
     return *contactimport::Read(bytes);
 }
@@ -180,7 +192,7 @@ private slots:
     void exportInPiecesGivesTheSameBytes();
     void vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries();
     void csvExportHasBomHeaderAndCrLf();
-    void uidStaysTheSameForAnUnchangedPerson();
+    void eachCardCarriesTheUidItIsGiven();
     void categoriesJoinExistingGroupsWithoutRegardToCase();
     void personsWithEmptyNamesAreLeftOutAndCounted();
     void importThatWouldOverfillTheDocumentIsRefused();
@@ -349,8 +361,8 @@ void TestExchange::exportIsByteForByteTheExpectedFile() {
     QFETCH(QByteArray, expected);
     CQorDoc doc;
     LoadExportSample(doc);
-    const QByteArray bytes = Export(doc, format);
-    const QByteArray want = FixtureIn(QStringLiteral(EXPORT_DATA), expected.constData());
+    const QByteArray bytes = MaskUids(Export(doc, format));
+    const QByteArray want = MaskUids(FixtureIn(QStringLiteral(EXPORT_DATA), expected.constData()));
     if (bytes != want) {
         qsizetype at = 0;
         while (at < bytes.size() && at < want.size() && bytes[at] == want[at])
@@ -377,16 +389,18 @@ void TestExchange::exportInPiecesGivesTheSameBytes() {
             doc.m_personList.AddTail(new CPerson(*person));
     QByteArray joined;
     int pieces = 0;
-    const auto result =
-        contactexport::ExportTo(doc.m_personList, format, [&](QByteArrayView piece) {
+    const auto result = contactexport::ExportTo(
+        doc.m_personList, format,
+        [&](QByteArrayView piece) {
             ++pieces;
             joined += piece;
             QVERIFY(
                 piece.endsWith(format == contactexport::Format::Csv ? "\r\n" : "END:VCARD\r\n"));
-        });
+        },
+        {}, UidByName);
     QVERIFY(result && result->bytes.isEmpty());
     QVERIFY2(pieces >= 2, qPrintable(QString::number(pieces)));
-    const auto whole = contactexport::Export(doc.m_personList, format);
+    const auto whole = contactexport::Export(doc.m_personList, format, {}, UidByName);
     QCOMPARE(result->exported, whole->exported);
     QCOMPARE(result->leftOut, whole->leftOut);
     QVERIFY(joined == whole->bytes);
@@ -427,16 +441,24 @@ void TestExchange::csvExportHasBomHeaderAndCrLf() {
                         "\"Doe, Jane\",,,,,,,\"one\r\ntwo\",A ::: B\r\n"));
 }
 
-void TestExchange::uidStaysTheSameForAnUnchangedPerson() {
-    QCOMPARE(contactexport::PersonUid("Pat", 0), contactexport::PersonUid("Pat", 0));
-    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pat", 1));
-    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pam", 0));
+void TestExchange::eachCardCarriesTheUidItIsGiven() {
     CQorDoc doc;
     FillSample(doc);
-    const QByteArray first = Export(doc, contactexport::Format::VCard3);
-    QCOMPARE(Export(doc, contactexport::Format::VCard3), first);
-    QCOMPARE(first.count("UID:"), 4);
-    QVERIFY(first.contains("UID:" + contactexport::PersonUid("Pat Example", 1).toLatin1()));
+    const QByteArray given =
+        contactexport::Export(doc.m_personList, contactexport::Format::VCard3, {}, UidByName)
+            ->bytes;
+    QCOMPARE(given.count("UID:"), 4);
+    QVERIFY(given.contains("\r\nUID:uid Pat Example\r\n"));
+    // Without a source, random UUIDs of version 4, none like another or the last export's.
+    static const QRegularExpression v4(QStringLiteral(
+        "UID:([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})\r\n"));
+    QSet<QString> seen;
+    for (int round = 0; round < 2; ++round) {
+        const QString text = QString::fromUtf8(Export(doc, contactexport::Format::VCard3));
+        for (auto it = v4.globalMatch(text); it.hasNext();)
+            seen.insert(it.next().captured(1));
+    }
+    QCOMPARE(seen.size(), 8);
 }
 
 void TestExchange::categoriesJoinExistingGroupsWithoutRegardToCase() {
