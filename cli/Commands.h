@@ -14,6 +14,7 @@ int RunExport(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
 int RunDuplicates(const std::vector<std::string>& args);
 int RunMerge(const std::vector<std::string>& args);
+int RunSync(const std::vector<std::string>& args);
 // Only where pnx is built with the Qt program (PNX_PRINT).
 int RunPrint(const std::vector<std::string>& args);
 

@@ -312,3 +312,34 @@ void CCardStore::CopyUnboundTo(const std::string& path) {
         throw CCardStoreError("\"" + path + "\" cannot be written: " + e.what());
     }
 }
+
+std::optional<CSyncBinding> CCardStore::ReadBinding() {
+    try {
+        Statement rows(m_db, "SELECT url, user, sync_token FROM binding");
+        if (!rows.Step())
+            return std::nullopt;
+        return CSyncBinding{rows.Text(0), rows.Text(1), rows.Text(2)};
+    } catch (const CCardStoreError& e) {
+        Fail(e.what());
+    }
+}
+
+void CCardStore::WriteBinding(const CSyncBinding& binding) {
+    try {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Exec("DELETE FROM binding");
+            Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?)");
+            insert.Bind(1, binding.url);
+            insert.Bind(2, binding.user);
+            insert.Bind(3, binding.token);
+            insert.Run();
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const CCardStoreError& e) {
+        Fail(e.what());
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ public:
 struct CDocumentMark {
     std::string digest;
     std::string file;
+};
+
+// The address book a document syncs with, and where the last sync left off.
+struct CSyncBinding {
+    std::string url;
+    std::string user;
+    std::string token;
 };
 
 class CCardStore {
@@ -59,6 +67,10 @@ public:
     // each card's place on the server are left out. The copy is made under a
     // temporary name and renamed over path.
     void CopyUnboundTo(const std::string& path);
+
+    // The address book the store is bound to, if any; a binding replaces the one before.
+    std::optional<CSyncBinding> ReadBinding();
+    void WriteBinding(const CSyncBinding& binding);
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;

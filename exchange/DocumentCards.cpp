@@ -134,6 +134,7 @@ std::string CDocumentCards::Today() {
 
 void CDocumentCards::Reset() {
     m_documentPath.clear();
+    m_sameDocument = true;
     m_store.reset();
     m_unusable = false;
     m_entries.clear();
@@ -181,6 +182,7 @@ std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& pat
         if (!sameDocument)
             MatchAmong(persons, keys, {CardState::Deleted}, matched);
         MarkUnmatched(matched, sameDocument);
+        m_sameDocument = sameDocument;
     } catch (const CCardStoreError& e) {
         m_entries.clear();
         m_links.clear();
@@ -435,4 +437,45 @@ const std::string& CDocumentCards::CardOf(const CPerson& person) {
     if (!entry.cardRead && entry.hasCard && m_store)
         m_store->ReadCard(entry);
     return entry.card;
+}
+
+CCardEntry* CDocumentCards::EntryOf(const CPerson& person) {
+    const auto found = m_links.find(&person);
+    if (found == m_links.end())
+        return nullptr;
+    CCardEntry& entry = m_entries[found->second];
+    if (!entry.cardRead && entry.hasCard && m_store)
+        m_store->ReadCard(entry);
+    return &entry;
+}
+
+std::vector<std::size_t> CDocumentCards::UnlinkedEntries() {
+    std::vector<bool> linked(m_entries.size(), false);
+    for (const auto& link : m_links)
+        linked[link.second] = true;
+    std::vector<std::size_t> unlinked;
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        if (!linked[e] && !m_entries[e].dropped)
+            unlinked.push_back(e);
+    return unlinked;
+}
+
+CCardEntry& CDocumentCards::Entry(std::size_t index) {
+    CCardEntry& entry = m_entries[index];
+    if (!entry.cardRead && entry.hasCard && m_store)
+        m_store->ReadCard(entry);
+    return entry;
+}
+
+std::string CDocumentCards::ExchangedOf(const CPerson& person) {
+    return Exchanged(person);
+}
+
+CPerson CDocumentCards::FieldsOf(const std::string& exchanged) {
+    CPerson person;
+    if (exchanged.empty())
+        return person;
+    CArchive ar{std::string_view(exchanged)};
+    person.Serialize(ar);
+    return person;
 }

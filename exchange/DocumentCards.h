@@ -56,6 +56,20 @@ public:
     // The card's text, read from the store when first asked for.
     const std::string& CardOf(const CPerson& person);
 
+    // For a sync: the entry linked to person, or null; the entries no person
+    // is linked to; whether the store was written with the document as it is
+    // (then an entry without its person was deleted here).
+    // Entries stay where they are until the next write; Take may add one.
+    CCardEntry* EntryOf(const CPerson& person);
+    std::vector<std::size_t> UnlinkedEntries();
+    CCardEntry& Entry(std::size_t index);
+    bool SameDocument() const { return m_sameDocument; }
+    // The store, once there is one (after the first save that kept a card).
+    CCardStore* Store() { return m_store.get(); }
+    // The person's fields as the store keeps them, and back.
+    static std::string ExchangedOf(const CPerson& person);
+    static CPerson FieldsOf(const std::string& exchanged);
+
     // The day it is, as the store records it; tests set it.
     static void SetToday(const std::string& isoDay);
 
@@ -75,6 +89,7 @@ private:
     std::unique_ptr<CCardStore> m_store;
     // The store beside the document could not be opened: left alone.
     bool m_unusable = false;
+    bool m_sameDocument = true;
     std::vector<CCardEntry> m_entries;
     std::unordered_map<const CPerson*, std::size_t> m_links;
     static std::string s_today;

@@ -33,11 +33,11 @@ QUrl CCardDavBook::UrlOf(const QString& href) const {
     return url;
 }
 
-QString CCardDavBook::HrefFor(const QString& uid) const {
+QString CCardDavBook::HrefIn(const QUrl& book, const QString& uid) {
     QString safe;
     for (const QChar c : uid)
         safe += (c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '_' ? c : '-';
-    return m_url.path() + safe + QStringLiteral(".vcf");
+    return book.path() + safe + QStringLiteral(".vcf");
 }
 
 bool CCardDavBook::IsCard(const QString& href) const {

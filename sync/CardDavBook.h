@@ -33,7 +33,9 @@ public:
 
     const QUrl& Url() const { return m_url; }
     QUrl UrlOf(const QString& href) const;
-    QString HrefFor(const QString& uid) const;
+    // Where a new card with this UID goes: UID.vcf in the book.
+    QString HrefFor(const QString& uid) const { return HrefIn(m_url, uid); }
+    static QString HrefIn(const QUrl& book, const QString& uid);
 
     // With a token: what changed since it (sync-collection); without one, or
     // when the server no longer knows it or offers no sync-collection: every card.

@@ -22,6 +22,14 @@ struct Property {
     bool preferred = false;
 };
 
+// Every line break as CR LF, as cards go out; servers hand them out with LF
+// too (an XML body keeps no CR).
+QByteArray WithCrLf(QByteArray card) {
+    card.replace("\r\n", "\n");
+    card.replace('\n', "\r\n");
+    return card;
+}
+
 QList<Property> PropertiesOf(const QByteArray& card) {
     QList<Property> properties;
     qsizetype start = 0;
@@ -121,7 +129,7 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
                    const QByteArray& uid) {
     const Replaced replaced = WhatChanged(base, now);
     const bool v4 = serverCard.contains("VERSION:4.0");
-    const QList<Property> server = PropertiesOf(serverCard);
+    const QList<Property> server = PropertiesOf(WithCrLf(serverCard));
     const QList<Property> ours =
         PropertiesOf(Written(now, uid, v4 ? vcard::Version::V4 : vcard::Version::V3));
     const qsizetype serverMain = MainAddress(server);

@@ -13,12 +13,15 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
                      Choice onConflict) {
     std::unordered_map<std::string, std::size_t> changedByHref;
     std::unordered_map<std::string, std::size_t> changedByUid;
+    std::unordered_multimap<std::string, std::size_t> changedByName;
     for (std::size_t i = 0; i < listing.changed.size(); ++i) {
         changedByHref.emplace(listing.changed[i].href, i);
         if (!listing.changed[i].uid.empty())
             changedByUid.emplace(listing.changed[i].uid, i);
+        changedByName.emplace(listing.changed[i].fields.m_strName, i);
     }
     std::vector<bool> claimed(listing.changed.size(), false);
+    std::vector<std::size_t> unsynced;
 
     for (std::size_t i = 0; i < local.size(); ++i) {
         const Local& card = local[i];
@@ -37,6 +40,24 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
             Local adopted = card;
             adopted.base = listing.changed[same->second].fields;
             PlanMerge(i, adopted, same->second, listing.changed[same->second], onConflict);
+            continue;
+        }
+        unsynced.push_back(i);
+    }
+    // Persons never synced that have a card of their name there, no other of
+    // theirs and not claimed: the same person, merged without a base.
+    for (const std::size_t i : unsynced) {
+        const Local& card = local[i];
+        const auto [first, last] = changedByName.equal_range(card.person->m_strName);
+        std::size_t match = kNone;
+        for (auto it = first; it != last; ++it)
+            if (!claimed[it->second])
+                match = match == kNone ? it->second : kNone - 1;
+        if (match != kNone && match != kNone - 1) {
+            claimed[match] = true;
+            Local adopted = card;
+            adopted.base = CPerson{};
+            PlanMerge(i, adopted, match, listing.changed[match], onConflict);
             continue;
         }
         m_steps.push_back({Step::Kind::AddThere, i, kNone, *card.person, {}, false});

@@ -130,8 +130,8 @@ private slots:
         const CSyncPlan plan({{&newHere, "bob", "", "", std::nullopt, false},
                               {&sameUid, "cy", "", "", std::nullopt, false}},
                              listing, true, CSyncPlan::Choice::Both);
-        QCOMPARE(Steps(plan), QStringLiteral("add there, update here, add here"));
-        QCOMPARE(plan.Steps()[1].server, std::size_t(1)); // Cy linked to the card there
+        QCOMPARE(Steps(plan), QStringLiteral("update here, add there, add here"));
+        QCOMPARE(plan.Steps()[0].server, std::size_t(1)); // Cy linked to the card there
         QCOMPARE(plan.Conflicts(), 0);
     }
 
@@ -153,6 +153,29 @@ private slots:
         const CSyncPlan plan({{nullptr, "ann", "/b/ann.vcf", "\"1\"", Named("Ann"), true}}, listing,
                              true, CSyncPlan::Choice::Both);
         QCOMPARE(Steps(plan), QString());
+    }
+
+    void a_person_never_synced_meets_its_namesake_there_data() {
+        QTest::addColumn<QString>("phoneThere");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("conflicts");
+        QTest::newRow("the same") << "555-0100"
+                                  << "update here" << 0;
+        QTest::newRow("another phone") << "555-0199"
+                                       << "update here, add there (both)" << 1;
+    }
+    void a_person_never_synced_meets_its_namesake_there() {
+        QFETCH(QString, phoneThere);
+        QFETCH(QString, steps);
+        QFETCH(int, conflicts);
+        const CPerson here = Named("Ann Lee");
+        CSyncPlan::Listing listing;
+        listing.changed.push_back(
+            {"/b/a.vcf", "\"1\"", "a", Named("Ann Lee", phoneThere.toStdString())});
+        const CSyncPlan plan({{&here, "", "", "", std::nullopt, false}}, listing, true,
+                             CSyncPlan::Choice::Both);
+        QCOMPARE(Steps(plan), steps);
+        QCOMPARE(plan.Conflicts(), conflicts);
     }
 
     void deleting_more_than_half_of_a_side_is_massive_data() {

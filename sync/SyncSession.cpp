@@ -1,0 +1,392 @@
+#include "SyncSession.h"
+
+#include "CardPatch.h"
+#include "ContactImport.h"
+#include "DocumentText.h"
+#include "RandomUid.h"
+#include "SyncMessages.h"
+
+#include <QRegularExpression>
+
+#include <map>
+#include <unordered_map>
+
+namespace {
+using Kind = CSyncPlan::Step::Kind;
+
+QByteArray UidOf(const QByteArray& card) {
+    static const QRegularExpression uid(QStringLiteral("^UID[;:][^\\r\\n]*?:?([^:\\r\\n]*)\\r?$"),
+                                        QRegularExpression::MultilineOption |
+                                            QRegularExpression::CaseInsensitiveOption);
+    QByteArray unfolded = card;
+    unfolded.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
+    const auto match = uid.match(QString::fromUtf8(unfolded));
+    return match.hasMatch() ? match.captured(1).trimmed().toUtf8() : QByteArray();
+}
+
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
+std::string Std(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
+} // namespace
+
+CSyncSession::CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save)
+    : m_doc(doc), m_cards(cards), m_save(std::move(save)) {}
+
+void CSyncSession::Failed(const CDavReply& reply, const QString& what) {
+    ++m_summary.failed;
+    if (m_message.isEmpty())
+        m_message = what + QStringLiteral(": ") + DescribeFailure(reply, m_bookUrl);
+}
+
+bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
+    QUrl given = options.url;
+    if (given.isEmpty() && m_cards.Store())
+        if (const auto binding = m_cards.Store()->ReadBinding())
+            given = QUrl(QString::fromStdString(binding->url));
+    if (given.isEmpty()) {
+        m_message = QStringLiteral("This document is not synchronized with an address book yet.");
+        return false;
+    }
+    CCardDavDiscovery discovery(client);
+    const CCardDavDiscovery::Result found = discovery.Discover(given);
+    if (found.failure.failure != CDavReply::Failure::None) {
+        m_message = DescribeFailure(found.failure, given);
+        return false;
+    }
+    if (found.notCardDav || found.books.isEmpty()) {
+        m_message = DescribeNotCardDav(given);
+        return false;
+    }
+    if (!found.givenIsBook && found.books.size() > 1) {
+        m_books = found.books;
+        m_message = QStringLiteral("%1 holds several address books: name one.")
+                        .arg(given.toString(QUrl::RemoveUserInfo));
+        return false;
+    }
+    m_bookUrl = found.books.first().url;
+    return true;
+}
+
+CSyncSession::Outcome CSyncSession::Run(const Options& options) {
+    m_summary = {};
+    m_message.clear();
+    CDavClient client;
+    client.SetCredentials(options.credentials);
+    client.SetAllowPlainHttp(options.allowPlainHttp);
+    client.SetTrustedCertificate(options.trustedCertificate);
+    if (!FindBook(client, options))
+        return Outcome::Refused;
+    CCardDavBook book(client, m_bookUrl);
+
+    // Bound to another address book before: its places on the server mean nothing here.
+    CSyncBinding binding{Std(m_bookUrl.toString()), Std(options.credentials.user), {}};
+    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
+    const bool sameBook = bound && bound->url == binding.url;
+    if (sameBook)
+        binding.token = bound->token;
+
+    // Every card of ours, linked to a person or not.
+    std::vector<CSyncPlan::Local> locals;
+    std::unordered_map<std::string, std::string> knownEtag; // href -> ETag here
+    m_persons.clear();
+    m_unlinkedEntry.clear();
+    const auto addLocal = [&](CPerson* person, std::size_t entryIndex, CCardEntry* entry) {
+        CSyncPlan::Local local;
+        local.person = person;
+        if (entry) {
+            if (!sameBook) {
+                entry->href.clear();
+                entry->etag.clear();
+            }
+            local.uid = entry->uid;
+            local.href = entry->href;
+            local.etag = entry->etag;
+            local.orphaned = entry->state == CardState::Orphaned;
+            if (!entry->href.empty() && entry->hasCard)
+                local.base = CDocumentCards::FieldsOf(entry->exchanged);
+            if (!entry->href.empty())
+                knownEtag.emplace(entry->href, entry->etag);
+        }
+        locals.push_back(std::move(local));
+        m_persons.push_back(person);
+        m_unlinkedEntry.push_back(entryIndex);
+    };
+    for (CPerson* person : m_doc.m_personList)
+        addLocal(person, CSyncPlan::kNone, m_cards.EntryOf(*person));
+    for (const std::size_t index : m_cards.UnlinkedEntries()) {
+        CCardEntry& entry = m_cards.Entry(index);
+        if (!entry.href.empty() && sameBook)
+            addLocal(nullptr, index, &entry);
+    }
+
+    CCardDavBook::Changes changes;
+    CDavReply failure;
+    if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
+        m_message = DescribeFailure(failure, m_bookUrl);
+        return Outcome::Refused;
+    }
+    if (changes.complete && static_cast<std::size_t>(changes.changed.size()) > kMostCards) {
+        m_message = QStringLiteral("The address book holds %1 cards; a document holds %2 persons "
+                                   "at most. Nothing was changed.")
+                        .arg(changes.changed.size())
+                        .arg(kMostCards);
+        return Outcome::Refused;
+    }
+    QStringList wanted;
+    CSyncPlan::Listing listing;
+    listing.complete = changes.complete;
+    for (const auto& ref : changes.changed) {
+        if (changes.complete)
+            listing.present.insert(Std(ref.href));
+        const auto known = knownEtag.find(Std(ref.href));
+        if (known == knownEtag.end() || known->second != Std(ref.etag))
+            wanted << ref.href;
+    }
+    for (const QString& href : changes.removed)
+        listing.removed.push_back(Std(href));
+    QList<CCardDavBook::Card> cards;
+    if (!book.Fetch(wanted, cards, failure)) {
+        m_message = DescribeFailure(failure, m_bookUrl);
+        return Outcome::Refused;
+    }
+    m_fetched.clear();
+    for (CCardDavBook::Card& card : cards) {
+        Fetched fetched{card, UidOf(card.vcard), {}, false};
+        if (auto batch = contactimport::Read(card.vcard); batch && batch->persons.size() == 1) {
+            fetched.fields = std::move(batch->persons.front());
+            fetched.person = true;
+        }
+        if (!fetched.person)
+            continue; // group cards and cards without a person stay as they are
+        listing.changed.push_back(
+            {Std(card.href), Std(card.etag), Std(fetched.uid), fetched.fields});
+        m_fetched.push_back(std::move(fetched));
+    }
+
+    const CSyncPlan plan(locals, listing, m_cards.SameDocument(), options.onConflict);
+    const std::size_t cardsThere =
+        changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
+    if (plan.DeletesMassively(m_doc.m_personList.GetCount(), cardsThere) &&
+        !options.allowMassDelete) {
+        m_message = QStringLiteral("This sync would delete %1 persons here and %2 cards on the "
+                                   "server, more than half of one side. Nothing was changed.")
+                        .arg(plan.Count(Kind::DeleteHere))
+                        .arg(plan.Count(Kind::DeleteThere));
+        return Outcome::Refused;
+    }
+    m_summary.addedHere = plan.Count(Kind::AddHere);
+    m_summary.deletedHere = plan.Count(Kind::DeleteHere);
+    m_summary.addedThere = plan.Count(Kind::AddThere);
+    m_summary.deletedThere = plan.Count(Kind::DeleteThere);
+    for (const auto& step : plan.Steps()) {
+        if (step.kind == Kind::UpdateHere &&
+            !(m_persons[step.local] && step.result == *m_persons[step.local]))
+            ++m_summary.updatedHere;
+        if (step.kind == Kind::UpdateThere)
+            ++m_summary.updatedThere;
+        if (!step.conflicts.empty() && !step.keptBoth &&
+            (step.kind == Kind::UpdateHere || step.kind == Kind::UpdateThere) &&
+            (m_summary.conflicts.empty() ||
+             m_summary.conflicts.back().name != step.result.m_strName))
+            m_summary.conflicts.push_back({step.result.m_strName, step.conflicts});
+    }
+    if (options.dryRun)
+        return Outcome::Done;
+
+    ApplyHere(plan, locals);
+    binding.token = sameBook ? binding.token : std::string();
+    m_save();
+    if (m_cards.Store())
+        m_cards.Store()->WriteBinding(binding);
+    ApplyThere(book, plan, locals);
+    if (m_summary.failed == 0)
+        binding.token = Std(changes.token);
+    m_save();
+    if (m_cards.Store())
+        m_cards.Store()->WriteBinding(binding);
+    return m_summary.failed == 0 ? Outcome::Done : Outcome::PartlyDone;
+}
+
+void CSyncSession::JoinGroups(CPerson& person) {
+    std::map<QString, CString> groups;
+    for (const CString& group : m_doc.m_groupList)
+        groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
+    for (CString& group : person.m_groups) {
+        const auto [it, isNew] =
+            groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
+        if (isNew)
+            m_doc.m_groupList.push_back(group);
+        group = it->second;
+    }
+}
+
+void CSyncSession::Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
+                        const QString& href, const QByteArray& etag, const CPerson& exchanged) {
+    m_cards.Take(person, uid, Std(card));
+    CCardEntry* entry = m_cards.EntryOf(person);
+    entry->href = Std(href);
+    entry->etag = Std(etag);
+    entry->exchanged = CDocumentCards::ExchangedOf(exchanged);
+    entry->dirty = true;
+}
+
+void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals) {
+    m_added.assign(plan.Steps().size(), nullptr);
+    for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
+        const CSyncPlan::Step& step = plan.Steps()[s];
+        CPerson* person = step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local];
+        const Fetched* fetched =
+            step.server == CSyncPlan::kNone ? nullptr : &m_fetched[step.server];
+        switch (step.kind) {
+        case Kind::AddHere: {
+            auto* added = new CPerson(step.result);
+            JoinGroups(*added);
+            m_doc.m_personList.AddTail(added);
+            Keep(*added, Std(fetched->uid), fetched->card.vcard, fetched->card.href,
+                 fetched->card.etag, fetched->fields);
+            if (step.local != CSyncPlan::kNone) // restored: its old entry goes
+                m_cards.Entry(m_unlinkedEntry[step.local]).dropped = true;
+            m_added[s] = added;
+            break;
+        }
+        case Kind::UpdateHere:
+            *person = step.result;
+            JoinGroups(*person);
+            if (fetched)
+                Keep(*person,
+                     locals[step.local].uid.empty() ? Std(fetched->uid) : locals[step.local].uid,
+                     fetched->card.vcard, fetched->card.href, fetched->card.etag, fetched->fields);
+            break;
+        case Kind::DeleteHere:
+            m_cards.EntryOf(*person)->dropped = true;
+            m_cards.Forget(*person);
+            m_doc.m_personList.RemoveAt(m_doc.m_personList.Find(person));
+            delete person;
+            m_persons[step.local] = nullptr;
+            break;
+        case Kind::Unlink:
+            if (CCardEntry* entry = m_cards.EntryOf(*person)) {
+                entry->href.clear();
+                entry->etag.clear();
+                entry->dirty = true;
+            }
+            break;
+        case Kind::Forget:
+            m_cards.Entry(m_unlinkedEntry[step.local]).dropped = true;
+            break;
+        case Kind::AddThere: {
+            // The UID and place are kept before the card goes up.
+            CPerson* target = person;
+            if (step.keptBoth) {
+                target = new CPerson(step.result);
+                m_doc.m_personList.AddTail(target);
+                m_added[s] = target;
+            }
+            const std::string uid = m_cards.UidFor(*target);
+            if (CCardEntry* entry = m_cards.EntryOf(*target); entry && entry->href.empty()) {
+                entry->href = Std(CCardDavBook::HrefIn(m_bookUrl, QString::fromStdString(uid)));
+                entry->dirty = true;
+            }
+            break;
+        }
+        case Kind::UpdateThere:
+        case Kind::DeleteThere:
+            break;
+        }
+    }
+}
+
+void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
+                              const std::vector<CSyncPlan::Local>& locals) {
+    for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
+        const CSyncPlan::Step& step = plan.Steps()[s];
+        CPerson* person = m_added[s]
+                              ? m_added[s]
+                              : (step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local]);
+        const Fetched* fetched =
+            step.server == CSyncPlan::kNone ? nullptr : &m_fetched[step.server];
+        if (step.kind == Kind::AddThere && person) {
+            CCardEntry* entry = m_cards.EntryOf(*person);
+            const std::string uid = entry->uid;
+            const QString href = book.HrefFor(QString::fromStdString(uid));
+            const QByteArray card =
+                entry->hasCard && !entry->card.empty()
+                    ? cardpatch::Patched(QByteArray::fromStdString(entry->card),
+                                         CDocumentCards::FieldsOf(entry->exchanged), *person,
+                                         QByteArray::fromStdString(uid))
+                    : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
+            const CDavReply reply = book.Put(href, card, {});
+            if (!reply.Ok()) {
+                Failed(reply, QString::fromStdString(person->m_strName));
+                continue;
+            }
+            Keep(*person, uid, card, href, reply.ETag(), *person);
+        } else if (step.kind == Kind::UpdateThere && person) {
+            CCardEntry* entry = m_cards.EntryOf(*person);
+            const std::string uid = entry ? entry->uid : locals[step.local].uid;
+            const QByteArray serverCard =
+                fetched ? fetched->card.vcard : QByteArray::fromStdString(entry->card);
+            const CPerson base =
+                fetched ? fetched->fields : CDocumentCards::FieldsOf(entry->exchanged);
+            const QByteArray etag =
+                fetched ? fetched->card.etag : QByteArray::fromStdString(entry->etag);
+            const QString href =
+                QString::fromStdString(locals[step.local].href.empty() ? Std(fetched->card.href)
+                                                                       : locals[step.local].href);
+            const QByteArray card =
+                cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
+            const CDavReply reply = book.Put(href, card, etag);
+            if (!reply.Ok()) {
+                Failed(reply, QString::fromStdString(person->m_strName));
+                continue;
+            }
+            Keep(*person, uid, card, href, reply.ETag(), *person);
+        } else if (step.kind == Kind::DeleteThere) {
+            const CSyncPlan::Local& local = locals[step.local];
+            const CDavReply reply = book.Remove(QString::fromStdString(local.href),
+                                                QByteArray::fromStdString(local.etag));
+            if (!reply.Ok() && reply.status != 404) {
+                Failed(reply,
+                       QString::fromStdString(local.base ? local.base->m_strName : local.uid));
+                continue;
+            }
+            m_cards.Entry(m_unlinkedEntry[step.local]).dropped = true;
+        }
+    }
+}
+
+QString CSyncSession::SummaryText() const {
+    QStringList here;
+    QStringList there;
+    const auto add = [](QStringList& list, int count, const char* what) {
+        if (count > 0)
+            list << QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(what));
+    };
+    add(here, m_summary.updatedHere, "updated here");
+    add(here, m_summary.addedHere, "added here");
+    add(here, m_summary.deletedHere, "deleted here");
+    add(there, m_summary.updatedThere, "updated");
+    add(there, m_summary.addedThere, "added");
+    add(there, m_summary.deletedThere, "deleted");
+    QStringList parts;
+    if (!here.isEmpty()) {
+        here.first().replace(QRegularExpression(QStringLiteral("^(\\d+) ")),
+                             here.first().startsWith(QStringLiteral("1 ")) ? "\\1 person "
+                                                                           : "\\1 persons ");
+        parts << here.join(QStringLiteral(", "));
+    }
+    if (!there.isEmpty()) {
+        there.first() += QStringLiteral(" on the server");
+        parts << there.join(QStringLiteral(", "));
+    }
+    if (!m_summary.conflicts.empty())
+        parts << (m_summary.conflicts.size() == 1
+                      ? QStringLiteral("1 conflict")
+                      : QStringLiteral("%1 conflicts").arg(m_summary.conflicts.size()));
+    if (parts.isEmpty())
+        return QStringLiteral("Nothing to synchronize: both sides are the same.");
+    return parts.join(QStringLiteral("; ")) + '.';
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "CardDavBook.h"
+#include "CardDavDiscovery.h"
+#include "DavClient.h"
+#include "DocumentCards.h"
+#include "QorDoc.h"
+#include "SyncPlan.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One sync of a document with its CardDAV address book: what changed on the
+// server comes down and is merged into the document, what changed here goes
+// up, deletions cross over, then the document and its kept cards are saved
+// with where the sync left off. The document is saved before anything goes
+// up, with the UIDs and places new cards will take, so a sync cut off at any
+// point loses nothing and doubles nothing the next time.
+class CSyncSession {
+public:
+    struct Options {
+        QUrl url; // the address book or a server to find it on; empty: the one bound
+        CDavClient::Credentials credentials;
+        CSyncPlan::Choice onConflict = CSyncPlan::Choice::Both;
+        bool dryRun = false;
+        bool allowMassDelete = false;
+        bool allowPlainHttp = false;
+        QString trustedCertificate;
+    };
+    struct ConflictSeen {
+        std::string name;
+        std::vector<CThreeWayMerge::Conflict> fields;
+    };
+    struct Summary {
+        int addedHere = 0, updatedHere = 0, deletedHere = 0;
+        int addedThere = 0, updatedThere = 0, deletedThere = 0;
+        std::vector<ConflictSeen> conflicts;
+        int failed = 0; // steps on the server that did not go through
+    };
+    enum class Outcome {
+        Done,
+        PartlyDone, // some steps failed; Message() says the first; nothing is lost
+        Refused,    // nothing changed on either side; Message() says why
+    };
+
+    // save writes the document and its kept cards, and throws on failure.
+    CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save);
+
+    Outcome Run(const Options& options);
+
+    const Summary& GetSummary() const { return m_summary; }
+    const QString& Message() const { return m_message; }
+    // When the server holds several address books and none was named.
+    const QList<CAddressBook>& Books() const { return m_books; }
+    QUrl BookUrl() const { return m_bookUrl; }
+    // "12 persons updated here, 3 added here; 5 updated on the server, 1 conflict."
+    QString SummaryText() const;
+
+    static constexpr std::size_t kMostCards = CQorDoc::kMaxPersons;
+
+private:
+    struct Fetched {
+        CCardDavBook::Card card;
+        QByteArray uid;
+        CPerson fields;
+        bool person = false; // a group card maps to no person
+    };
+
+    bool FindBook(CDavClient& client, const Options& options);
+    void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
+    void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
+                    const std::vector<CSyncPlan::Local>& locals);
+    void JoinGroups(CPerson& person);
+    void Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
+              const QString& href, const QByteArray& etag, const CPerson& exchanged);
+    void Failed(const CDavReply& reply, const QString& what);
+
+    CQorDoc& m_doc;
+    CDocumentCards& m_cards;
+    std::function<void()> m_save;
+    QUrl m_bookUrl;
+    QList<CAddressBook> m_books;
+    std::vector<Fetched> m_fetched;
+    // Per local card: its person here (null: deleted here), or its entry when unlinked.
+    std::vector<CPerson*> m_persons;
+    std::vector<std::size_t> m_unlinkedEntry;
+    std::vector<CPerson*> m_added; // per step: the person an AddHere or kept-both step made
+    Summary m_summary;
+    QString m_message;
+};

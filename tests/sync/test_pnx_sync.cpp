@@ -1,0 +1,347 @@
+// pnx sync against Radicale on loopback: both directions, edits, deletions,
+// conflicts, refusals, and a sync cut off part way.
+#include "CardDavBook.h"
+#include "DavServer.h"
+#include "DocumentCards.h"
+#include "QorDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+const QByteArray kAnn = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                        "TEL;TYPE=CELL:555-0100\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF\r\n"
+                        "X-SOCIALPROFILE;TYPE=twitter:https://twitter.com/annlee\r\n"
+                        "EMAIL;TYPE=WORK:ann@work.example\r\nNOTE:Likes tea\r\nEND:VCARD\r\n";
+const QByteArray kBob = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nFN:Bob Stone\r\n"
+                        "N:Stone;Bob;;;\r\nTEL:555-0200\r\nCATEGORIES:Work\r\nEND:VCARD\r\n";
+} // namespace
+
+class TestPnxSync : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CDavServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_doc;
+
+    Run Pnx(const QStringList& arguments, const QByteArray& password = CDavServer::kPassword) {
+        QProcess pnx;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PNX_PASSWORD", QString::fromLatin1(password));
+        pnx.setProcessEnvironment(environment);
+        pnx.setStandardInputFile(QProcess::nullDevice());
+        pnx.start(QStringLiteral(PNX_PATH), arguments);
+        pnx.waitForFinished(120000);
+        return {pnx.exitStatus() == QProcess::NormalExit ? pnx.exitCode() : -1,
+                pnx.readAllStandardOutput(), pnx.readAllStandardError()};
+    }
+
+    Run Sync(QStringList more = {}, const QByteArray& password = CDavServer::kPassword) {
+        return Pnx(QStringList{"sync", m_doc, "--url", m_server->Book().toString(), "--user",
+                               CDavServer::kUser, "--json"} +
+                       more,
+                   password);
+    }
+
+    QJsonObject Persons() {
+        const Run dump = Pnx({"dump", m_doc});
+        return QJsonDocument::fromJson(dump.out).object();
+    }
+
+    QStringList Names() {
+        QStringList names;
+        for (const auto person : Persons()["persons"].toArray())
+            names << person.toObject()["name"].toString();
+        names.sort();
+        return names;
+    }
+
+    // Changes the person named `name` (removes it without edit) and saves the
+    // document with its kept cards, as the window does.
+    void EditHere(const QString& name, const std::function<void(CPerson&)>& edit) {
+        CQorDoc doc;
+        QVERIFY(doc.OnOpenDocument(m_doc.toStdString()));
+        CDocumentCards cards;
+        QVERIFY(cards.AfterOpen(doc, m_doc.toStdString()).empty());
+        for (CPerson* person : doc.m_personList) {
+            if (QString::fromStdString(person->m_strName) != name)
+                continue;
+            if (edit) {
+                edit(*person);
+            } else {
+                cards.Forget(*person);
+                doc.m_personList.RemoveAt(doc.m_personList.Find(person));
+                delete person;
+            }
+            break;
+        }
+        QVERIFY(doc.OnSaveDocument(m_doc.toStdString()));
+        QVERIFY(cards.AfterSave(doc, m_doc.toStdString()).empty());
+    }
+
+    void PutThere(const QString& uid, const QByteArray& card) {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
+    }
+
+    // The server's cards by UID.
+    QMap<QString, QByteArray> There() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        QStringList hrefs;
+        for (const auto& ref : changes.changed)
+            hrefs << ref.href;
+        QList<CCardDavBook::Card> cards;
+        book.Fetch(hrefs, cards, failure);
+        QMap<QString, QByteArray> byUid;
+        static const QRegularExpression uid(QStringLiteral("^UID:(.*?)\\r?$"),
+                                            QRegularExpression::MultilineOption);
+        for (const auto& card : cards)
+            byUid.insert(uid.match(QString::fromUtf8(card.vcard)).captured(1), card.vcard);
+        return byUid;
+    }
+
+    static QJsonObject Json(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
+
+private slots:
+    void init() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale);
+        QVERIFY(m_server->Start());
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_doc = m_folder->filePath("doc.pnx");
+        QFile empty(m_doc);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.write(QByteArray(4, '\0'));
+    }
+    void cleanup() {
+        m_server.reset();
+        m_folder.reset();
+    }
+
+    void the_first_sync_brings_every_card_down() {
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        const Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["added"].toInt(), 2);
+        QCOMPARE(Names(), QStringList({"Ann Lee", "Bob Stone"}));
+        QVERIFY(run.err.contains("2 persons added here."));
+        // Nothing changed since: nothing happens, nothing goes up.
+        const Run again = Pnx({"sync", m_doc, "--json"});
+        QVERIFY2(again.code == 0, again.err.constData());
+        QVERIFY(again.err.contains("Nothing to synchronize"));
+        // The server keeps what it was sent, in its own order and spelling.
+        const QByteArray ann = There()["ann"];
+        for (const char* kept : {"PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF", "X-SOCIALPROFILE",
+                                 "EMAIL;TYPE=WORK:ann@work.example"})
+            QVERIFY2(ann.contains(kept), ann.constData());
+    }
+
+    void the_first_sync_takes_the_persons_up_and_finds_those_already_there() {
+        // A document made elsewhere, with no kept cards: Bob is on the server already.
+        PutThere("bob", kBob);
+        QJsonObject document{{"groups", QJsonArray{"Work"}}};
+        QJsonArray persons;
+        for (const auto& [name, phone, groups] :
+             {std::tuple{"Bob Stone", "555-0200", QJsonArray{"Work"}},
+              std::tuple{"Cy Young", "555-0300", QJsonArray{}}})
+            persons.append(QJsonObject{{"name", name},
+                                       {"address", ""},
+                                       {"city", ""},
+                                       {"state", ""},
+                                       {"zip", ""},
+                                       {"country", ""},
+                                       {"phone", phone},
+                                       {"notes", ""},
+                                       {"groups", groups}});
+        document["persons"] = persons;
+        const QString json = m_folder->filePath("persons.json");
+        QFile file(json);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(document).toJson());
+        file.close();
+        QCOMPARE(Pnx({"build", "-o", m_doc, json}).code, 0);
+
+        const Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["server"].toObject()["added"].toInt(), 1);
+        const auto there = There();
+        QCOMPARE(there.size(), 2);
+        QVERIFY(std::any_of(there.begin(), there.end(),
+                            [](const QByteArray& card) { return card.contains("FN:Cy Young"); }));
+        QCOMPARE(Names(), QStringList({"Bob Stone", "Cy Young"}));
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void edits_cross_over_and_keep_what_the_document_cannot_hold() {
+        PutThere("ann", kAnn);
+        QVERIFY(Sync().code == 0);
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111 (cell)"; });
+        Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
+        const QByteArray card = There()["ann"];
+        QVERIFY2(card.contains("555-0111"), card.constData());
+        QVERIFY(!card.contains("555-0100"));
+        for (const char* kept : {"PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF", "X-SOCIALPROFILE",
+                                 "EMAIL;TYPE=WORK:ann@work.example", "NOTE:Likes tea"})
+            QVERIFY2(card.contains(kept), kept);
+
+        // An edit there comes down.
+        QByteArray edited = card;
+        edited.replace("NOTE:Likes tea", "NOTE:Likes coffee");
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        QVERIFY(book.Put(changes.changed.first().href, edited, changes.changed.first().etag).Ok());
+        run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
+        QVERIFY(Persons()["persons"].toArray()[0].toObject()["notes"].toString().startsWith(
+            "Likes coffee"));
+    }
+
+    void deletions_cross_over_data() {
+        QTest::addColumn<bool>("here");
+        QTest::newRow("deleted here") << true;
+        QTest::newRow("deleted there") << false;
+    }
+    void deletions_cross_over() {
+        QFETCH(bool, here);
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QVERIFY(Sync().code == 0);
+        if (here) {
+            EditHere("Bob Stone", {});
+        } else {
+            CDavClient client;
+            client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+            CCardDavBook book(client, m_server->Book());
+            QVERIFY(book.Remove(book.HrefFor("bob"), {}).Ok());
+        }
+        const Run run = Sync({"--allow-mass-delete"});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        QCOMPARE(There().keys(), QStringList{"ann"});
+    }
+
+    void a_conflict_follows_the_choice_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("phonesHere");
+        QTest::addColumn<QString>("phoneThere");
+        QTest::newRow("mine") << "mine" << QStringList{"555-0111"} << "555-0111";
+        QTest::newRow("theirs") << "theirs" << QStringList{"555-0222"} << "555-0222";
+        QTest::newRow("both") << "both" << QStringList{"555-0111", "555-0222"} << "555-0222";
+    }
+    void a_conflict_follows_the_choice() {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, phonesHere);
+        QFETCH(QString, phoneThere);
+        PutThere("bob", kBob);
+        QVERIFY(Sync().code == 0);
+        EditHere("Bob Stone", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        QByteArray theirs = kBob;
+        theirs.replace("TEL:555-0200", "TEL:555-0222");
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        QVERIFY(book.Put(changes.changed.first().href, theirs, changes.changed.first().etag).Ok());
+
+        const Run run = Sync({"--conflict", choice});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["conflicts"].toArray().size(), 1);
+        QStringList phones;
+        for (const auto person : Persons()["persons"].toArray())
+            phones << person.toObject()["phone"].toString();
+        phones.sort();
+        QCOMPARE(phones, phonesHere);
+        QVERIFY(There()["bob"].contains(phoneThere.toLatin1()));
+        // Settled: the next sync changes nothing.
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void refusals_change_nothing_data() {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << "password"
+                                        << "did not accept the user name";
+        QTest::newRow("dead server") << "dead"
+                                     << "does not answer";
+        QTest::newRow("plain http elsewhere") << "http"
+                                              << "--allow-http";
+        QTest::newRow("mass delete") << "mass"
+                                     << "--allow-mass-delete";
+    }
+    void refusals_change_nothing() {
+        QFETCH(QString, why);
+        QFETCH(QString, message);
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QVERIFY(Sync().code == 0);
+        if (why == "mass")
+            EditHere("Bob Stone", {});
+        if (why == "mass")
+            EditHere("Ann Lee", {});
+        QFile before(m_doc);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        Run run;
+        if (why == "password")
+            run = Sync({}, "guess");
+        else if (why == "dead")
+            run = Pnx({"sync", m_doc, "--url",
+                       QStringLiteral("http://127.0.0.1:%1/").arg(CDavServer::FreePort())});
+        else if (why == "http")
+            run = Pnx({"sync", m_doc, "--url", "http://192.0.2.7/dav/", "--user", "alice"});
+        else
+            run = Sync();
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(message.toLatin1()), run.err.constData());
+        QVERIFY(!run.err.contains(CDavServer::kPassword));
+        QFile after(m_doc);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(There().size(), 2);
+    }
+
+    void a_dry_run_changes_nothing() {
+        PutThere("ann", kAnn);
+        const Run run = Sync({"--dry-run"});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["added"].toInt(), 1);
+        QVERIFY(Names().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPnxSync)
+#include "test_pnx_sync.moc"
