@@ -336,9 +336,15 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const QString href =
                 QString::fromStdString(locals[step.local].href.empty() ? Std(fetched->card.href)
                                                                        : locals[step.local].href);
-            const QByteArray card =
-                cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
-            const CDavReply reply = book.Put(href, card, etag);
+            // A card whose upload was cut off before it was written there has
+            // nothing to patch yet: it goes up whole.
+            QByteArray card =
+                serverCard.isEmpty()
+                    ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
+                    : cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
+            CDavReply reply = book.Put(href, card, etag);
+            if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply))
+                continue;
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 continue;
@@ -356,6 +362,37 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             m_cards.Entry(m_unlinkedEntry[step.local]).dropped = true;
         }
     }
+}
+
+bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base,
+                                CPerson& person, const std::string& uid, QByteArray& card,
+                                CDavReply& reply) {
+    // Changed there since it was listed: merged again with what is there now, once.
+    QList<CCardDavBook::Card> now;
+    CDavReply failure;
+    if (!book.Fetch({href}, now, failure) || now.isEmpty())
+        return false;
+    auto batch = contactimport::Read(now.first().vcard);
+    if (!batch || batch->persons.size() != 1)
+        return false;
+    const CPerson theirs = batch->persons.front();
+    const CThreeWayMerge merge(base, person, theirs);
+    if (!merge.Conflicts().empty()) {
+        ++m_summary.failed;
+        m_summary.conflicts.push_back({person.m_strName, merge.Conflicts()});
+        if (m_message.isEmpty())
+            m_message = QString::fromStdString(person.m_strName) +
+                        QStringLiteral(" was changed on the server during the sync");
+        return true;
+    }
+    person = merge.Result(CThreeWayMerge::Side::Mine);
+    JoinGroups(person);
+    card = cardpatch::Patched(now.first().vcard, theirs, person, QByteArray::fromStdString(uid));
+    reply = book.Put(href, card, now.first().etag);
+    if (!reply.Ok())
+        return false;
+    Keep(person, uid, card, href, reply.ETag(), person);
+    return true;
 }
 
 QString CSyncSession::SummaryText() const {

@@ -75,6 +75,8 @@ private:
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
     void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     const std::vector<CSyncPlan::Local>& locals);
+    bool RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base, CPerson& person,
+                      const std::string& uid, QByteArray& card, CDavReply& reply);
     void JoinGroups(CPerson& person);
     void Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
               const QString& href, const QByteArray& etag, const CPerson& exchanged);

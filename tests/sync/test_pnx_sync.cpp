@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,59 @@ class TestPnxSync : public QObject {
         for (const auto& card : cards)
             byUid.insert(uid.match(QString::fromUtf8(card.vcard)).captured(1), card.vcard);
         return byUid;
+    }
+
+    // The fault proxy in front of the server, with its rules (JSON); its address for pnx.
+    void SetRules(const QByteArray& rules) {
+        QFile file(m_folder->filePath("rules.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rules);
+    }
+
+    QUrl StartProxy(QProcess& proxy) {
+        SetRules("[]");
+        const QFile file(m_folder->filePath("rules.json"));
+        const int port = CDavServer::FreePort();
+        proxy.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(FAULT_PROXY), QString::number(port),
+                     QString::number(m_server->Root().port()), file.fileName()});
+        if (!proxy.waitForStarted())
+            return {};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            if (socket.waitForConnected(100))
+                break;
+            QTest::qWait(50);
+        }
+        QUrl url = m_server->Book();
+        url.setPort(port);
+        return url;
+    }
+
+    static void StopProxy(QProcess& proxy) {
+        ::kill(static_cast<pid_t>(proxy.processId()), SIGKILL);
+        proxy.waitForFinished();
+    }
+
+    // pnx sync through url, its pid written where the proxy looks for it.
+    Run SyncThrough(const QUrl& url, QStringList more = {}) {
+        QProcess pnx;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PNX_PASSWORD", CDavServer::kPassword);
+        pnx.setProcessEnvironment(environment);
+        pnx.setStandardInputFile(QProcess::nullDevice());
+        pnx.start(QStringLiteral(PNX_PATH),
+                  QStringList{"sync", m_doc, "--url", url.toString(), "--user", CDavServer::kUser} +
+                      more);
+        pnx.waitForStarted();
+        QFile pid(m_folder->filePath("pnx.pid"));
+        if (pid.open(QIODevice::WriteOnly))
+            pid.write(QByteArray::number(pnx.processId()));
+        pid.close();
+        pnx.waitForFinished(120000);
+        return {pnx.exitStatus() == QProcess::NormalExit ? pnx.exitCode() : -1,
+                pnx.readAllStandardOutput(), pnx.readAllStandardError()};
     }
 
     static QJsonObject Json(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
@@ -332,6 +386,97 @@ private slots:
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
         QCOMPARE(There().size(), 2);
+    }
+
+    void a_sync_cut_off_anywhere_converges_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::newRow("killed at the listing") << QByteArray("\"method\": \"REPORT\", \"nth\": 1");
+        QTest::newRow("killed before the first upload")
+            << QByteArray("\"method\": \"PUT\", \"nth\": 1, \"when\": \"before\"");
+        QTest::newRow("killed after the second upload")
+            << QByteArray("\"method\": \"PUT\", \"nth\": 2, \"when\": \"after\"");
+        QTest::newRow("killed after the deletion")
+            << QByteArray("\"method\": \"DELETE\", \"nth\": 1, \"when\": \"after\"");
+    }
+    void a_sync_cut_off_anywhere_converges() {
+        QFETCH(QByteArray, rule);
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QVERIFY(through.isValid());
+        QCOMPARE(SyncThrough(through).code, 0);
+        // Here: Ann edited, Bob deleted, Cy and Dee new; there: Eve new.
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        EditHere("Bob Stone", {});
+        CQorDoc doc;
+        QVERIFY(doc.OnOpenDocument(m_doc.toStdString()));
+        CDocumentCards cards;
+        QVERIFY(cards.AfterOpen(doc, m_doc.toStdString()).empty());
+        for (const char* name : {"Cy Young", "Dee Ray"}) {
+            auto* person = new CPerson;
+            person->m_strName = name;
+            doc.m_personList.AddTail(person);
+        }
+        QVERIFY(doc.OnSaveDocument(m_doc.toStdString()));
+        QVERIFY(cards.AfterSave(doc, m_doc.toStdString()).empty());
+        PutThere("eve", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:eve\r\nFN:Eve Moss\r\nEND:VCARD\r\n");
+
+        SetRules("[{" + rule + ", \"kill_pid_file\": \"" + m_folder->filePath("pnx.pid").toUtf8() +
+                 "\"}]");
+        const Run cut = SyncThrough(through);
+        QCOMPARE(cut.code, -1); // killed
+
+        SetRules("[]");
+        const Run again = SyncThrough(through, {"--json"});
+        QVERIFY2(again.code == 0, again.out + again.err);
+        QCOMPARE(Names(), QStringList({"Ann Lee", "Cy Young", "Dee Ray", "Eve Moss"}));
+        const auto there = There();
+        QStringList names;
+        for (const QByteArray& card : there) {
+            const qsizetype at = card.indexOf("FN:");
+            names << QString::fromUtf8(card.mid(at + 3, card.indexOf('\n', at) - at - 3)).trimmed();
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({"Ann Lee", "Cy Young", "Dee Ray", "Eve Moss"}));
+        QVERIFY(there["ann"].contains("555-0111"));
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
+    void the_server_asking_to_wait_or_refusing_a_card_is_handled_data() {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("busy, retry after a second")
+            << QByteArray(
+                   "[{\"method\": \"PROPFIND\", \"nth\": 1, \"status\": 503, \"retry_after\": 1}]")
+            << 0 << "updated on the server";
+        QTest::newRow("changed between listing and upload")
+            << QByteArray("[{\"method\": \"PUT\", \"nth\": 1, \"status\": 412}]") << 0
+            << "updated on the server";
+        QTest::newRow("full") << QByteArray("[{\"method\": \"PUT\", \"nth\": 1, \"status\": 507}]")
+                              << 1 << "is full";
+    }
+    void the_server_asking_to_wait_or_refusing_a_card_is_handled() {
+        QFETCH(QByteArray, rules);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        PutThere("ann", kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        SetRules(rules);
+        const Run run = SyncThrough(through);
+        QCOMPARE(run.code, code);
+        QVERIFY2(run.err.contains(message.toLatin1()), run.err.constData());
+        // Whatever happened, the next sync settles it.
+        SetRules("[]");
+        QCOMPARE(SyncThrough(through).code, 0);
+        QVERIFY(There()["ann"].contains("555-0111"));
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
     }
 
     void a_dry_run_changes_nothing() {
