@@ -479,6 +479,43 @@ private slots:
         StopProxy(proxy);
     }
 
+    // A second server, so the client fits the protocol and not one server's habits.
+    void xandikos_syncs_down_up_both_ways_and_deletes() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+        QVERIFY(m_server->Start());
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Names(), QStringList({"Ann Lee", "Bob Stone"}));
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        QByteArray bob = There()["bob"];
+        bob.replace("555-0200", "555-0222");
+        CDavClient client;
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        const auto bobThere = std::find_if(changes.changed.begin(), changes.changed.end(),
+                                           [](const auto& c) { return c.href.contains("bob"); });
+        QVERIFY(bobThere != changes.changed.end());
+        QVERIFY(book.Put(bobThere->href, bob, bobThere->etag).Ok());
+        run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
+        QVERIFY(There()["ann"].contains("555-0111"));
+        QVERIFY(There()["ann"].contains("PHOTO"));
+
+        EditHere("Bob Stone", {});
+        run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(There().keys(), QStringList{"ann"});
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+    }
+
     void a_dry_run_changes_nothing() {
         PutThere("ann", kAnn);
         const Run run = Sync({"--dry-run"});
