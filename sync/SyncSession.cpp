@@ -195,6 +195,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     }
     if (options.dryRun)
         return Outcome::Done;
+    if (plan.Steps().empty()) {
+        // Both sides the same: nothing to save but where the server is now.
+        binding.token = Std(changes.token);
+        if (m_cards.Store() && (!bound || bound->token != binding.token || !sameBook))
+            m_cards.Store()->WriteBinding(binding);
+        return Outcome::Done;
+    }
 
     ApplyHere(plan, locals);
     binding.token = sameBook ? binding.token : std::string();
