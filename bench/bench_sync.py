@@ -102,11 +102,13 @@ def vdirsyncer_setup(work, url):
     return config
 
 
-def verdict(name, ours, theirs, goal, lower_is_better=True):
-    ratio = ours / theirs if theirs else float("inf")
-    met = ratio <= goal if lower_is_better else ratio >= goal
-    print(f"{name:<44} {ours:8.2f} s  {theirs:8.2f} s  ratio {ratio:6.2f}  "
-          f"goal {'<=' if lower_is_better else '>='} {goal}  {'met' if met else 'NOT met'}")
+def verdict(name, ours, theirs, goal, speedup=False):
+    """ours / theirs against goal; with speedup, how many times faster ours is."""
+    ratio = (theirs / ours if speedup else ours / theirs) if ours and theirs else float("inf")
+    met = ratio >= goal if speedup else ratio <= goal
+    print(f"{name:<44} ours {ours:8.2f} s  baseline {theirs:8.2f} s  "
+          f"{'speed-up' if speedup else 'ratio'} {ratio:6.2f}  goal {'>=' if speedup else '<='} "
+          f"{goal}  {'met' if met else 'NOT met'}")
 
 
 def curl_puts(url, count, prefix):
@@ -132,8 +134,8 @@ def main():
             os.makedirs(os.path.join(work, "v"))
             config = vdirsyncer_setup(os.path.join(work, "v"), server.url)
             theirs = timed("vdirsyncer", "-c", config, "sync")
-            print(f"{CARDS} cards on Radicale; ours / baseline")
-            verdict("first download (vs vdirsyncer's first sync)", theirs, ours, 5.0, False)
+            print(f"{CARDS} cards on Radicale")
+            verdict("first download (vs vdirsyncer's first sync)", ours, theirs, 5.0, speedup=True)
             ours = timed(PNX, "sync", doc, env=env)
             theirs = timed("vdirsyncer", "-c", config, "sync")
             print(f"{'nothing changed (vdirsyncer: ' + format(theirs, '.2f') + ' s)':<44} "
