@@ -195,6 +195,8 @@ private slots:
     void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
     void plainAsciiEndsAtTheFirstOtherByteWhereverItIs();
     void ownCsvKeepsAGroupNamedLikeGooglesAllContacts();
+    void aDamagedEntryLeavesTheNextOnesWhole_data();
+    void aDamagedEntryLeavesTheNextOnesWhole();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -627,8 +629,8 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
     const QByteArray agents = "BEGIN:VCARD\r\nFN:Boss\r\n" + padding +
                               "AGENT:\r\nBEGIN:VCARD\r\nFN:A\r\n"
                               "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nEND:VCARD\r\n";
-    // A soft break joins the END:VCARD below it, and the BEGIN:VCARD after it
-    // opens a card nested in this one.
+    // A soft break right before END:VCARD ends the value there, and the
+    // cards after it can begin pieces.
     const QByteArray softBreak = "BEGIN:VCARD\r\nFN:Soft\r\n" + padding +
                                  "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n"
                                  "END:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\n"
@@ -646,7 +648,7 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
         };
         row("cards") << ManyCards() << true;
         row("cards, nested back to back") << agents.repeated(100) + ManyCards() << false;
-        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << false;
+        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << true;
         row("own CSV") << ManyRows("twelve-exported.csv", ownRows) << true;
         row("own CSV, stray quote")
             << ManyRows("twelve-exported.csv", ownRows + strayQuote) << false;
@@ -762,3 +764,37 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
 
 QTEST_GUILESS_MAIN(TestExchange)
 #include "test_exchange.moc"
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("soft break before END:VCARD")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ada\r\n"
+                      "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""};
+    QTest::newRow("soft break before a nested BEGIN:VCARD")
+        << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\n"
+                      "begin:vcard\nFN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""};
+    QTest::newRow("soft break joins the lines between")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
+                      "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"onetwoEND:VCARD"};
+}
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, notes);
+    const CImportBatch batch = Import(file);
+    QStringList gotNames;
+    QStringList gotNotes;
+    for (const CPerson& person : batch.persons) {
+        gotNames << QString::fromLatin1(person.m_strName.c_str());
+        gotNotes << QString::fromLatin1(person.m_strNotes.c_str());
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotNotes, notes);
+}
