@@ -112,6 +112,7 @@ bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end,
             return true;
         });
     piece.rowsSkipped = std::move(read.skipped);
+    batch.mended = std::move(read.mended);
     piece.numbers = rowsBefore + read.rows;
     piece.endsAtNext = read.endsAtRow;
     return !stopped;
@@ -217,6 +218,15 @@ QString Plural(qsizetype count, const char* one, const char* many) {
                                        QLatin1String(count == 1 ? one : many));
 }
 
+// The first few of the entries' lines, indented, and how many more there are.
+void AppendShown(const QStringList& entries, QStringList& lines) {
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
+        lines << QStringLiteral("  ") + entries[i];
+    if (entries.size() > kShown)
+        lines << QStringLiteral("  and %1 more.").arg(entries.size() - kShown);
+}
+
 } // namespace
 
 std::size_t Cutting::MostPiecesHere() {
@@ -302,11 +312,13 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
     if (!batch.skipped.isEmpty()) {
         lines
             << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
-        constexpr qsizetype kShown = 10;
-        for (qsizetype i = 0; i < batch.skipped.size() && i < kShown; ++i)
-            lines << QStringLiteral("  ") + batch.skipped[i];
-        if (batch.skipped.size() > kShown)
-            lines << QStringLiteral("  and %1 more.").arg(batch.skipped.size() - kShown);
+        AppendShown(batch.skipped, lines);
+    }
+    if (!batch.mended.isEmpty()) {
+        lines << QStringLiteral("%1 read as well as %2 could be:")
+                     .arg(Plural(batch.mended.size(), "entry was", "entries were"),
+                          QLatin1String(batch.mended.size() == 1 ? "it" : "they"));
+        AppendShown(batch.mended, lines);
     }
     if (batch.badLines > 0)
         lines << QStringLiteral("%1 could not be read and %2 passed over.")

@@ -771,7 +771,7 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
     QStringList header;
     m_rowsBegin = m_text.size();
     csvtable::Parse(m_text, m_delimiter, 0, m_text.size(),
-                    [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+                    [&](const std::vector<QByteArrayView>& fields, qsizetype done, bool) {
                         for (const QByteArrayView field : fields)
                             header << DecodeField(field, m_encoding);
                         m_rowsBegin = done;
@@ -828,8 +828,12 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
     int rowNumber = rowsBefore;
     const qsizetype size = m_text.size();
     auto readRow =
-        [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+        [&](const std::vector<QByteArrayView>& fields, qsizetype done, bool unclosedQuote) {
             ++rowNumber;
+            if (unclosedQuote)
+                result.mended << QStringLiteral("row %1: a quote is never closed; it was read "
+                                                "as a plain character")
+                                     .arg(rowNumber);
             reader.Take(fields, m_encoding);
             if (reader.Plain()) {
                 if (reader.IsBlank())

@@ -11,6 +11,7 @@
 #include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
+#include "ValueLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -768,33 +769,57 @@ QTEST_GUILESS_MAIN(TestExchange)
 void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names");
+    // The notes' first 20 characters.
     QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("mended");
     QTest::newRow("soft break before END:VCARD")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ada\r\n"
                       "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
                       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
-        << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""};
+        << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
     QTest::newRow("soft break before a nested BEGIN:VCARD")
-        << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\n"
-                      "begin:vcard\nFN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
-        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""};
+        << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
+                      "FN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""} << QStringList();
     QTest::newRow("soft break joins the lines between")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
                       "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
-        << QStringList{"Ada"} << QStringList{"onetwoEND:VCARD"};
+        << QStringList{"Ada"} << QStringList{"onetwoEND:VCARD"} << QStringList();
+    const QString row3 =
+        QStringLiteral("row 3: a quote is never closed; it was read as a plain character");
+    QTest::newRow("quote open to the end of the file")
+        << QByteArray("Name,Notes\r\nAnn,one\r\nBo,\"never closed\r\nCy,three\r\n")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"one", "\"never closed", "three"}
+        << QStringList{row3};
+    QTest::newRow("doubled quote, then open to the end")
+        << QByteArray("Name,Notes\nAnn,\"a \"\"b\"\" c\"\nBo,\"say \"\"hi\nCy,three")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"a \"b\" c", "\"say \"\"hi", "three"}
+        << QStringList{row3};
+    QTest::newRow("quote closed only past the longest value")
+        << "Name,Notes\r\nAnn,one\r\nBo,\"open\r\nCy," +
+               QByteArray(valuelimits::kMaxValueBytes, 'x') + "\r\nDee,\"closed\"\r\n"
+        << QStringList{"Ann", "Bo", "Cy", "Dee"}
+        << QStringList{"one", "\"open", QString(20, QLatin1Char('x')), "closed"}
+        << QStringList{row3};
 }
 
 void TestExchange::aDamagedEntryLeavesTheNextOnesWhole() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
     QFETCH(QStringList, notes);
+    QFETCH(QStringList, mended);
     const CImportBatch batch = Import(file);
     QStringList gotNames;
     QStringList gotNotes;
     for (const CPerson& person : batch.persons) {
         gotNames << QString::fromLatin1(person.m_strName.c_str());
-        gotNotes << QString::fromLatin1(person.m_strNotes.c_str());
+        gotNotes << QString::fromLatin1(person.m_strNotes.substr(0, 20));
     }
     QCOMPARE(gotNames, names);
     QCOMPARE(gotNotes, notes);
+    QCOMPARE(batch.mended, mended);
+    QVERIFY(batch.skipped.isEmpty());
+    for (const QString& line : mended)
+        QVERIFY(contactimport::Summary(batch, {}).contains(
+            QStringLiteral("1 entry was read as well as it could be:\n  ") + line));
 }
