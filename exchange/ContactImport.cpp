@@ -304,6 +304,17 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     return result;
 }
 
+QString LeftOutWarning(const CImportBatch& batch) {
+    constexpr qsizetype kFew = 10;
+    const qsizetype leftOut = batch.skipped.size();
+    const auto entries = static_cast<qsizetype>(batch.persons.size()) + leftOut;
+    if (leftOut <= kFew && leftOut * 100 <= entries)
+        return {};
+    return QStringLiteral("%1 of %2 %3 left out.")
+        .arg(Number(static_cast<qulonglong>(leftOut)), Plural(entries, "entry", "entries"),
+             QLatin1String(leftOut == 1 ? "was" : "were"));
+}
+
 QString Summary(const CImportBatch& batch, const AddResult& added) {
     QStringList lines;
     lines << QStringLiteral("%1 and %2 added.")

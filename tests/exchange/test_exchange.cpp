@@ -198,6 +198,8 @@ private slots:
     void ownCsvKeepsAGroupNamedLikeGooglesAllContacts();
     void aDamagedEntryLeavesTheNextOnesWhole_data();
     void aDamagedEntryLeavesTheNextOnesWhole();
+    void leavingOutManyEntriesIsAWarning_data();
+    void leavingOutManyEntriesIsAWarning();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -822,4 +824,29 @@ void TestExchange::aDamagedEntryLeavesTheNextOnesWhole() {
     for (const QString& line : mended)
         QVERIFY(contactimport::Summary(batch, {}).contains(
             QStringLiteral("1 entry was read as well as it could be:\n  ") + line));
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning_data() {
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("none left out") << 5 << 0 << QString();
+    QTest::newRow("one in a hundred") << 99 << 1 << QString();
+    QTest::newRow("more than one in a hundred")
+        << 98 << 1 << QStringLiteral("1 of 99 entries was left out.");
+    QTest::newRow("ten of many") << 100000 << 10 << QString();
+    QTest::newRow("eleven of many")
+        << 100000 << 11 << QStringLiteral("11 of 100,011 entries were left out.");
+    QTest::newRow("all") << 0 << 3 << QStringLiteral("3 of 3 entries were left out.");
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning() {
+    QFETCH(int, persons);
+    QFETCH(int, leftOut);
+    QFETCH(QString, warning);
+    CImportBatch batch;
+    batch.persons.resize(static_cast<std::size_t>(persons));
+    for (int i = 0; i < leftOut; ++i)
+        batch.skipped << QStringLiteral("card %1: it has no name").arg(i + 1);
+    QCOMPARE(contactimport::LeftOutWarning(batch), warning);
 }
