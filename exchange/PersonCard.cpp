@@ -181,6 +181,16 @@ bool SameGroup(const CString& a, const CString& b) {
     return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
 }
 
+// The group name as SameGroup compares it.
+CString Folded(const CString& name) {
+    if (!IsAscii(name))
+        return documenttext::ToUnicode(name).toCaseFolded().toStdString();
+    CString folded = name;
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
+}
+
 // A name for a card that has none: its organization, else its e-mail address.
 QString NameOf(const CContactCard& card) {
     const QString name = card.DisplayName();
@@ -222,8 +232,9 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     for (const auto& [member, text] : values)
         person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
     DropAddressOfBlanks(person);
+    FoldedGroups folded;
     for (const QString& category : card.categories)
-        AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"));
+        AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"), folded);
     return person;
 }
 
@@ -236,14 +247,24 @@ void DropAddressOfBlanks(CPerson& person) {
             part->clear();
 }
 
-void AddGroup(CStringList& groups, CString name) {
+void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
     const std::string_view trimmed = plaintext::TrimmedOfBlanks(name);
     if (trimmed.empty())
         return;
     if (trimmed.size() < name.size())
         name = CString(trimmed);
-    const auto same = [&name](const CString& group) { return SameGroup(group, name); };
-    if (std::none_of(groups.begin(), groups.end(), same))
+    // A few are compared one by one; more go into folded, each once.
+    constexpr std::size_t kFew = 8;
+    if (groups.size() < kFew) {
+        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+        if (std::none_of(groups.begin(), groups.end(), same))
+            groups.push_back(std::move(name));
+        return;
+    }
+    if (folded.empty())
+        for (const CString& group : groups)
+            folded.insert(Folded(group));
+    if (folded.insert(Folded(name)).second)
         groups.push_back(std::move(name));
 }
 

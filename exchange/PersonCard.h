@@ -6,6 +6,7 @@
 #include "ImportBatch.h"
 #include "Person.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace personcard {
@@ -32,8 +33,12 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
 // address field is empty keeps no city, state, ZIP or country of blanks.
 void DropAddressOfBlanks(CPerson& person);
 
+// The names of a person's groups folded to one case, once they are many.
+using FoldedGroups = std::unordered_set<CString>;
+
 // Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
-// or equal to one of groups without regard to case.
-void AddGroup(CStringList& groups, CString name);
+// or equal to one of groups without regard to case; folded is kept from one
+// group of the person's to the next.
+void AddGroup(CStringList& groups, CString name, FoldedGroups& folded);
 
 } // namespace personcard

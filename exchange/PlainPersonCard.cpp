@@ -167,10 +167,11 @@ bool ToPerson(const CPlainCard& card, CPerson& person, CString& room) {
     plaintext::AssignFitted(PhoneLines(card, room), true, person.m_strPhone);
     plaintext::AssignFitted(NotesWithLabels(card, main, room), true, person.m_strNotes);
     person.m_groups.reserve(card.categories.size());
+    personcard::FoldedGroups folded;
     for (const CString& category : card.categories) {
         CString name;
         plaintext::AssignFitted(category, false, name);
-        personcard::AddGroup(person.m_groups, std::move(name));
+        personcard::AddGroup(person.m_groups, std::move(name), folded);
     }
     return true;
 }

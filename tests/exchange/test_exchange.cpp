@@ -200,6 +200,8 @@ private slots:
     void aDamagedEntryLeavesTheNextOnesWhole();
     void leavingOutManyEntriesIsAWarning_data();
     void leavingOutManyEntriesIsAWarning();
+    void manyCategoriesOfACardAreEachKeptOnce_data();
+    void manyCategoriesOfACardAreEachKeptOnce();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -849,4 +851,36 @@ void TestExchange::leavingOutManyEntriesIsAWarning() {
     for (int i = 0; i < leftOut; ++i)
         batch.skipped << QStringLiteral("card %1: it has no name").arg(i + 1);
     QCOMPARE(contactimport::LeftOutWarning(batch), warning);
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QByteArray categories;
+    QByteArray column;
+    for (int i = 0; i < 40000; ++i) {
+        categories += "Group " + QByteArray::number(i) + ",";
+        column += "Group " + QByteArray::number(i) + " ::: ";
+    }
+    // Again in another case, and with letters beyond ASCII.
+    const QByteArray again = "group 7,GROUP 39999,gr\xC3\x9C\x45N,Gr\xC3\xBC\x65n";
+    QTest::newRow("plain vCard") << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+                                        "\r\nEND:VCARD\r\n";
+    QTest::newRow("vCard with a group beyond the code page")
+        << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+               ",\xCE\xA9\r\nEND:VCARD\r\n";
+    QTest::newRow("own CSV") << "Name,Groups\r\nMany," + column +
+                                    QByteArray(again).replace(",", " ::: ") + "\r\n";
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce() {
+    QFETCH(QByteArray, file);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    const CStringList& groups = batch.persons.front().m_groups;
+    const bool beyond = QByteArray(QTest::currentDataTag()).contains("beyond");
+    QCOMPARE(groups.size(), std::size_t(40000 + 1 + (beyond ? 1 : 0)));
+    QCOMPARE(groups[7], CString("Group 7"));
+    QCOMPARE(groups[39999], CString("Group 39999"));
+    QCOMPARE(groups[40000], CString("gr\xDC"
+                                    "EN"));
 }
