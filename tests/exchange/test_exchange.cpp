@@ -19,6 +19,8 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray FixtureIn(const QString& folder, const char* name) {
@@ -202,6 +204,9 @@ private slots:
     void leavingOutManyEntriesIsAWarning();
     void manyCategoriesOfACardAreEachKeptOnce_data();
     void manyCategoriesOfACardAreEachKeptOnce();
+    void readingStopsPastTheMostADocumentHolds_data();
+    void readingStopsPastTheMostADocumentHolds();
+    void aCappedAddressSpaceReadsInFewerPieces();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -883,4 +888,47 @@ void TestExchange::manyCategoriesOfACardAreEachKeptOnce() {
     QCOMPARE(groups[39999], CString("Group 39999"));
     QCOMPARE(groups[40000], CString("gr\xDC"
                                     "EN"));
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::size_t>("pieces");
+    const int entries = 70000;
+    const QByteArray cards = QByteArray("BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n").repeated(entries);
+    const QByteArray rows = "Name\r\n" + QByteArray("a\r\n").repeated(entries);
+    QTest::newRow("cards") << cards << std::size_t(1);
+    QTest::newRow("cards in pieces") << cards << std::size_t(4);
+    QTest::newRow("rows") << rows << std::size_t(1);
+    QTest::newRow("rows in pieces") << rows << std::size_t(4);
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds() {
+    QFETCH(QByteArray, file);
+    QFETCH(std::size_t, pieces);
+    contactimport::CPieceReader reader(pieces == 1 ? contactimport::Cutting{}
+                                                   : SmallPieces(pieces));
+    const CImportBatch batch = *reader.Read(file);
+    QVERIFY(batch.persons.size() > CQorDoc::kMaxPersons);
+    QVERIFY(batch.persons.size() <= pieces * (CQorDoc::kMaxPersons + 1));
+    QCOMPARE(reader.PiecesRead(), pieces);
+    QCOMPARE(contactimport::WhyNotAdded(batch, CQorDoc()),
+             QStringLiteral("A document holds at most 65,535 persons; the files imported hold "
+                            "more."));
+}
+
+void TestExchange::aCappedAddressSpaceReadsInFewerPieces() {
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (rlim_t(4) << 30))
+        QSKIP("the address space is capped below 4 GB already");
+    std::vector<std::size_t> most;
+    for (const rlim_t cap : {rlim_t(600) << 20, rlim_t(1200) << 20, RLIM_INFINITY}) {
+        rlimit capped = before;
+        capped.rlim_cur = std::min(cap, before.rlim_max);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        most.push_back(contactimport::Cutting::MostPiecesHere());
+        QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    }
+    const std::size_t machine = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    QCOMPARE(most, (std::vector<std::size_t>{1, std::min<std::size_t>(2, machine), machine}));
 }
