@@ -4,6 +4,7 @@
 #include "PersonFields.h"
 #include "PlainText.h"
 #include "TextBytes.h"
+#include "ValueLimits.h"
 
 #include <QRegularExpression>
 
@@ -296,7 +297,7 @@ QString DecodeField(QByteArrayView field, Encoding encoding) {
 }
 
 // Longer fields leave their row out: room for any real text, none for a runaway line.
-constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+constexpr qsizetype kMaxFieldCharacters = valuelimits::kMaxValueBytes;
 
 } // namespace
 
@@ -778,7 +779,8 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
                         return false;
                     });
     m_header = std::make_unique<const CRowReader>(
-        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than %1)")
+                                                   .arg(valuelimits::MaxValueText())}
                                  : header);
     if (!m_header->HasNameColumn())
         m_refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
@@ -827,29 +829,30 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
     CRowReader reader = *m_header;
     int rowNumber = rowsBefore;
     const qsizetype size = m_text.size();
-    auto readRow =
-        [&](const std::vector<QByteArrayView>& fields, qsizetype done, bool unclosedQuote) {
-            ++rowNumber;
-            if (unclosedQuote)
-                result.mended << QStringLiteral("row %1: a quote is never closed; it was read "
-                                                "as a plain character")
-                                     .arg(rowNumber);
-            reader.Take(fields, m_encoding);
-            if (reader.Plain()) {
-                if (reader.IsBlank())
-                    return true;
-            } else {
-                const QStringList& row = reader.Row();
-                if (IsEmptyRow(row))
-                    return true;
-                if (HasOverlongField(row)) {
-                    result.skipped
-                        << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
-                    return true;
-                }
+    auto readRow = [&](const std::vector<QByteArrayView>& fields, qsizetype done,
+                       bool unclosedQuote) {
+        ++rowNumber;
+        if (unclosedQuote)
+            result.mended << QStringLiteral("row %1: a quote is never closed; it was read "
+                                            "as a plain character")
+                                 .arg(rowNumber);
+        reader.Take(fields, m_encoding);
+        if (reader.Plain()) {
+            if (reader.IsBlank())
+                return true;
+        } else {
+            const QStringList& row = reader.Row();
+            if (IsEmptyRow(row))
+                return true;
+            if (HasOverlongField(row)) {
+                result.skipped << QStringLiteral("row %1: a field is longer than %2")
+                                      .arg(rowNumber)
+                                      .arg(valuelimits::MaxValueText());
+                return true;
             }
-            return take(reader, rowNumber, done, size);
-        };
+        }
+        return take(reader, rowNumber, done, size);
+    };
     result.endsAtRow = csvtable::Parse(m_text, m_delimiter, from, until, readRow) == until;
     result.rows = rowNumber - rowsBefore;
     return result;

@@ -3,6 +3,7 @@
 #include "DocumentUtf8.h"
 #include "PlainText.h"
 #include "TextBytes.h"
+#include "ValueLimits.h"
 
 #include <QByteArrayView>
 
@@ -15,8 +16,13 @@
 namespace vcard {
 namespace {
 
-// Longer lines are passed over: room for a photo, none for a runaway line.
-constexpr qsizetype kMaxLineBytes = 4 << 20;
+// Lines longer than a value and this are passed over: room for a photo and
+// a property's name, none for a runaway line.
+constexpr qsizetype kLineRoom = 4096;
+
+bool IsOverlong(QByteArrayView line) {
+    return valuelimits::IsLongerThanAValue(line, '\\', kLineRoom);
+}
 
 // Names and values are views into the line being read.
 struct Parameter {
@@ -780,7 +786,7 @@ public:
         Property property;
         int depth = 1;
         ForEachLogicalLine(m_lines, [&](QByteArrayView line, qsizetype, qsizetype) {
-            if (line.size() > kMaxLineBytes || !ParseLine(line, property))
+            if (IsOverlong(line) || !ParseLine(line, property))
                 return true;
             if (IsVCardMarker(property, "BEGIN"))
                 ++depth;
@@ -876,7 +882,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 result.endsBetweenCards = begin == until && depth == 0;
                 return false;
             }
-            if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
+            if (IsOverlong(line) || !ParseLine(line, property)) {
                 if (!line.trimmed().isEmpty())
                     ++result.read.badLines;
                 return true;

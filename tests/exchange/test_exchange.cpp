@@ -207,6 +207,9 @@ private slots:
     void readingStopsPastTheMostADocumentHolds_data();
     void readingStopsPastTheMostADocumentHolds();
     void aCappedAddressSpaceReadsInFewerPieces();
+    void theLongestValueExportedImportsBack_data();
+    void theLongestValueExportedImportsBack();
+    void aLongerValueIsLeftOutOfTheExportAndCounted();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -931,4 +934,54 @@ void TestExchange::aCappedAddressSpaceReadsInFewerPieces() {
     }
     const std::size_t machine = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     QCOMPARE(most, (std::vector<std::size_t>{1, std::min<std::size_t>(2, machine), machine}));
+}
+
+void TestExchange::theLongestValueExportedImportsBack_data() {
+    QTest::addColumn<contactexport::Format>("format");
+    QTest::addColumn<qsizetype>("bytes");
+    for (const auto& [name, format] : {std::pair{"vCard 3.0", contactexport::Format::VCard3},
+                                       {"vCard 4.0", contactexport::Format::VCard4},
+                                       {"CSV", contactexport::Format::Csv}}) {
+        QTest::addRow("%s, 5 MB", name) << format << qsizetype(5 << 20);
+        if (format != contactexport::Format::VCard4)
+            QTest::addRow("%s, the longest", name) << format << valuelimits::kMaxValueBytes;
+    }
+}
+
+// Escapes, quotes, line breaks and letters of two UTF-8 bytes all through.
+void TestExchange::theLongestValueExportedImportsBack() {
+    QFETCH(contactexport::Format, format);
+    QFETCH(qsizetype, bytes);
+    CQorDoc doc;
+    const std::string pattern = "a,b;c\\d\"e\r\n\xE9\xE8 ";
+    std::string note;
+    note.reserve(static_cast<std::size_t>(bytes));
+    while (note.size() + pattern.size() <= static_cast<std::size_t>(bytes))
+        note += pattern;
+    note.resize(static_cast<std::size_t>(bytes), 'x');
+    AddPerson(doc, "Long Note")->m_strNotes = note;
+    AddPerson(doc, "After");
+    const auto exported = contactexport::Export(doc.m_personList, format);
+    QCOMPARE(exported->exported, 2);
+    QCOMPARE(exported->overlong, 0);
+    const CImportBatch batch = Import(exported->bytes);
+    QCOMPARE(batch.skipped, QStringList());
+    QCOMPARE(batch.badLines, 0);
+    QCOMPARE(batch.persons.size(), std::size_t(2));
+    QVERIFY(batch.persons.front().m_strNotes == note);
+}
+
+void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
+    for (const contactexport::Format format :
+         {contactexport::Format::VCard3, contactexport::Format::Csv}) {
+        CQorDoc doc;
+        AddPerson(doc, "Before");
+        AddPerson(doc, "Too Long")->m_strNotes =
+            std::string(static_cast<std::size_t>(valuelimits::kMaxValueBytes) + 1, 'x');
+        AddPerson(doc, "After")->m_groups = {std::string(1 << 20, 'g')};
+        const auto exported = contactexport::Export(doc.m_personList, format);
+        QCOMPARE(exported->exported, 2);
+        QCOMPARE(exported->overlong, 1);
+        QVERIFY(!exported->bytes.contains("Too Long"));
+    }
 }
