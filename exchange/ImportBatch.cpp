@@ -11,6 +11,7 @@ void CImportBatch::Append(CImportBatch&& other) {
     skipped << other.skipped;
     mended << other.mended;
     badLines += other.badLines;
+    trimmedGroups += other.trimmedGroups;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
 }

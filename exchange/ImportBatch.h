@@ -22,6 +22,8 @@ struct CImportBatch {
     QStringList mended;
     // Lines of a card that could not be read and were passed over.
     int badLines = 0;
+    // Group names of persons that had blanks or tabs at their ends, trimmed.
+    int trimmedGroups = 0;
     std::vector<CTransliteratedField> transliterated;
     // Set when the file as a whole cannot be read; then persons is empty.
     QString refusal;

@@ -234,7 +234,8 @@ CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImport
     DropAddressOfBlanks(person);
     FoldedGroups folded;
     for (const QString& category : card.categories)
-        AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"), folded);
+        if (AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"), folded))
+            ++batch.trimmedGroups;
     return person;
 }
 
@@ -247,11 +248,12 @@ void DropAddressOfBlanks(CPerson& person) {
             part->clear();
 }
 
-void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
+bool AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
     const std::string_view trimmed = plaintext::TrimmedOfBlanks(name);
     if (trimmed.empty())
-        return;
-    if (trimmed.size() < name.size())
+        return false;
+    const bool wasTrimmed = trimmed.size() < name.size();
+    if (wasTrimmed)
         name = CString(trimmed);
     // A few are compared one by one; more go into folded, each once.
     constexpr std::size_t kFew = 8;
@@ -259,13 +261,14 @@ void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
         const auto same = [&name](const CString& group) { return SameGroup(group, name); };
         if (std::none_of(groups.begin(), groups.end(), same))
             groups.push_back(std::move(name));
-        return;
+        return wasTrimmed;
     }
     if (folded.empty())
         for (const CString& group : groups)
             folded.insert(Folded(group));
     if (folded.insert(Folded(name)).second)
         groups.push_back(std::move(name));
+    return wasTrimmed;
 }
 
 } // namespace personcard

@@ -38,7 +38,7 @@ using FoldedGroups = std::unordered_set<CString>;
 
 // Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
 // or equal to one of groups without regard to case; folded is kept from one
-// group of the person's to the next.
-void AddGroup(CStringList& groups, CString name, FoldedGroups& folded);
+// group of the person's to the next. True when the name was trimmed.
+bool AddGroup(CStringList& groups, CString name, FoldedGroups& folded);
 
 } // namespace personcard

@@ -56,6 +56,7 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         joined.skipped << batch.skipped;
         joined.mended << batch.mended;
         joined.badLines += batch.badLines;
+        joined.trimmedGroups += batch.trimmedGroups;
         joined.transliterated.insert(joined.transliterated.end(),
                                      std::make_move_iterator(batch.transliterated.begin()),
                                      std::make_move_iterator(batch.transliterated.end()));

@@ -171,7 +171,9 @@ bool ToPerson(const CPlainCard& card, CPerson& person, CString& room) {
     for (const CString& category : card.categories) {
         CString name;
         plaintext::AssignFitted(category, false, name);
-        personcard::AddGroup(person.m_groups, std::move(name), folded);
+        // One trimmed is counted on the Unicode path.
+        if (personcard::AddGroup(person.m_groups, std::move(name), folded))
+            return false;
     }
     return true;
 }

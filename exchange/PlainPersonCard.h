@@ -6,9 +6,9 @@
 
 namespace plainpersoncard {
 
-// Fills the empty person the card describes; false when it has no name, which
-// the contact card's path accounts for. room is for the texts composed on the
-// way, kept from card to card.
+// Fills the empty person the card describes; false when it has no name or a
+// group with blanks at its ends, which the contact card's path accounts for. room is for the texts
+// composed on the way, kept from card to card.
 bool ToPerson(const CPlainCard& card, CPerson& person, CString& room);
 
 } // namespace plainpersoncard

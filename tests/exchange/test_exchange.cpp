@@ -210,6 +210,8 @@ private slots:
     void theLongestValueExportedImportsBack_data();
     void theLongestValueExportedImportsBack();
     void aLongerValueIsLeftOutOfTheExportAndCounted();
+    void groupNamesTrimmedAreCountedInTheSummary_data();
+    void groupNamesTrimmedAreCountedInTheSummary();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -606,8 +608,10 @@ void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
         ++readPlain;
         CPerson person;
         if (!plainpersoncard::ToPerson(*plainCard, person, room)) {
-            // The text's path says why a person without a name is left out.
-            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos);
+            // The text's path says why a person without a name is left out,
+            // and counts the groups trimmed.
+            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos ||
+                    batch.trimmedGroups > 0);
             return;
         }
         QVERIFY(batch.transliterated.empty());
@@ -984,4 +988,32 @@ void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
         QCOMPARE(exported->overlong, 1);
         QVERIFY(!exported->bytes.contains("Too Long"));
     }
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("trimmed");
+    QTest::newRow("vCard") << QByteArray("BEGIN:VCARD\r\nFN:A\r\nCATEGORIES: Work,Chess\t,Home\r\n"
+                                         "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n"
+                                         "CATEGORIES:Work\r\nEND:VCARD\r\n")
+                           << 2;
+    QTest::newRow("vCard beyond the code page")
+        << QByteArray("BEGIN:VCARD\r\nFN:\xCE\xA9\r\nCATEGORIES:Work \r\nEND:VCARD\r\n") << 1;
+    QTest::newRow("none") << QByteArray("Name,Groups\r\nA,Work ::: Chess\r\n") << 0;
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, trimmed);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.trimmedGroups, trimmed);
+    QCOMPARE(batch.persons.front().m_groups.front(), CString("Work"));
+    const QString summary = contactimport::Summary(batch, {});
+    if (trimmed == 0)
+        QVERIFY(!summary.contains(QLatin1String("trimmed")));
+    else
+        QVERIFY2(summary.contains(QStringLiteral("%1 group name%2 trimmed of the blanks at")
+                                      .arg(trimmed)
+                                      .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
+                 qPrintable(summary));
 }
