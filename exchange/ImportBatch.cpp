@@ -14,4 +14,5 @@ void CImportBatch::Append(CImportBatch&& other) {
     trimmedGroups += other.trimmedGroups;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
+    notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
 }

@@ -54,11 +54,29 @@ public:
         : m_kind(kind), m_number(number), m_card(card), m_batch(batch) {}
 
     CString Fit(const QString& text, bool multiLine, const char* field) {
-        if (HeldAtOnce(text) || codepage::Holds(text))
+        if (HeldAtOnce(text))
             return documenttext::FromUnicode(text, multiLine);
-        m_batch.transliterated.push_back(
-            {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)});
-        return documenttext::FromUnicode(codepage::Fit(text), multiLine);
+        // Accents written apart from their letters join them first.
+        const QString composed = text.normalized(QString::NormalizationForm_C);
+        if (codepage::Holds(composed))
+            return documenttext::FromUnicode(composed, multiLine);
+        bool transliterated = false;
+        bool notStored = false;
+        for (const uint c : composed.toUcs4()) {
+            const auto codePoint = static_cast<char32_t>(c);
+            const QString character = QString::fromUcs4(&codePoint, 1);
+            if (codepage::Holds(character))
+                continue;
+            (codepage::Fit(character).contains(QLatin1Char('?')) ? notStored : transliterated) =
+                true;
+        }
+        const CTransliteratedField entry{EntryName(m_kind, m_number, m_card),
+                                         QString::fromLatin1(field)};
+        if (transliterated)
+            m_batch.transliterated.push_back(entry);
+        if (notStored)
+            m_batch.notStored.push_back(entry);
+        return documenttext::FromUnicode(codepage::Fit(composed), multiLine);
     }
 
 private:
