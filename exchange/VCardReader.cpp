@@ -840,7 +840,7 @@ qsizetype NextCardAfterAnEnd(QByteArrayView text, qsizetype from) {
 
 bool LooksLikeVCard(const QByteArray& bytes) {
     const QByteArray text = textbytes::WithoutBom(bytes.left(4096)).trimmed();
-    return text.left(11).toUpper() == "BEGIN:VCARD";
+    return text.left(11).toUpper() == "BEGIN:VCARD" || text.left(9).toUpper() == "END:VCARD";
 }
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
@@ -894,6 +894,8 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 }
             } else if (IsVCardMarker(property, "END")) {
                 const bool ended = depth == 1;
+                if (depth == 0)
+                    ++result.read.badLines;
                 depth = depth > 0 ? depth - 1 : 0;
                 if (ended) {
                     card.End(text.sliced(linesBegin, begin - linesBegin));

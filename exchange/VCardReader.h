@@ -18,7 +18,9 @@ struct ReadResult {
     int unendedCards = 0;
 };
 
-// True when the bytes look like vCards: their first text is BEGIN:VCARD.
+// True when the bytes look like vCards: their first text is BEGIN:VCARD, or
+// END:VCARD (of a card cut off above it). A line END:VCARD outside any card
+// is a line that cannot be read.
 bool LooksLikeVCard(const QByteArray& bytes);
 
 // Hands each card to take as soon as it ends, with the bytes read so far and

@@ -215,6 +215,8 @@ private slots:
     void groupNamesTrimmedAreCountedInTheSummary();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
     void textTheCodePageLacksIsComposedThenFittedAndCounted();
+    void theKindOfFileIsToldByItsContent_data();
+    void theKindOfFileIsToldByItsContent();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -1058,4 +1060,37 @@ void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted() {
                                             "they became \"?\".")),
              notStored > 0);
     QCOMPARE(summary.contains(QLatin1String("transliterated")), transliterated > 0);
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("badLines");
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nFN:Zo\u00EB\r\nEND:VCARD\r\n");
+    const QString rows = QStringLiteral("Name,Notes\r\nZo\u00EB,one\r\n");
+    const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding)(text));
+    };
+    QTest::newRow("vCard in UTF-16LE without BOM")
+        << utf16(card, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("vCard in UTF-16BE without BOM")
+        << utf16(card, QStringConverter::Utf16BE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("CSV in UTF-16LE without BOM")
+        << utf16(rows, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("a stray END:VCARD first")
+        << QByteArray("end:vcard\r\nBEGIN:VCARD\r\nFN:Zo\r\nEND:VCARD\r\n") << QStringList{"Zo"}
+        << 1;
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(int, badLines);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.refusal, QString());
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << QString::fromLatin1(person.m_strName.c_str());
+    QCOMPARE(got, names);
+    QCOMPARE(batch.badLines, badLines);
 }
