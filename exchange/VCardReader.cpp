@@ -875,6 +875,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
     int depth = 0;
     const QByteArrayView text = m_text;
     qsizetype linesBegin = 0; // of the card being read, after its BEGIN line
+    int taken = 0;
+    // True after a line "AGENT:" of the card, whose card follows below it.
+    bool afterAgent = false;
     ForEachLogicalLine(
         text,
         [&](QByteArrayView line, qsizetype begin, qsizetype next) {
@@ -888,6 +891,14 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 return true;
             }
             if (IsVCardMarker(property, "BEGIN")) {
+                if (depth == 1 && !afterAgent) {
+                    // A card without its END:VCARD ends where the next begins.
+                    card.End(text.sliced(linesBegin, begin - linesBegin));
+                    result.read.cardsWithoutEnd.push_back(++taken);
+                    if (!take(card, begin, text.size()))
+                        return false;
+                    depth = 0;
+                }
                 if (depth++ == 0) {
                     card.Begin();
                     linesBegin = next;
@@ -899,6 +910,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 depth = depth > 0 ? depth - 1 : 0;
                 if (ended) {
                     card.End(text.sliced(linesBegin, begin - linesBegin));
+                    ++taken;
                     if (!take(card, next, text.size()))
                         return false;
                 }
@@ -908,6 +920,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 else
                     card.ReadPlain(property, room);
             }
+            afterAgent = depth == 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;
         },
         from);

@@ -3,7 +3,8 @@
 // any line ends, folding undone on bytes, quoted-printable, CHARSET and
 // undeclared 8-bit text (UTF-8 when valid, else Windows-1252), quoted
 // parameters, group prefixes and nested AGENT cards. A line that cannot be
-// read is passed over and counted; a card that never ends is left out.
+// read is passed over and counted; a card that never ends is left out, unless
+// another begins (not an AGENT's): then it ends there.
 #include "CardRead.h"
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ namespace vcard {
 struct ReadResult {
     int badLines = 0;
     int unendedCards = 0;
+    // The numbers, from 1, of the cards without an END:VCARD that ended where
+    // the next card began.
+    std::vector<int> cardsWithoutEnd;
 };
 
 // True when the bytes look like vCards: their first text is BEGIN:VCARD, or

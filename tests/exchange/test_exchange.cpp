@@ -798,10 +798,20 @@ void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
                       "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
                       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
         << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
-    QTest::newRow("soft break before a nested BEGIN:VCARD")
+    const QString card1 =
+        QStringLiteral("card 1: it has no END:VCARD; it ends where the next card begins");
+    QTest::newRow("soft break before the next BEGIN:VCARD")
         << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
-                      "FN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
-        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""} << QStringList();
+                      "FN:Bo\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Bo", "Cy"} << QStringList{"caf\xC3\xA9", "", ""}
+        << QStringList{card1};
+    QTest::newRow("no END:VCARD before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nBEGIN:VCARD\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("an AGENT's card inside")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "END:VCARD\r\nNOTE:after\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"after"} << QStringList();
     QTest::newRow("soft break joins the lines between")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
                       "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
