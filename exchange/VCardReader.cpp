@@ -891,8 +891,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 return true;
             }
             if (IsVCardMarker(property, "BEGIN")) {
-                if (depth == 1 && !afterAgent) {
-                    // A card without its END:VCARD ends where the next begins.
+                if (depth >= 1 && !afterAgent) {
+                    // A card without its END:VCARD ends where the next begins,
+                    // with any AGENT's card in it.
                     card.End(text.sliced(linesBegin, begin - linesBegin));
                     result.read.cardsWithoutEnd.push_back(++taken);
                     if (!take(card, begin, text.size()))
@@ -920,7 +921,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 else
                     card.ReadPlain(property, room);
             }
-            afterAgent = depth == 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
+            afterAgent = depth >= 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;
         },
         from);

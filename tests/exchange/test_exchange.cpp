@@ -808,6 +808,10 @@ void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
     QTest::newRow("no END:VCARD before the next card")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nBEGIN:VCARD\r\nFN:Bo\r\nEND:VCARD\r\n")
         << QStringList{"Ada", "Bo"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("no END:VCARD of an AGENT's card before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"", ""} << QStringList{card1};
     QTest::newRow("an AGENT's card inside")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
                       "END:VCARD\r\nNOTE:after\r\nEND:VCARD\r\n")
