@@ -9,6 +9,7 @@
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "ShellOpenQueue.h"
+#include "StringTable.h"
 #include "Text.h"
 
 #include <QFileInfo>
@@ -145,6 +146,12 @@ bool CSingleDocTemplate::SaveModified() {
 }
 
 bool CSingleDocTemplate::DoSave(const CString& path) {
+    if (m_pDocument->ChangedOnDisk(path)) {
+        CString question = res::LoadString(IDS_FILE_CHANGED_ON_DISK);
+        question.replace(question.find("%1"), 2, path);
+        if (AfxMessageBox(FromSystemText(question), MB_YESNO) != IDYES)
+            return false;
+    }
     if (m_pDocument->OnSaveDocument(path))
         return true;
     AfxMessageBox(FromSystemText(m_pDocument->LastError()));

@@ -117,6 +117,7 @@ int RunImport(const std::vector<std::string>& args) {
     }
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
+    const CDocumentLock lock = LockDocument(into ? parsed.intoDocument : parsed.newDocument);
     if (into)
         LoadDocument(parsed.intoDocument, doc);
     if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {

@@ -160,6 +160,7 @@ constexpr int IDS_ADD_FAILED = 129;
 constexpr int IDS_UPDATE_FAILED = 130;
 constexpr int IDS_CONFIRM_DELETE = 132;
 constexpr int IDS_CONFIRM_DELETEGROUP = 133;
+constexpr int IDS_FILE_CHANGED_ON_DISK = 400;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

@@ -24,6 +24,9 @@ constexpr std::array kStrings{
                 "field."},
     StringEntry{IDS_CONFIRM_DELETE, "Are you sure you want to delete this entry?"},
     StringEntry{IDS_CONFIRM_DELETEGROUP, "Are you sure you want to delete this group?"},
+    StringEntry{IDS_FILE_CHANGED_ON_DISK,
+                "%1 has been changed by another program since it was opened or saved.\n\n"
+                "Do you want to overwrite it?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

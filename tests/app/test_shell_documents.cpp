@@ -3,6 +3,7 @@
 // ends, failures reported, the recent-file list and dropped files.
 #include "AboutDlg.h"
 #include "Dialog.h"
+#include "DocumentLock.h"
 #include "MainFrame.h"
 #include "QorView.h"
 #include "RecentFileList.h"
@@ -490,6 +491,60 @@ private slots:
         Action(ID_FILE_SAVE)->trigger();
         QCOMPARE(m_env->Dialogs().RunCount(), 1);
         QVERIFY(!m_env->Dialogs().LastRequest().bOpen);
+    }
+
+    void aFileChangedOnDiskIsReplacedOnlyWhenConfirmed_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replaced, overwrite it") << false << int(IDYES);
+        QTest::newRow("replaced, keep it") << false << int(IDNO);
+        QTest::newRow("rewritten in place, keep it") << true << int(IDNO);
+    }
+    void aFileChangedOnDiskIsReplacedOnlyWhenConfirmed() {
+        QFETCH(bool, inPlace);
+        QFETCH(int, answer);
+        const CString b = m_env->File("b.pnx");
+        EditedDocument(b);
+        // Another program saves the file meanwhile.
+        if (inPlace) {
+            QFile file(ToQStringPath(b));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+        } else {
+            ShellTestEnv::WriteDocument(b, {"Other"});
+        }
+        const QByteArray theirs = ReadBytes(b);
+        m_env->Prompts().setNextAnswer(answer);
+        Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList{ToQStringPath(b) +
+                             " has been changed by another program since it was opened or "
+                             "saved.\n\nDo you want to overwrite it?"});
+        if (answer == IDNO) {
+            QCOMPARE(ReadBytes(b), theirs);
+            QVERIFY(Doc().IsModified());
+            return;
+        }
+        QCOMPARE(ShellTestEnv::NamesInFile(b), QStringList({"Cy", "Dee"}));
+        QVERIFY(!Doc().IsModified());
+        // Its own save is not a change by another program.
+        m_env->Prompts().Clear();
+        Doc().SetModifiedFlag();
+        Action(ID_FILE_SAVE)->trigger();
+        QVERIFY(m_env->Prompts().Texts().empty());
+        QVERIFY(!Doc().IsModified());
+    }
+
+    void aSaveWhileAnotherProgramHoldsTheFileFails() {
+        const CString b = m_env->File("b.pnx");
+        EditedDocument(b);
+        const QByteArray before = ReadBytes(b);
+        const CDocumentLock held(b);
+        Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Cannot save \"" + ToQStringPath(b) +
+                                                   "\": it is being changed by another program."});
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(ReadBytes(b), before);
     }
 
     void recentFilesAreFourMostRecentFirstAndSurviveARestart() {

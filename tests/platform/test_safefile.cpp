@@ -226,9 +226,12 @@ TEST(SafeSave, SaveKilledAtAnyMomentLeavesOldOrNewWhole) {
             << "round " << round << ": " << now.size() << " bytes";
         (now == oldBytes ? sawOld : sawNew)++;
         // Only a kill between naming the synced file and the rename leaves
-        // it behind, and then it is the new file whole.
+        // it behind, and then it is the new file whole. A kill while the
+        // save holds the document's lock leaves the empty lock file.
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            if (entry.path() != path) {
+            if (entry.path() == path + ".lock") {
+                ASSERT_EQ(ReadWholeFile(entry.path()), "") << "round " << round;
+            } else if (entry.path() != path) {
                 ASSERT_EQ(ReadWholeFile(entry.path()), newBytes) << "round " << round;
                 fs::remove(entry.path());
             }
