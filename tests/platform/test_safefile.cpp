@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -162,6 +164,64 @@ TEST(SafeSave, ReadOnlyFileIsNeverReplaced) {
         EXPECT_EQ(st.st_mode & 0777, 0444u);
         EXPECT_THROW(WriteFileSafely(path, "new"), CFileException);
         EXPECT_EQ(ReadWholeFile(path), kOld);
+    }
+}
+
+TEST(SafeSave, AFileOnAReadOnlyFileSystemSaysSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system read-only needs root";
+    TempDir dir;
+    ASSERT_EQ(mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k"), 0);
+    const std::string path = dir.File("contacts.pnx");
+    WriteFile(path, kOld);
+    ASSERT_EQ(mount(nullptr, dir.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const std::string& target : {path, dir.File("new.pnx")}) {
+        CQorDoc doc;
+        Fill(doc, 1000);
+        EXPECT_FALSE(doc.OnSaveDocument(target));
+        EXPECT_EQ(doc.LastError(), "Cannot save \"" + target + "\": Read-only file system.");
+    }
+    EXPECT_EQ(ReadWholeFile(path), kOld);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+// What saves killed before their rename left behind goes with the next save
+// in the folder: only the writer's own names, the user's own files, and only
+// once no save could still be using them.
+TEST(SafeSave, ASaveRemovesItsOwnStaleTemporaryFilesOnly) {
+    TempDir dir;
+    const std::string path = dir.File("contacts.pnx");
+    WriteFile(path, kOld);
+    struct Leftover {
+        const char* name;
+        bool stale;
+        bool othersFile;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".zandrel-k3x9q0aa", true, false, true},  {".zandrel-fresh000", false, false, false},
+        {".zandrel-k3x9q0a", true, false, false},  {".zandrel-k3x9q0aab", true, false, false},
+        {".zandrel-K3X9Q0AA", true, false, false}, {"zandrel-k3x9q0aa", true, false, false},
+        {".zandrel-k3x9q0a_", true, false, false}, {".zandrel-0therusr", true, true, false},
+    };
+    const timespec twoHoursAgo{time(nullptr) - 2 * 60 * 60, 0};
+    for (const Leftover& leftover : leftovers) {
+        const std::string file = dir.File(leftover.name);
+        WriteFile(file, "left over");
+        if (leftover.othersFile && geteuid() == 0) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+        const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+        if (leftover.stale) {
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+    }
+    WriteFileSafely(path, "new");
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    for (const Leftover& leftover : leftovers) {
+        if (leftover.othersFile && geteuid() != 0)
+            continue;
+        EXPECT_EQ(fs::exists(dir.File(leftover.name)), !leftover.removed) << leftover.name;
     }
 }
 
