@@ -27,6 +27,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_FILE_CHANGED_ON_DISK,
                 "%1 has been changed by another program since it was opened or saved.\n\n"
                 "Do you want to overwrite it?"},
+    StringEntry{IDS_STOP_WORK_TO_CLOSE,
+                "%1 is still running.\n\nDo you want to stop it and close the window?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -77,7 +77,7 @@ namespace {
 // after Cancel in the progress dialog).
 std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
     CImportBatch batch;
-    CExchangeProgress progress(QObject::tr("Importing contacts..."));
+    CExchangeProgress progress(QObject::tr("Importing contacts..."), QObject::tr("The import"));
     for (const CString& path : paths) {
         std::string bytes;
         try {
@@ -105,7 +105,7 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
 std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
                                                         contactexport::Format format,
                                                         CSafeFileWriter& file) {
-    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
+    CExchangeProgress progress(QObject::tr("Exporting contacts..."), QObject::tr("The export"));
     return contactexport::ExportTo(
         persons, format,
         [&file](QByteArrayView piece) {

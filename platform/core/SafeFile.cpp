@@ -96,7 +96,10 @@ void RemoveStaleTemporaries(int folder) {
     const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0)
         return;
-    const std::unique_ptr<DIR, decltype(&closedir)> dir(fdopendir(listed), &closedir);
+    struct CloseFolder {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> dir(fdopendir(listed));
     if (!dir) {
         close(listed);
         return;

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -545,6 +546,59 @@ private slots:
                                                    "\": it is being changed by another program."});
         QVERIFY(Doc().IsModified());
         QCOMPARE(ReadBytes(b), before);
+    }
+
+    void closingDuringAnImportAsksToStopItFirst_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("unmodified, stop it") << false << int(IDYES);
+        QTest::newRow("modified, stop it") << true << int(IDYES);
+        QTest::newRow("unmodified, let it run") << false << int(IDNO);
+        QTest::newRow("modified, let it run") << true << int(IDNO);
+    }
+    void closingDuringAnImportAsksToStopItFirst() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        const CString a = m_env->File("a.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        Doc().SetModifiedFlag(modified);
+        constexpr int kCards = 60000;
+        QFile cards(m_env->Path("files/many.vcf"));
+        QVERIFY(cards.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kCards; ++i)
+            cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) +
+                        "\r\nEND:VCARD\r\n");
+        cards.close();
+        Frame().show();
+        m_env->Dialogs().setNextFileName(m_env->File("many.vcf"));
+        m_env->Prompts().setNextAnswer(answer);
+        // "Save changes?": No, which closes without saving.
+        m_env->Prompts().setNextAnswer(IDNO);
+        // The window's close button, pressed while the import runs.
+        QTimer::singleShot(0, &Frame(), [this] { Frame().close(); });
+        Action(ID_FILE_IMPORT)->trigger();
+
+        const QString stop =
+            "The import is still running.\n\nDo you want to stop it and close the window?";
+        const QStringList texts = m_env->PromptTexts();
+        QVERIFY2(!texts.isEmpty(), "no question");
+        QCOMPARE(texts.front(), stop);
+        if (answer == IDNO) {
+            // The import goes on, whole, and the window stays.
+            QCOMPARE(texts.size(), 2);
+            QVERIFY2(texts[1].contains("60,000 persons"), qPrintable(texts[1]));
+            QCOMPARE(Doc().m_personList.GetCount(), 2 + kCards);
+            QVERIFY(Doc().IsModified());
+            QTest::qWait(50);
+            QVERIFY(Frame().isVisible());
+            return;
+        }
+        // Stopped: nothing was added, and only then the document's question.
+        QCOMPARE(Doc().m_personList.GetCount(), 2);
+        QTRY_VERIFY(!Frame().isVisible());
+        QCOMPARE(m_env->PromptTexts(),
+                 modified ? QStringList({stop, "Save changes to a.pnx?"}) : QStringList{stop});
+        QCOMPARE(ShellTestEnv::NamesInFile(a), QStringList({"Ann", "Bob"}));
     }
 
     void recentFilesAreFourMostRecentFirstAndSurviveARestart() {
