@@ -9,6 +9,8 @@
 #include "SafeFile.h"
 
 #include <iostream>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -88,8 +90,43 @@ int RunExport(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+// Whether a failure to start a thread is the system's lack of memory.
+bool IsShortage(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again ||
+           e.code() == std::errc::not_enough_memory;
+}
+
+std::string QuotedList(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "\"" : ", \"") + path + "\"";
+    return text;
+}
+
+int Import(const ImportArguments& parsed);
+
+} // namespace
+
 int RunImport(const std::vector<std::string>& args) {
     const ImportArguments parsed = ParseImportArguments(args);
+    // The output is committed last: whatever fails before, nothing is written.
+    try {
+        return Import(parsed);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (!IsShortage(e))
+            throw CWriteError(std::string("cannot import: ") + e.what());
+    }
+    std::cerr << "pnx import: Not enough memory to import " << QuotedList(parsed.inputs)
+              << "; nothing was written.\n";
+    return 1;
+}
+
+namespace {
+
+int Import(const ImportArguments& parsed) {
     CImportBatch batch;
     for (const std::string& input : parsed.inputs) {
         const CInputBytes file(input);
@@ -135,3 +172,5 @@ int RunImport(const std::vector<std::string>& args) {
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     return 0;
 }
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,29 @@ TEST_F(PnxWriters, AnInputCutShortWhileItIsReadIsNeverAFault) {
             EXPECT_EQ(NamesIn("new.pnx").size(), static_cast<std::size_t>(kCards));
         else
             EXPECT_NE(run->Errors().find(File("input.vcf")), std::string::npos) << run->Errors();
+    }
+}
+
+// An import that runs out of address space, in the reading or in starting
+// its threads: a message and exit code 1, and the document as it was.
+TEST_F(PnxWriters, AnImportShortOfMemoryWritesNothing) {
+    constexpr int kCards = 65000;
+    WriteCards("big.vcf", "A", kCards, 240);
+    WriteDocument("doc.pnx", {"Pat Example"});
+    const std::string before = ReadWholeFile(File("doc.pnx"));
+    for (const int megabytes : {128, 256}) {
+        const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                                    PNX_PATH + " import " + File("big.vcf") + " --into " +
+                                    File("doc.pnx") + " 2>" + File("stderr");
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << megabytes << " MB: signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << megabytes << " MB";
+        EXPECT_EQ(ReadWholeFile(File("stderr")), "pnx import: Not enough memory to import \"" +
+                                                     File("big.vcf") + "\"; nothing was written.\n")
+            << megabytes << " MB";
+        EXPECT_EQ(ReadWholeFile(File("doc.pnx")), before);
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            EXPECT_EQ(entry.path().filename().string().rfind(".zandrel-", 0), std::string::npos);
     }
 }
 
