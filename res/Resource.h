@@ -162,6 +162,7 @@ constexpr int IDS_CONFIRM_DELETE = 132;
 constexpr int IDS_CONFIRM_DELETEGROUP = 133;
 constexpr int IDS_FILE_CHANGED_ON_DISK = 400;
 constexpr int IDS_STOP_WORK_TO_CLOSE = 401;
+constexpr int IDS_NO_MEMORY_TO_IMPORT = 402;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

@@ -29,6 +29,8 @@ constexpr std::array kStrings{
                 "Do you want to overwrite it?"},
     StringEntry{IDS_STOP_WORK_TO_CLOSE,
                 "%1 is still running.\n\nDo you want to stop it and close the window?"},
+    StringEntry{IDS_NO_MEMORY_TO_IMPORT,
+                "Not enough memory to import %1.\n\nThe document is unchanged."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -601,6 +601,39 @@ private slots:
         QCOMPARE(ShellTestEnv::NamesInFile(a), QStringList({"Ann", "Bob"}));
     }
 
+    void anImportShortOfMemoryKeepsTheDocument() {
+        // Little room: with more, Qt's own painting threads wait forever
+        // for a thread that could not start.
+        constexpr int headroomMb = 24;
+        const CString a = m_env->File("a.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        QFile cards(m_env->Path("files/big.vcf"));
+        QVERIFY(cards.open(QIODevice::WriteOnly));
+        const QByteArray note(240, 'n');
+        for (int i = 0; i < 65000; ++i)
+            cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) +
+                        "\r\nNOTE:" + note + "\r\nEND:VCARD\r\n");
+        cards.close();
+        m_env->Dialogs().setNextFileName(m_env->File("big.vcf"));
+        // The address space this process has now, and a little more.
+        QFile statm("/proc/self/statm");
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t used = statm.readAll().split(' ').front().toULongLong() *
+                            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit capped = old;
+        capped.rlim_cur = used + static_cast<rlim_t>(headroomMb) * 1024 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        Action(ID_FILE_IMPORT)->trigger();
+        QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Not enough memory to import \"" +
+                                                   ToQStringPath(m_env->File("big.vcf")) +
+                                                   "\".\n\nThe document is unchanged."});
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList({"Ann", "Bob"}));
+        QVERIFY(Doc().IsModified() == false);
+    }
+
     void recentFilesAreFourMostRecentFirstAndSurviveARestart() {
         QCOMPARE(Action(ID_FILE_MRU_FILE1)->text(), QString("Recent File"));
         QVERIFY(!Action(ID_FILE_MRU_FILE1)->isEnabled());
