@@ -31,6 +31,8 @@ constexpr std::array kStrings{
                 "%1 is still running.\n\nDo you want to stop it and close the window?"},
     StringEntry{IDS_NO_MEMORY_TO_IMPORT,
                 "Not enough memory to import %1.\n\nThe document is unchanged."},
+    StringEntry{IDS_FILES_NOT_OPENED, "%1 files handed over could not be opened:\n"},
+    StringEntry{IDS_FILES_NOT_OPENED_MORE, "and %1 more."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

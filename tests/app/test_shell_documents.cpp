@@ -271,6 +271,42 @@ private slots:
         QCOMPARE(texts, std::vector<CString>{"Save changes to a.pnx?"});
     }
 
+    void handedOverPathsThatFailAreReportedTogether_data() {
+        QTest::addColumn<int>("bogus");
+        QTest::addColumn<bool>("oneGood");
+        QTest::newRow("one") << 1 << false;
+        QTest::newRow("thirty") << 30 << false;
+        QTest::newRow("two and a good one") << 2 << true;
+    }
+    void handedOverPathsThatFailAreReportedTogether() {
+        QFETCH(int, bogus);
+        QFETCH(bool, oneGood);
+        const CString b = m_env->File("b.pnx");
+        QStringList reasons;
+        for (int i = 0; i < bogus; ++i) {
+            const CString path = m_env->File("missing-" + QString::number(i) + ".pnx");
+            reasons << ShellTestEnv::OpenError(path);
+            Template().OnShellOpen(path);
+            if (oneGood && i == 0)
+                Template().OnShellOpen(b);
+        }
+        QTRY_VERIFY(!m_env->PromptTexts().isEmpty());
+        QTest::qWait(600);
+        const QStringList texts = m_env->PromptTexts();
+        QCOMPARE(texts.size(), 1);
+        if (bogus == 1) {
+            QCOMPARE(texts.front(), reasons.front());
+        } else {
+            QStringList lines = reasons.mid(0, 10);
+            if (bogus > 10)
+                lines << QString("and %1 more.").arg(bogus - 10);
+            QCOMPARE(texts.front(),
+                     QString("%1 files handed over could not be opened:\n\n").arg(bogus) +
+                         lines.join('\n'));
+        }
+        QCOMPARE(DocPath(), oneGood ? ToQStringPath(b) : QString());
+    }
+
     void aReadOnlyFileIsNeverReplaced() {
         const CString a = m_env->File("a.pnx");
         QVERIFY(Template().OpenDocumentFile(a));
