@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -454,4 +456,38 @@ TEST(SafeOpen, AnEndlessDeviceIsRefusedWithoutReadingIt) {
         EXPECT_EQ(doc.LastError(),
                   std::string("Cannot open \"") + path + "\": Not a regular file.");
     }
+}
+
+// A file that grows or is cut short while it is read is refused, never taken
+// as part old and part new; once it stays still it reads whole.
+TEST(SafeOpen, AFileChangedWhileItIsReadIsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("changing.vcf");
+    const std::string start(32 << 20, 'x');
+    WriteFile(path, start);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        for (int i = 0; !stop; ++i) {
+            if (i % 64 == 63)
+                ftruncate(fd, static_cast<off_t>(start.size()));
+            else
+                (void)!write(fd, "y", 1);
+        }
+        close(fd);
+    });
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        try {
+            const std::string bytes = ReadWholeFile(path);
+            EXPECT_EQ(bytes.compare(0, start.size(), start), 0);
+        } catch (const CFileException& e) {
+            EXPECT_STREQ(e.what(), "the file changed while it was read");
+            ++refused;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(refused, 0);
+    EXPECT_GE(ReadWholeFile(path).size(), start.size());
 }
