@@ -226,14 +226,15 @@ TEST_F(PnxWriters, AnInputCutShortWhileItIsReadIsNeverAFault) {
     }
 }
 
-// An import that runs out of address space, in the reading or in starting
-// its threads: a message and exit code 1, and the document as it was.
+// An import that runs out of address space, in reading the input or in
+// holding what it read (the caps leave no room for the input and its
+// persons together): a message and exit code 1, and the document as it was.
 TEST_F(PnxWriters, AnImportShortOfMemoryWritesNothing) {
     constexpr int kCards = 65000;
-    WriteCards("big.vcf", "A", kCards, 240);
+    WriteCards("big.vcf", "A", kCards, 600);
     WriteDocument("doc.pnx", {"Pat Example"});
     const std::string before = ReadWholeFile(File("doc.pnx"));
-    for (const int megabytes : {128, 256}) {
+    for (const int megabytes : {100, 128}) {
         const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
                                     PNX_PATH + " import " + File("big.vcf") + " --into " +
                                     File("doc.pnx") + " 2>" + File("stderr");
