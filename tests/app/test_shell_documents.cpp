@@ -637,6 +637,34 @@ private slots:
         QCOMPARE(ShellTestEnv::NamesInFile(a), QStringList({"Ann", "Bob"}));
     }
 
+    void closingDuringAnExportAsksToStopItFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stop it") << int(IDYES);
+        QTest::newRow("let it run") << int(IDNO);
+    }
+    void closingDuringAnExportAsksToStopItFirst() {
+        QFETCH(int, answer);
+        QVERIFY(Template().OpenDocumentFile(m_env->File("a.pnx")));
+        Frame().show();
+        const CString out = m_env->File("out.vcf");
+        m_env->Dialogs().setNextFileName(out);
+        m_env->Prompts().setNextAnswer(answer);
+        QTimer::singleShot(0, &Frame(), [this] { Frame().close(); });
+        Action(ID_FILE_EXPORT)->trigger();
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList{"The export is still running.\n\nDo you want to stop it and close "
+                             "the window?"});
+        if (answer == IDNO) {
+            QVERIFY(ReadBytes(out).startsWith("BEGIN:VCARD"));
+            QTest::qWait(50);
+            QVERIFY(Frame().isVisible());
+            return;
+        }
+        QTRY_VERIFY(!Frame().isVisible());
+        QVERIFY(!QFile::exists(ToQStringPath(out)));
+        QCOMPARE(QDir(m_env->Path("files")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
     void anImportShortOfMemoryKeepsTheDocument() {
         // Little room: with more, Qt's own painting threads wait forever
         // for a thread that could not start.
