@@ -1,8 +1,8 @@
 #pragma once
 // The document base: title, path, modified flag, and the open and save steps.
 // Open loads into a fresh document and takes its contents only on success;
-// save goes through CSafeFileWriter under the document's CDocumentLock. A failure leaves a message
-// naming the file and the reason in LastError().
+// save goes through CSafeFileWriter, holding the file's CDocumentLock. A
+// failure leaves a message naming the file and the reason in LastError().
 #include "Archive.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 // An exclusive advisory lock that every program changing a document holds
 // for its whole read-modify-write, covering the document and what is stored
-// beside it. It lives on a lock file beside the document, "NAME.lock", since
-// a save replaces the document's inode; the holder removes it as it lets
-// go. Released when the object goes.
+// beside it. It lives on a lock file beside the document ("doc.pnx.lock" for
+// "doc.pnx"), since a save replaces the document's inode; the holder removes
+// it as it lets go. Released when the object goes.
 #include "FileDescriptor.h"
 #include "SafeFile.h"
 
