@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +45,14 @@ CDocumentLock::CDocumentLock(const std::string& documentPath, std::chrono::milli
         while (flock(m_file.Get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR)
                 continue;
+            // A file system without locks (some network ones) is written
+            // as before, unguarded, rather than not at all.
+            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+                if (m_writable)
+                    unlink(m_path.c_str());
+                m_file.Close();
+                return;
+            }
             if (errno != EWOULDBLOCK)
                 throw CFileException(SystemErrorText(errno));
             if (std::chrono::steady_clock::now() >= deadline) {

@@ -1,12 +1,14 @@
 // Preloaded into test_safefile_fallback: refuses unnamed files, as NFS or
 // vfat do, so that the safe writer takes its named-file way, and records the
-// calls that make a save durable, in order, for the test to read back.
+// calls that make a save durable, in order, for the test to read back. With
+// SafeFileCallRecorderRefuseLocks(true) it refuses locks as well.
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 std::string g_events;
 int g_file = -1;
 int g_folder = -1;
+bool g_refuseLocks = false;
 
 bool IsTemporaryName(const char* name) {
     return name && std::strncmp(name, ".zandrel-", 9) == 0;
@@ -58,6 +61,19 @@ extern "C" {
 
 const char* SafeFileCallRecorderEvents() {
     return g_events.c_str();
+}
+
+void SafeFileCallRecorderRefuseLocks(bool refuse) {
+    g_refuseLocks = refuse;
+}
+
+int flock(int fd, int operation) {
+    static const auto next = Next<int (*)(int, int)>("flock");
+    if (g_refuseLocks) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return next(fd, operation);
 }
 
 void SafeFileCallRecorderClear() {

@@ -1,7 +1,9 @@
 // The safe writer on a file system without unnamed files (NFS, vfat): the
 // preloaded SafeFileCallRecorder refuses them and records the calls. The new
 // file must be written, synced, closed and renamed, then the folder synced,
-// and get the target's mode, or what the umask allows of a new file.
+// and get the target's mode, or what the umask allows of a new file. Where
+// the file system has no locks either, the document is still saved.
+#include "DocumentLock.h"
 #include "SafeFile.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,22 @@ TEST_F(SafeSaveFallback, TheFileGetsTheTargetsModeOrWhatTheUmaskAllows) {
             << "target " << std::oct << c.targetMode << ", umask " << c.umask;
         EXPECT_EQ(ReadWholeFile(path), "new");
     }
+}
+
+// Some network file systems have no locks: a document there is still saved,
+// unguarded as before, and no lock file is left beside it.
+TEST_F(SafeSaveFallback, AFileSystemWithoutLocksStillSaves) {
+    const auto refuse =
+        reinterpret_cast<void (*)(bool)>(dlsym(RTLD_DEFAULT, "SafeFileCallRecorderRefuseLocks"));
+    ASSERT_TRUE(refuse);
+    refuse(true);
+    {
+        const CDocumentLock lock(File("doc.pnx"), std::chrono::milliseconds(0));
+        WriteFileSafely(File("doc.pnx"), "new");
+    }
+    refuse(false);
+    EXPECT_EQ(ReadWholeFile(File("doc.pnx")), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 } // namespace
