@@ -209,19 +209,27 @@ TEST_F(PnxWriters, AnInputCutShortWhileItIsReadIsNeverAFault) {
     constexpr int kCards = 60000;
     WriteCards("full.vcf", "A", kCards, 1000);
     const std::string full = ReadWholeFile(File("full.vcf"));
+    constexpr std::size_t kCut = 4096;
+    std::size_t cardsAfterTheCut = 0;
+    for (auto at = full.find("END:VCARD\r\n"); at != std::string::npos && at + 11 <= kCut;
+         at = full.find("END:VCARD\r\n", at + 1))
+        ++cardsAfterTheCut;
     for (int round = 0; round < 6; ++round) {
         Write("input.vcf", full);
         std::filesystem::remove(File("new.pnx"));
         auto run = Start({"import", File("input.vcf"), "-o", File("new.pnx")});
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
-        ASSERT_EQ(truncate(File("input.vcf").c_str(), 4096), 0);
+        ASSERT_EQ(truncate(File("input.vcf").c_str(), kCut), 0);
         const int code = ExitCode(run->Wait());
         ASSERT_TRUE(code == 0 || code == 1 || code == 2)
             << "round " << round << ": exit " << code << "\n"
             << run->Errors();
-        if (code == 0)
-            EXPECT_EQ(NamesIn("new.pnx").size(), static_cast<std::size_t>(kCards));
-        else
+        // A whole read is of the file before the cut, or, started late, after it.
+        if (code == 0) {
+            const std::size_t persons = NamesIn("new.pnx").size();
+            EXPECT_TRUE(persons == static_cast<std::size_t>(kCards) || persons == cardsAfterTheCut)
+                << "round " << round << ": " << persons << " persons";
+        } else
             EXPECT_NE(run->Errors().find(File("input.vcf")), std::string::npos) << run->Errors();
     }
 }
