@@ -2,11 +2,13 @@
 
 #include "AboutDlg.h"
 #include "ContextHelpMode.h"
+#include "ExchangeProgress.h"
 #include "HelpService.h"
 #include "Images.h"
 #include "LockKeyState.h"
 #include "Menus.h"
 #include "Printing.h"
+#include "PromptService.h"
 #include "QorDoc.h"
 #include "QorView.h"
 #include "RecentFileList.h"
@@ -23,6 +25,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -291,6 +294,19 @@ void CMainFrame::DragAcceptFiles(bool bAccept) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Work running under the window stops first; the document's questions
+    // come once it has.
+    if (CExchangeProgress* work = CExchangeProgress::Running()) {
+        event->ignore();
+        CString question = res::LoadString(IDS_STOP_WORK_TO_CLOSE);
+        question.replace(question.find("%1"), 2, FromQString(work->WorkName()));
+        if (AfxMessageBox(question, MB_YESNO) == IDYES && CExchangeProgress::Running() == work)
+            work->StopThen([frame = QPointer<CMainFrame>(this)] {
+                if (frame)
+                    frame->close();
+            });
+        return;
+    }
     if (m_docTemplate.SaveModified())
         event->accept();
     else

@@ -105,6 +105,8 @@ int RunMerge(const std::vector<std::string>& args) {
     if (out.empty())
         throw CUsageError("needs -o OUT, the file to write");
 
+    // Merging in place is a read-modify-write of OUT.
+    const CDocumentLock lock = LockDocument(out);
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
     const auto clusters = FindDuplicates(Persons(doc));

@@ -10,6 +10,8 @@
 #include "ValueLimits.h"
 
 #include <iostream>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -96,8 +98,43 @@ int RunExport(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+// Whether a failure to start a thread is the system's lack of memory.
+bool IsShortage(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again ||
+           e.code() == std::errc::not_enough_memory;
+}
+
+std::string QuotedList(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "\"" : ", \"") + path + "\"";
+    return text;
+}
+
+int Import(const ImportArguments& parsed);
+
+} // namespace
+
 int RunImport(const std::vector<std::string>& args) {
     const ImportArguments parsed = ParseImportArguments(args);
+    // The output is committed last: whatever fails before, nothing is written.
+    try {
+        return Import(parsed);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (!IsShortage(e))
+            throw CWriteError(std::string("cannot import: ") + e.what());
+    }
+    std::cerr << "pnx import: Not enough memory to import " << QuotedList(parsed.inputs)
+              << "; nothing was written.\n";
+    return 1;
+}
+
+namespace {
+
+int Import(const ImportArguments& parsed) {
     CImportBatch batch;
     for (const std::string& input : parsed.inputs) {
         const CInputBytes file(input);
@@ -140,6 +177,7 @@ int RunImport(const std::vector<std::string>& args) {
     }
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
+    const CDocumentLock lock = LockDocument(into ? parsed.intoDocument : parsed.newDocument);
     if (into)
         LoadDocument(parsed.intoDocument, doc);
     if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {
@@ -159,3 +197,5 @@ int RunImport(const std::vector<std::string>& args) {
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     return 0;
 }
+
+} // namespace

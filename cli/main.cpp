@@ -90,6 +90,9 @@ int Run(const std::string& name, const Command& command, const std::vector<std::
         return fail(e, 1);
     } catch (const CWriteError& e) {
         return fail(e, 1);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pnx " << name << ": not enough memory\n";
+        return 1;
     }
 }
 

@@ -24,6 +24,15 @@ constexpr std::array kStrings{
                 "field."},
     StringEntry{IDS_CONFIRM_DELETE, "Are you sure you want to delete this entry?"},
     StringEntry{IDS_CONFIRM_DELETEGROUP, "Are you sure you want to delete this group?"},
+    StringEntry{IDS_FILE_CHANGED_ON_DISK,
+                "%1 has been changed by another program since it was opened or saved.\n\n"
+                "Do you want to overwrite it?"},
+    StringEntry{IDS_STOP_WORK_TO_CLOSE,
+                "%1 is still running.\n\nDo you want to stop it and close the window?"},
+    StringEntry{IDS_NO_MEMORY_TO_IMPORT,
+                "Not enough memory to import %1.\n\nThe document is unchanged."},
+    StringEntry{IDS_FILES_NOT_OPENED, "%1 files handed over could not be opened:\n"},
+    StringEntry{IDS_FILES_NOT_OPENED_MORE, "and %1 more."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -60,8 +60,10 @@ public:
     void OnContextCommand(unsigned id);
     QPoint KeyboardMenuPoint() const;
 
-    // Contacts from and to vCard and CSV files.
+    // Contacts from and to vCard and CSV files. A lack of memory leaves
+    // the document as it was, with a message.
     void OnFileImport();
+    void ImportFiles(const std::vector<CString>& paths);
     void OnFileExport();
 
     // Output: the formatted report and printing.

@@ -7,13 +7,17 @@
 #include "ExchangeProgress.h"
 #include "FileDialogService.h"
 #include "PromptService.h"
+#include "Resource.h"
 #include "SafeFile.h"
+#include "StringTable.h"
 #include "Text.h"
 #include "ValueLimits.h"
 
 #include <QFileInfo>
 
 #include <array>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -78,7 +82,7 @@ namespace {
 // after Cancel in the progress dialog).
 std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
     CImportBatch batch;
-    CExchangeProgress progress(QObject::tr("Importing contacts..."));
+    CExchangeProgress progress(QObject::tr("Importing contacts..."), QObject::tr("The import"));
     for (const CString& path : paths) {
         std::string bytes;
         try {
@@ -106,7 +110,7 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
 std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
                                                         contactexport::Format format,
                                                         CSafeFileWriter& file) {
-    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
+    CExchangeProgress progress(QObject::tr("Exporting contacts..."), QObject::tr("The export"));
     return contactexport::ExportTo(
         persons, format,
         [&file](QByteArrayView piece) {
@@ -117,12 +121,59 @@ std::optional<contactexport::Result> ExportWithProgress(const CPersonList& perso
 
 } // namespace
 
+namespace {
+
+// Whether a failure to start a thread is the system's lack of memory.
+bool IsShortage(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again ||
+           e.code() == std::errc::not_enough_memory;
+}
+
+CString QuotedList(const std::vector<CString>& paths) {
+    CString text;
+    for (const CString& path : paths)
+        text += (text.empty() ? "" : ", ") + Quoted(path);
+    return text;
+}
+
+// Adds the batch to the document whole, or not at all.
+contactimport::AddResult AddWhole(CImportBatch& batch, CQorDoc& document) {
+    const std::size_t persons = document.m_personList.GetCount();
+    const std::size_t groups = document.m_groupList.size();
+    try {
+        return contactimport::Add(batch, document);
+    } catch (const std::bad_alloc&) {
+        while (document.m_personList.GetCount() > persons)
+            delete document.m_personList.RemoveTail();
+        document.m_groupList.resize(groups);
+        throw;
+    }
+}
+
+} // namespace
+
 void CQorView::OnFileImport() {
     const std::optional<CFileChoice> choice =
         CFileDialogService::Instance().Choose(ImportRequest());
     if (!choice)
         return;
-    std::optional<CImportBatch> batch = ReadFiles(choice->paths);
+    try {
+        ImportFiles(choice->paths);
+        return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (!IsShortage(e)) {
+            AfxMessageBox("Cannot import " + QuotedList(choice->paths) + ": " + e.what() + ".");
+            return;
+        }
+    }
+    CString text = res::LoadString(IDS_NO_MEMORY_TO_IMPORT);
+    text.replace(text.find("%1"), 2, QuotedList(choice->paths));
+    AfxMessageBox(text);
+}
+
+void CQorView::ImportFiles(const std::vector<CString>& paths) {
+    std::optional<CImportBatch> batch = ReadFiles(paths);
     if (!batch)
         return;
     if (batch->persons.empty()) {
@@ -136,7 +187,7 @@ void CQorView::OnFileImport() {
     }
     UpdateData(true);
     const QString leftOut = contactimport::LeftOutWarning(*batch);
-    const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
+    const contactimport::AddResult added = AddWhole(*batch, *m_pDocument);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
     const QString summary = contactimport::Summary(*batch, added);
