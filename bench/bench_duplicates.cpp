@@ -41,8 +41,8 @@ const char* const kLast[] = {"Smith",
                              "Moreau",
                              "Tanaka",
                              "M\xFCller",
-                             "Garc\xED"
-                             "a",
+                             ("Garc\xED"
+                              "a"), // one name: the hex escape ends before the a
                              "Novak",
                              "Kowalski",
                              "Rossi",
