@@ -6,6 +6,7 @@
   QListView), in a real X server (Xvfb) with a window manager (openbox);
   pnx report and pnx dump against abook --convert of the same contacts to CSV, with the peak
   memory of pnx dump; pnx check against bench_bare check (read the file, copy every field);
+  pnx duplicates against bench_namehash (the file read plainly, its folded names in a hash map);
   pnx check of an empty document against bench_qtcore (Qt Core reading the file with QFile).
 
   bench/bench_process.py [BUILD_DIR]
@@ -116,6 +117,7 @@ def main():
     zandrel, pnx = f"{build}/app/zandrel", f"{build}/cli/pnx"
     bare, makedoc = f"{build}/bench/bench_bare", f"{build}/bench/bench_makedoc"
     qtcore = f"{build}/bench/bench_qtcore"
+    namehash = f"{build}/bench/bench_namehash"
     tmp = tempfile.mkdtemp(prefix="zandrel-bench-")
     desktop = Desktop(tmp)
     rows = {}
@@ -142,6 +144,9 @@ def main():
                 median_ms(ROUNDS, timed([pnx, "report", doc])), abook, 0.7)
             row("pnx dump (vs abook --convert to CSV)", size,
                 median_ms(ROUNDS, timed([pnx, "dump", doc])), abook, 1.5)
+            row("pnx duplicates (vs a hash of folded names)", size,
+                median_ms(ROUNDS, timed([pnx, "duplicates", doc])),
+                median_ms(ROUNDS, timed([namehash, doc])), 1.5)
             row("pnx check (vs read + copy every field)", size,
                 median_ms(ROUNDS, timed([pnx, "check", doc])),
                 median_ms(ROUNDS, timed([bare, "check", doc])), 1.2)
@@ -168,7 +173,7 @@ def main():
             f"{sizes[s][0]:8.1f} {sizes[s][1]:8.1f} {sizes[s][0] / sizes[s][1]:5.2f} "
             f"{verdict(sizes[s][0] / sizes[s][1] <= goal):7s}" for s in SIZES)
         print(f"{name:44s} | {cells} | <= {goal:.1f}")
-    print(f"{'pnx check of an empty document (vs Qt Core + QFile)':44s} | {empty_check:8.1f} "
+    print(f"{'pnx check, empty document (vs QFile read)':44s} | {empty_check:8.1f} "
           f"{empty_base:8.1f} {empty_check / empty_base:5.2f} "
           f"{verdict(empty_check / empty_base <= 1.5):7s} | <= 1.5")
     print(f"pnx dump peak memory at 65,535: {dump_peak:.0f} MB; the file {file_mb:.1f} MB, "
