@@ -1,7 +1,8 @@
-// Finding duplicates among 65,535 persons, about 2% of them copies of others
+// Finding duplicates among 1,000 and 65,535 persons, about 2% of them copies of others
 // under another spelling, against a baseline measured in the same run: one
 // pass that computes every person's name and phone keys and groups equal keys
 // in a hash map.
+#include "BenchDocument.h"
 #include "DuplicateFinder.h"
 
 #include <algorithm>
@@ -29,9 +30,6 @@ template <typename F> double Best(int runs, F f) {
     return best;
 }
 
-constexpr std::size_t kPersons = 65535;
-constexpr std::size_t kCopies = kPersons / 50;
-
 const char* const kFirst[] = {"Anna",  "Ben",   "Carla", "Dmitri", "Eve",  "Farid", "Greta",
                               "Hiro",  "Ines",  "Jamal", "Kofi",   "Lena", "Mateo", "Nadia",
                               "Oskar", "Priya", "Quinn", "Rosa",   "Sven", "Tomas"};
@@ -41,8 +39,8 @@ const char* const kLast[] = {"Smith",
                              "Moreau",
                              "Tanaka",
                              "M\xFCller",
-                             "Garc\xED"
-                             "a",
+                             ("Garc\xED"
+                              "a"), // one name: the hex escape ends before the a
                              "Novak",
                              "Kowalski",
                              "Rossi",
@@ -88,11 +86,13 @@ CPerson Respelled(const CPerson& original, std::mt19937& random) {
     return copy;
 }
 
-std::vector<CPerson> MakePersons(std::vector<std::pair<std::size_t, std::size_t>>& planted) {
+std::vector<CPerson> MakePersons(std::size_t count,
+                                 std::vector<std::pair<std::size_t, std::size_t>>& planted) {
+    const std::size_t copies = count / 50;
     std::mt19937 random(65535);
     std::vector<CPerson> persons;
-    persons.reserve(kPersons);
-    while (persons.size() < kPersons - kCopies) {
+    persons.reserve(count);
+    while (persons.size() < count - copies) {
         CPerson p;
         // Surnames of four syllables, now and then a common one, keep most names apart.
         std::string last = kLast[random() % 12];
@@ -110,8 +110,8 @@ std::vector<CPerson> MakePersons(std::vector<std::pair<std::size_t, std::size_t>
         p.m_strNotes = "Met at the club.";
         persons.push_back(std::move(p));
     }
-    while (persons.size() < kPersons) {
-        const std::size_t original = random() % (kPersons - kCopies);
+    while (persons.size() < count) {
+        const std::size_t original = random() % (count - copies);
         planted.emplace_back(original, persons.size());
         persons.push_back(Respelled(persons[original], random));
     }
@@ -160,11 +160,11 @@ std::size_t Baseline(const std::vector<const CPerson*>& persons) {
     return shared;
 }
 
-} // namespace
-
-int main() {
+// Times finding duplicates among count persons against the baseline and prints
+// the row.
+void Measure(std::size_t count) {
     std::vector<std::pair<std::size_t, std::size_t>> planted;
-    const std::vector<CPerson> persons = MakePersons(planted);
+    const std::vector<CPerson> persons = MakePersons(count, planted);
     std::vector<const CPerson*> pointers;
     for (const CPerson& p : persons)
         pointers.push_back(&p);
@@ -190,7 +190,15 @@ int main() {
                 "their original\n",
                 clusters.size(), clustered, found, planted.size());
     std::printf("find duplicates: %.1f ms, baseline (name and phone keys in a hash map) %.1f ms, "
-                "ratio %.2f (goal 2, and under 1000 ms)\n",
-                find * 1e3, base * 1e3, find / base);
+                "ratio %.2f (goal 2: %s; under 1000 ms: %s)\n",
+                find * 1e3, base * 1e3, find / base, bench::Verdict(find / base <= 2),
+                bench::Verdict(find < 1.0));
+}
+
+} // namespace
+
+int main() {
+    for (const std::size_t count : {std::size_t{1000}, std::size_t{65535}})
+        Measure(count);
     return 0;
 }

@@ -173,9 +173,11 @@ void Compare(const char* what, CPageSet& pages, QPrinter& printer, const QString
         best = std::min(best, Ours(pages, printer));
         bestBare = std::min(bestBare, Bare(drawn, printer.pageLayout(), bare));
     }
+    constexpr double kGoal = 1.1;
     std::printf("%-22s %6zu pages %8zu strings and lines  ours %8.0f ms  bare QPainter %8.0f ms  "
-                "ratio %.2f\n",
-                what, drawn.pages.size(), strings, best, bestBare, best / bestBare);
+                "ratio %.2f (goal %.1f: %s)\n",
+                what, drawn.pages.size(), strings, best, bestBare, best / bestBare, kGoal,
+                best / bestBare <= kGoal ? "met" : "NOT met");
 }
 
 } // namespace

@@ -80,7 +80,7 @@ private slots:
         Twice();
         Add("Ann Smith", "");
         Show();
-        FindDuplicates([this](CDuplicatesDlg& dialog) {
+        FindDuplicates([](CDuplicatesDlg& dialog) {
             QCOMPARE(Entries(dialog.m_lbClusters),
                      (QStringList{"3 (name): Ann Smith; Smith, Ann; Ann Smith",
                                   "2 (name): Bob Jones; bob  jones"}));
@@ -161,7 +161,7 @@ private slots:
         Show();
         CScopedService<CHelpService, CRecordingHelp> help;
         CRecordingHelp* recorder = help.get();
-        FindDuplicates([this, recorder](CDuplicatesDlg& dialog) {
+        FindDuplicates([recorder](CDuplicatesDlg& dialog) {
             QCOMPARE(QApplication::focusWidget(), dialog.m_lbClusters.Widget());
             std::vector<QWidget*> expected{dialog.m_lbPersons.Widget()};
             for (int i = 0; i < 8; ++i)
