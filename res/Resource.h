@@ -160,6 +160,15 @@ constexpr int IDS_ADD_FAILED = 129;
 constexpr int IDS_UPDATE_FAILED = 130;
 constexpr int IDS_CONFIRM_DELETE = 132;
 constexpr int IDS_CONFIRM_DELETEGROUP = 133;
+// What screen readers are told.
+constexpr int IDS_PEOPLE_COUNTED = 420;
+constexpr int IDS_GROUPS_COUNTED = 421;
+constexpr int IDS_PERSON_ADDED = 422;
+constexpr int IDS_PERSON_UPDATED = 423;
+constexpr int IDS_PERSON_DELETED = 424;
+constexpr int IDS_PERSONS_MERGED = 425;
+constexpr int IDS_DELETE_PERSON_DESCRIPTION = 426;
+constexpr int IDS_DELETE_GROUP_DESCRIPTION = 427;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;
