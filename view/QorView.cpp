@@ -370,11 +370,11 @@ CQorView::StoreResult CQorView::AddPerson() {
     ClearFields();
     m_lbPeople.SetCurSel(i);
     m_nShownIndex = i;
+    Page().Announce(NamedText(IDS_PERSON_ADDED, person->m_strName));
     UpdateCounts();
     UpdateData(false);
     m_bChanged = false;
     m_pDocument->SetModifiedFlag(true);
-    Page().Announce(NamedText(IDS_PERSON_ADDED, person->m_strName));
     return StoreResult::Stored;
 }
 
