@@ -1,7 +1,8 @@
-// The controls of every template as a screen reader names them, through Qt's
-// accessibility API.
+// The controls of every template and the menu items as a screen reader names
+// them, through Qt's accessibility API.
 #include "Announcement.h"
 #include "DialogPage.h"
+#include "MenuItemAccessible.h"
 #include "Resource.h"
 #include "SortedListModel.h"
 
@@ -9,7 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -108,6 +111,32 @@ private slots:
                 break;
             }
         }
+    }
+
+    void aMenuItemIsNamedWithoutItsShortcut() {
+        CMenuItemAccessible::InstallFactory();
+        QMenu menu;
+        QAction* item = menu.addAction("&New\tCtrl+N");
+        item->setStatusTip("Create a new document");
+        menu.addAction("Fi&nd && replace");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&menu);
+        QCOMPARE(iface->childCount(), 2);
+        QAccessibleInterface* first = iface->child(0);
+        QCOMPARE(first->text(QAccessible::Name), QString("New"));
+        QCOMPARE(first->text(QAccessible::Accelerator), QString("Ctrl+N"));
+        QCOMPARE(first->text(QAccessible::Description), QString("Create a new document"));
+        QCOMPARE(first->role(), QAccessible::MenuItem);
+        QCOMPARE(first->parent(), iface);
+        QCOMPARE(first->actionInterface()->keyBindingsForAction(
+                     QAccessibleActionInterface::pressAction()),
+                 QStringList{"Ctrl+N"});
+        QSignalSpy triggered(item, &QAction::triggered);
+        first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(triggered.count(), 1);
+        item->setEnabled(false);
+        QVERIFY(first->state().disabled);
+        // An item without a shortcut is Qt's own.
+        QCOMPARE(iface->child(1)->text(QAccessible::Name), QString("Find & replace"));
     }
 
     void theTwoDeleteButtonsAreToldApart() {
