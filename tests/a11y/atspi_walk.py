@@ -3,7 +3,7 @@
 does: starts it in its own X server, walks the main window and the "Create a
 Group" dialog, and checks the names it finds.
 
-  dbus-run-session -- atspi_walk.py PROGRAM
+  dbus-run-session -- atspi_walk.py PROGRAM DOCUMENT.pnx
 
 Exits 77 (skipped) when the X server, the accessibility bus or pyatspi cannot
 be had, 1 with the reasons when a check fails.
@@ -96,7 +96,7 @@ class Walk:
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
     program = sys.argv[1]
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -114,6 +114,11 @@ def main():
                XDG_DATA_HOME=os.path.join(tmp, "data"),
                XDG_RUNTIME_DIR=tmp)
     os.environ["DISPLAY"] = display
+    # A window manager gives the window the keyboard focus, as on a desktop.
+    wm = None
+    if shutil.which("openbox"):
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
     app_process = None
     try:
         try:
@@ -121,7 +126,9 @@ def main():
             desktop.childCount
         except Exception as error:
             skip(f"no accessibility bus: {error}")
-        app_process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+        document = os.path.join(tmp, "persons.pnx")
+        shutil.copyfile(sys.argv[2], document)
+        app_process = subprocess.Popen([program, document], env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
 
         def find_app():
@@ -154,8 +161,9 @@ def main():
         city = next((o for o in objects if described(o) == ("combo box", "City")), None)
         walk.check(city is not None and walk.labelled_by(city) == ["City"],
                    "the City box is labelled by its caption")
-        walk.check(any(role == "label" and name == "0 of 0 persons" for role, name in seen),
-                   "the people counter reads '0 of 0 persons'")
+        counters = [name for role, name in seen if role == "label" and name.endswith(" persons")]
+        walk.check(len(counters) == 1 and " of " in counters[0],
+                   f"the people counter is one name: {counters}")
         items = [name for role, name in seen if role in ("menu item", "check menu item")]
         walk.check("New" in items and not any("\t" in name for name in items),
                    "menu items are named without their shortcut")
@@ -165,8 +173,26 @@ def main():
         deletes = [o.description for o in buttons if o.name == "Delete"]
         walk.check(len(deletes) == 2 and len(set(deletes)) == 2 and all(deletes),
                    "the two Delete buttons are described apart")
-        walk.check(any(role == "list" and name == "People, Places and Things"
-                       for role, name in seen), "the people list is named")
+        people = next((o for o in objects
+                       if described(o) == ("list", "People, Places and Things")), None)
+        walk.check(people is not None, "the people list is named")
+        if people is not None:
+            table = people.queryTable()
+            walk.check(table.nSelectedRows == 1 and table.getSelectedRows() == [0],
+                       "the people list says its first row is selected")
+            walk.check(people.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS),
+                       "the people list manages its rows")
+            second = people.getChildAtIndex(1)
+            table.addRowSelection(1)
+            shown = wait_for(lambda: name_field.queryText().getText(0, -1) == second.name, 5)
+            walk.check(bool(shown) and table.getSelectedRows() == [1],
+                       "selecting a row through the table shows that person")
+            if wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE), 5):
+                people.queryComponent().grabFocus()
+                focused = wait_for(lambda: second.getState().contains(pyatspi.STATE_FOCUSED), 5)
+                walk.check(bool(focused), "in the focused list the caret row has the focus")
+            else:
+                print("skip  the window never became active: no focus to check")
 
         # A dialog, opened as a screen reader would: the button's action.
         create = next((o for o in buttons if o.name == "Create"), None)
@@ -206,6 +232,9 @@ def main():
         if app_process is not None:
             app_process.kill()
             app_process.wait()
+        if wm is not None:
+            wm.terminate()
+            wm.wait()
         xvfb.send_signal(signal.SIGTERM)
         xvfb.wait()
         shutil.rmtree(tmp, ignore_errors=True)
