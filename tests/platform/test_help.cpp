@@ -268,6 +268,14 @@ void TestHelp::aScreenReaderHearsThePageAndTheLinkAndEscCloses() {
     QTest::keyClick(browser, Qt::Key_Return);
     QVERIFY(window->Source() != Topic("index.html"));
     QTRY_COMPARE(window->LastAnnouncement(), browser->documentTitle());
+    // The keys the help pages name for Back, Forward and Index; a button
+    // pressed by its key clicks a moment later.
+    QTest::keyClick(browser, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(window->Source(), Topic("index.html"));
+    QTest::keyClick(browser, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(window->Source() != Topic("index.html"));
+    QTest::keyClick(browser, Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(window->Source(), Topic("index.html"));
 
     QTest::keyClick(browser, Qt::Key_Escape);
     QVERIFY(!window->isVisible());

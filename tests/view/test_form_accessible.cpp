@@ -1,6 +1,7 @@
 // The form as a screen reader meets it: the caret row as the focus, one
 // change per refill of the people list, what Add, Update and Delete say, and
 // letters typed in the list.
+#include "DuplicatesDlg.h"
 #include "FormFixture.h"
 #include "ListBoxWidget.h"
 #include "StringTable.h"
@@ -122,6 +123,27 @@ private slots:
         ClickButton(m_view->m_btnDelete);
         QTRY_VERIFY(page.LastAnnouncement().startsWith("Adams deleted."));
         QVERIFY(page.LastAnnouncement().contains("4 of 4 persons"));
+    }
+
+    void aMergeIsSaid() {
+        Add("Ann Smith", "Rome");
+        Add("Smith, Ann", "Roma");
+        Add("Cy Young", "Lyon");
+        Show();
+        QString said;
+        CDialog::SetModalDriver([&said](CDialog& dialog) {
+            dialog.windowHandle()->requestActivate();
+            if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }))
+                return;
+            QTest::keyClick(&dialog, Qt::Key_M, Qt::AltModifier);
+            if (QTest::qWaitFor([&] { return !dialog.Page().LastAnnouncement().isEmpty(); }))
+                said = dialog.Page().LastAnnouncement();
+            dialog.EndDialog(IDCANCEL);
+        });
+        m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
+        CDialog::SetModalDriver({});
+        QCOMPARE(said, QString("2 persons merged into Smith, Ann."));
+        QTRY_VERIFY(m_view->Page().LastAnnouncement().contains("2 of 2 persons"));
     }
 
     void lettersTypedNeverAnswerTheQuestionAboutChanges() {
