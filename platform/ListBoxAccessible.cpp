@@ -1,5 +1,6 @@
 #include "ListBoxAccessible.h"
 
+#include "AtSpiSignals.h"
 #include "ListBoxWidget.h"
 #include "Text.h"
 
@@ -297,6 +298,8 @@ void CListBoxAnnouncer::AnnounceFocus(int caret) {
     focus.setChild(caret);
     QAccessible::updateAccessibility(&focus);
     m_nFocusAnnounced = caret;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list);
+    CAtSpiSignals::ActiveDescendantChanged(list, list->child(caret), caret);
 }
 
 void CListBoxAnnouncer::RowsChanged() {
@@ -341,6 +344,7 @@ void CListBoxAnnouncer::AnnounceSelection(const std::vector<int>& selected) {
                         std::back_inserter(removed));
     if (added.empty() && removed.empty())
         return;
+    CAtSpiSignals::SelectionChanged(QAccessible::queryAccessibleInterface(m_list));
     if (m_list->Kind() == CListBoxWidget::Single) {
         QAccessibleEvent event(m_list, QAccessible::Selection);
         if (!added.empty())

@@ -95,7 +95,11 @@ class Walk:
         return names
 
 
+GLib = None
+
+
 def main():
+    global GLib
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     program = sys.argv[1]
@@ -103,6 +107,7 @@ def main():
         skip("no session bus (run under dbus-run-session)")
     try:
         import pyatspi
+        from gi.repository import GLib
     except ImportError:
         skip("no pyatspi")
 
@@ -191,6 +196,38 @@ def main():
                 people.queryComponent().grabFocus()
                 focused = wait_for(lambda: second.getState().contains(pyatspi.STATE_FOCUSED), 5)
                 walk.check(bool(focused), "in the focused list the caret row has the focus")
+                # Moving in the focused list: the events a screen reader follows.
+                heard = []
+                listener = lambda event: heard.append((event.type, described(event.source),
+                                                       described(event.any_data)
+                                                       if hasattr(event.any_data, "name")
+                                                       else None))
+                kinds = ("object:selection-changed", "object:active-descendant-changed", "focus:")
+                for kind in kinds:
+                    pyatspi.Registry.registerEventListener(listener, kind)
+                third = people.getChildAtIndex(2)
+                table.addRowSelection(2)
+                context = GLib.MainContext.default()
+
+                def arrived():
+                    while context.iteration(False):
+                        pass
+                    types = {kind for kind, _, _ in heard}
+                    return {"object:selection-changed", "object:active-descendant-changed",
+                            "focus:"} <= types
+                wait_for(arrived, 5)
+                for kind in kinds:
+                    pyatspi.Registry.deregisterEventListener(listener, kind)
+                types = {kind for kind, _, _ in heard}
+                walk.check("object:selection-changed" in types,
+                           "the list says its selection changed")
+                descendant = [data for kind, _, data in heard
+                              if kind == "object:active-descendant-changed"]
+                walk.check(descendant == [("list item", third.name)],
+                           f"the list says its current row is {third.name!r}: {descendant}")
+                walk.check(("focus:", ("list item", third.name)) in
+                           [(kind, source) for kind, source, _ in heard],
+                           "the new current row takes the focus")
             else:
                 print("skip  the window never became active: no focus to check")
 
