@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+RUNS = 3
+
 EVENTS = ["object:children-changed", "object:state-changed", "object:property-change",
           "object:selection-changed", "object:active-descendant-changed", "focus:"]
 
@@ -90,26 +92,35 @@ def main():
             if not k.startswith("DBUS_") and k not in ("AT_SPI_BUS_ADDRESS",
                                                        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
     base.update(DISPLAY=display, HOME=tmp, XDG_RUNTIME_DIR=tmp)
+    # Off and on take turns; each keeps its best median, so a busy moment of
+    # the machine falls on neither alone.
+    offs, ons = [], []
     try:
-        off = run_bench(bench, dict(base, QT_QPA_PLATFORM="xcb"))
-        out = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                              "--inner", bench], env=base, capture_output=True, text=True,
-                             check=True).stdout
-        on = {}
-        for line in out.splitlines():
-            key, _, value = line.partition(" ")
-            on[key] = value
+        for _ in range(RUNS):
+            offs.append(run_bench(bench, dict(base, QT_QPA_PLATFORM="xcb")))
+            out = subprocess.run(["dbus-run-session", "--", sys.executable,
+                                  os.path.abspath(__file__), "--inner", bench], env=base,
+                                 capture_output=True, text=True, check=True).stdout
+            on = {}
+            for line in out.splitlines():
+                key, _, value = line.partition(" ")
+                on[key] = value
+            ons.append(on)
     finally:
         xvfb.terminate()
         xvfb.wait()
-    print(f"accessibility off: {off.get('accessibility')}, on: {on.get('accessibility')}")
+    off = {key: min(float(run[key]) for run in offs) for key in ("group", "all")}
+    on = dict(ons[-1])
+    on.update({key: min(float(run[key]) for run in ons) for key in ("group", "all")})
+    print(f"accessibility off: {offs[0].get('accessibility')}, on: {on.get('accessibility')}; "
+          f"best of {RUNS} runs each")
     print(f"{'65,535 persons':32} {'off ms':>9} {'on ms':>9} {'on/off':>7} {'goal':>5}")
     worst = 0.0
     for key, name in (("group", "click one group of 200"), ("all", 'click "***All Groups***"')):
         a, b = float(off[key]), float(on[key])
         worst = max(worst, b / a)
         print(f"{name:32} {a:9.1f} {b:9.1f} {b / a:7.2f} {1.2:5.1f}")
-    print(f"events the listener received: {on.get('events', '')}")
+    print(f"events the listener received in one run: {on.get('events', '')}")
     print("goal met" if worst <= 1.2 else "goal NOT met")
 
 

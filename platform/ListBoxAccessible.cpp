@@ -345,6 +345,10 @@ void CListBoxAnnouncer::AnnounceSelection(const std::vector<int>& selected) {
     if (added.empty() && removed.empty())
         return;
     CAtSpiSignals::SelectionChanged(QAccessible::queryAccessibleInterface(m_list));
+    // Row by row only where the user is: a list refilled or filtered while
+    // another control has the focus says once that its selection changed.
+    if (!m_list->hasFocus())
+        return;
     if (m_list->Kind() == CListBoxWidget::Single) {
         QAccessibleEvent event(m_list, QAccessible::Selection);
         if (!added.empty())
