@@ -6,6 +6,7 @@
 #include "HelpService.h"
 #include "Images.h"
 #include "LockKeyState.h"
+#include "MenuItemAccessible.h"
 #include "Menus.h"
 #include "Printing.h"
 #include "PromptService.h"
@@ -120,6 +121,7 @@ QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
 }
 
 void CMainFrame::LoadMenu() {
+    CMenuItemAccessible::InstallFactory();
     for (const res::MenuItemTemplate& popup : res::LoadMenu(IDR_MAINFRAME)) {
         QMenu* menu = menuBar()->addMenu(MenuText(popup.text));
         for (const res::MenuItemTemplate& item : popup.items) {
@@ -168,6 +170,9 @@ void CMainFrame::CreateToolBar() {
         QAction* action = Action(id);
         action->setIcon(QIcon(bitmap.copy(image++ * kButtonWidth, 0, kButtonWidth, kButtonHeight)));
         m_toolBar->addAction(action);
+        // Its name, as the menu item's, is the text before the shortcut.
+        if (QWidget* button = m_toolBar->widgetForAction(action))
+            button->setAccessibleName(CMenuItemAccessible::NameOf(action->text()));
     }
     connect(m_toolBar, &QToolBar::visibilityChanged, Action(ID_VIEW_TOOLBAR), &QAction::setChecked);
 }

@@ -165,6 +165,15 @@ constexpr int IDS_STOP_WORK_TO_CLOSE = 401;
 constexpr int IDS_NO_MEMORY_TO_IMPORT = 402;
 constexpr int IDS_FILES_NOT_OPENED = 403;
 constexpr int IDS_FILES_NOT_OPENED_MORE = 404;
+// What screen readers are told.
+constexpr int IDS_PEOPLE_COUNTED = 420;
+constexpr int IDS_GROUPS_COUNTED = 421;
+constexpr int IDS_PERSON_ADDED = 422;
+constexpr int IDS_PERSON_UPDATED = 423;
+constexpr int IDS_PERSON_DELETED = 424;
+constexpr int IDS_PERSONS_MERGED = 425;
+constexpr int IDS_DELETE_PERSON_DESCRIPTION = 426;
+constexpr int IDS_DELETE_GROUP_DESCRIPTION = 427;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

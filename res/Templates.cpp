@@ -225,7 +225,29 @@ constexpr std::array kDialogs{
                    false, kPrintLabelsControls},
 };
 
+constexpr std::array kFormCounters{
+    CounterTemplate{IDC_PEOPLESHOWN, IDC_PEOPLETOTAL, IDS_PEOPLE_COUNTED},
+    CounterTemplate{IDC_GROUPSSELECTED, IDC_GROUPSTOTAL, IDS_GROUPS_COUNTED},
+};
+
+constexpr std::array kFormDescriptions{
+    DescriptionTemplate{IDC_DELETE, IDS_DELETE_PERSON_DESCRIPTION},
+    DescriptionTemplate{IDC_DELETEGROUP, IDS_DELETE_GROUP_DESCRIPTION},
+};
+
 } // namespace
+
+std::span<const CounterTemplate> FindCounters(int dialogId) {
+    if (dialogId == IDD_QOR_FORM)
+        return kFormCounters;
+    return {};
+}
+
+std::span<const DescriptionTemplate> FindDescriptions(int dialogId) {
+    if (dialogId == IDD_QOR_FORM)
+        return kFormDescriptions;
+    return {};
+}
 
 const DialogTemplate* FindDialogTemplate(int id) {
     for (const DialogTemplate& dialog : kDialogs)

@@ -3,6 +3,7 @@
 #include "HelpService.h"
 #include "PersonMerge.h"
 #include "Resource.h"
+#include "StringTable.h"
 #include "Text.h"
 
 #include <QComboBox>
@@ -166,7 +167,12 @@ void CDuplicatesDlg::OnMerge() {
             merged.*kPersonFields[i].member = m_fieldValues[i][static_cast<std::size_t>(chosen)];
     }
     merged.m_groups = MergedGroups({cluster.begin(), cluster.end()});
+    const std::size_t count = cluster.size();
     CPerson* kept = MergePersons(*m_pDocument, cluster, merged);
+    const char* said = res::LoadString(IDS_PERSONS_MERGED);
+    if (kept)
+        Page().Announce(
+            QString::fromLatin1(said ? said : "").arg(count).arg(ToQString(kept->m_strName)));
     RemoveCluster(index);
     if (m_onMerged)
         m_onMerged(kept);
