@@ -229,8 +229,14 @@ TEST_F(PnxWriters, AnInputCutShortWhileItIsReadIsNeverAFault) {
             const std::size_t persons = NamesIn("new.pnx").size();
             EXPECT_TRUE(persons == static_cast<std::size_t>(kCards) || persons == cardsAfterTheCut)
                 << "round " << round << ": " << persons << " persons";
-        } else
-            EXPECT_NE(run->Errors().find(File("input.vcf")), std::string::npos) << run->Errors();
+        } else {
+            // Refused naming the file, or, started after the cut, a file whose
+            // last card is cut off: too many entries left out to import.
+            const std::string& errors = run->Errors();
+            EXPECT_TRUE(errors.find(File("input.vcf")) != std::string::npos ||
+                        errors.find("left out") != std::string::npos)
+                << errors;
+        }
     }
 }
 
