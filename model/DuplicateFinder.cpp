@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 namespace {
 
 constexpr std::size_t kRunWindow = 48;      // pairs looked at per person within one key
 constexpr std::size_t kLargestCluster = 64; // no cluster grows beyond this
+constexpr std::size_t kPersonsPerThread = 4096;
+constexpr std::size_t kPhonesPerThread = 64; // each takes libphonenumber some 30 us
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -20,6 +23,26 @@ std::uint64_t Mix(std::uint64_t x) {
 
 std::uint64_t Hash(std::string_view text) {
     return std::hash<std::string_view>{}(text);
+}
+
+// Calls work(i) for every i below count, in pieces on several threads when
+// there is enough to do.
+template <typename Work> void InParallel(std::size_t count, std::size_t perThread, Work work) {
+    const std::size_t threads =
+        count < 2 * perThread
+            ? 1
+            : std::min<std::size_t>(
+                  {std::max(1u, std::thread::hardware_concurrency()), 8, count / perThread});
+    const auto piece = [&](std::size_t part) {
+        for (std::size_t i = count * part / threads; i < count * (part + 1) / threads; ++i)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(piece, part);
+    piece(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 enum KeyKind : std::uint64_t { kName = 1, kEmail, kPhone, kTypo };
@@ -146,16 +169,17 @@ class CSearch {
 public:
     CSearch(const std::vector<const CPerson*>& persons, const CPhoneNumbers* phones)
         : m_phones(phones) {
-        m_profiles.reserve(persons.size());
-        for (const CPerson* person : persons)
-            m_profiles.emplace_back(*person);
+        m_profiles.resize(persons.size());
+        InParallel(persons.size(), kPersonsPerThread,
+                   [&](std::size_t i) { m_profiles[i] = CDuplicateProfile(*persons[i]); });
         m_canonical.resize(persons.size());
     }
 
     std::vector<DuplicateCluster> Run() {
-        std::vector<KeyEntry> entries = Keys();
+        std::vector<KeyEntry> entries = Shared(Keys());
         std::sort(entries.begin(), entries.end());
         const std::vector<std::uint64_t> candidates = Candidates(entries);
+        ReadPhones();
         struct Edge {
             int strength;
             std::uint32_t a, b;
@@ -242,22 +266,50 @@ private:
     }
 
     // Names one typing error apart meet under these keys when they share a
-    // street or a ZIP (a phone or an e-mail has its own keys).
+    // ZIP, or without one a street (a phone or an e-mail has its own keys).
     void AddTypoKeys(std::vector<KeyEntry>& entries, std::uint32_t i) const {
         const CDuplicateProfile& p = m_profiles[i];
-        const std::string* const places[] = {&p.m_street, &p.m_zip};
+        const std::string& where = p.m_zip.empty() ? p.m_street : p.m_zip;
+        if (where.empty())
+            return;
         const std::size_t n = p.m_name.size();
-        for (std::uint64_t kind = 0; kind < 2; ++kind) {
-            if (places[kind]->empty())
-                continue;
-            const std::uint64_t place = Mix(Hash(*places[kind]) ^ (kind + 8));
-            ForEachTypoKey(p.m_name, n, place, [&](std::uint64_t key) {
-                entries.push_back({key, i});
-            });
-            ForEachTypoKey(p.m_name, n - 1, place, [&](std::uint64_t key) {
-                entries.push_back({key, i, EntryRole::Looks});
-            });
+        const std::uint64_t place = Mix(Hash(where) ^ (p.m_zip.empty() ? 8 : 9));
+        ForEachTypoKey(p.m_name, n, place, [&](std::uint64_t key) { entries.push_back({key, i}); });
+        ForEachTypoKey(p.m_name, n - 1, place, [&](std::uint64_t key) {
+            entries.push_back({key, i, EntryRole::Looks});
+        });
+    }
+
+    // The entries whose key another entry has too: counted in a hash table,
+    // so only these few are sorted.
+    static std::vector<KeyEntry> Shared(std::vector<KeyEntry> entries) {
+        std::size_t size = 16;
+        while (size < entries.size() * 2)
+            size *= 2;
+        const std::size_t mask = size - 1;
+        struct Slot {
+            std::uint64_t key = 0; // 0: free
+            std::uint32_t count = 0;
+        };
+        std::vector<Slot> slots(size);
+        std::vector<std::uint32_t> slotOf(entries.size());
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const std::uint64_t key = entries[e].key | 1;
+            std::size_t slot = Mix(key) & mask;
+            while (slots[slot].key != 0 && slots[slot].key != key)
+                slot = (slot + 1) & mask;
+            slots[slot].key = key;
+            ++slots[slot].count;
+            slotOf[e] = static_cast<std::uint32_t>(slot);
         }
+        std::size_t kept = 0;
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            if (slots[slotOf[e]].count > 1) {
+                entries[kept] = entries[e];
+                entries[kept++].key |= 1;
+            }
+        entries.resize(kept);
+        return entries;
     }
 
     // The pairs that share a key, each once as (first << 32 | second).
@@ -293,24 +345,30 @@ private:
     void MarkPhone(const KeyEntry& a, const KeyEntry& b) {
         if (a.role != EntryRole::Phone || b.role != EntryRole::Phone)
             return;
-        Canonical(a.person, a.line);
-        Canonical(b.person, b.line);
+        for (const KeyEntry* e : {&a, &b}) {
+            std::vector<std::string>& forms = m_canonical[e->person];
+            if (forms.empty())
+                forms.resize(m_profiles[e->person].m_phones.size());
+            m_toRead.push_back(std::uint64_t{e->person} << 32 | e->line);
+        }
     }
 
-    void Canonical(std::uint32_t person, std::uint32_t line) {
-        std::vector<std::string>& forms = m_canonical[person];
-        if (forms.empty())
-            forms.resize(m_profiles[person].m_phones.size());
-        if (!forms[line].empty())
-            return; // a line that names no number is read again: rare, and cheap
-        const std::string& text = m_profiles[person].m_phones[line];
-        if (m_phones) {
-            forms[line] = m_phones->Canonical(text);
-        } else {
-            for (const char c : text)
-                if (c >= '0' && c <= '9')
-                    forms[line] += c;
-        }
+    void ReadPhones() {
+        std::sort(m_toRead.begin(), m_toRead.end());
+        m_toRead.erase(std::unique(m_toRead.begin(), m_toRead.end()), m_toRead.end());
+        InParallel(m_toRead.size(), kPhonesPerThread, [this](std::size_t i) {
+            const auto person = static_cast<std::uint32_t>(m_toRead[i] >> 32);
+            const auto line = static_cast<std::uint32_t>(m_toRead[i]);
+            const std::string& text = m_profiles[person].m_phones[line];
+            std::string& form = m_canonical[person][line];
+            if (m_phones) {
+                form = m_phones->Canonical(text);
+            } else {
+                for (const char c : text)
+                    if (c >= '0' && c <= '9')
+                        form += c;
+            }
+        });
     }
 
     bool SamePhone(std::uint32_t a, std::uint32_t b) const {
@@ -361,7 +419,8 @@ private:
 
     const CPhoneNumbers* m_phones;
     std::vector<CDuplicateProfile> m_profiles;
-    std::vector<std::vector<std::string>> m_canonical; // per phone line, computed on demand
+    std::vector<std::vector<std::string>> m_canonical; // per phone line, those read
+    std::vector<std::uint64_t> m_toRead;               // person << 32 | line
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -96,40 +97,73 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 64> kNicknam
     {"will", "william"},
 }};
 
-std::string_view FullName(std::string_view word) {
-    for (const auto& [nickname, full] : kNicknames)
-        if (nickname == word)
-            return full;
-    return word;
+template <std::size_t N>
+constexpr std::array<std::string_view, N> Sorted(std::array<std::string_view, N> words) {
+    std::sort(words.begin(), words.end());
+    return words;
+}
+constexpr auto kSortedTitles = Sorted(kTitles);
+
+constexpr auto kSortedNicknames = [] {
+    auto table = kNicknames;
+    std::sort(table.begin(), table.end());
+    return table;
+}();
+
+bool IsTitle(std::string_view word) {
+    return std::binary_search(kSortedTitles.begin(), kSortedTitles.end(), word);
 }
 
-// The folded words of a name, titles and suffixes left out unless nothing else is left.
-std::vector<std::string> NameWords(std::string_view name, bool spelled) {
+std::string_view FullName(std::string_view word) {
+    const auto found =
+        std::lower_bound(kSortedNicknames.begin(), kSortedNicknames.end(), word,
+                         [](const auto& entry, std::string_view w) { return entry.first < w; });
+    return found != kSortedNicknames.end() && found->first == word ? found->second : word;
+}
+
+// The folded words of a name, plain and spelled out, titles and suffixes left
+// out unless nothing else is left.
+struct NameWords {
+    std::vector<std::string> plain, spelled;
+};
+
+NameWords WordsOf(std::string_view name) {
     const std::string folded = collation::SortKey(name);
-    std::vector<std::string> words;
+    NameWords words;
     bool inWord = false;
     for (std::size_t i = 0; i < folded.size(); ++i) {
         const auto c = static_cast<unsigned char>(folded[i]);
-        const std::string_view written = Spelling(static_cast<unsigned char>(name[i]), spelled);
-        if (IsWordByte(c) || !written.empty()) {
-            if (!inWord)
-                words.emplace_back();
-            if (written.empty())
-                words.back() += static_cast<char>(c);
-            else
-                words.back() += written;
+        const auto original = static_cast<unsigned char>(name[i]);
+        const std::string_view plain = Spelling(original, false);
+        if (IsWordByte(c) || !plain.empty()) {
+            if (!inWord) {
+                words.plain.emplace_back();
+                words.spelled.emplace_back();
+            }
+            if (plain.empty()) {
+                words.plain.back() += static_cast<char>(c);
+                words.spelled.back() += static_cast<char>(c);
+            } else {
+                words.plain.back() += plain;
+                words.spelled.back() += Spelling(original, true);
+            }
             inWord = true;
         } else if (!IsApostrophe(c)) {
             inWord = false;
         }
     }
-    std::vector<std::string> kept;
-    for (std::string& word : words)
-        if (std::find(kTitles.begin(), kTitles.end(), word) == kTitles.end())
-            kept.push_back(std::move(word));
-    if (kept.empty())
-        return words; // a name of titles alone is its own name ("Dr." moved, not lost)
-    return kept;
+    std::size_t kept = 0;
+    for (std::size_t w = 0; w < words.plain.size(); ++w)
+        kept += !IsTitle(words.plain[w]);
+    if (kept == 0)
+        return words; // a name of titles alone is its own name
+    NameWords result;
+    for (std::size_t w = 0; w < words.plain.size(); ++w)
+        if (!IsTitle(words.plain[w])) {
+            result.plain.push_back(std::move(words.plain[w]));
+            result.spelled.push_back(std::move(words.spelled[w]));
+        }
+    return result;
 }
 
 std::string Joined(std::vector<std::string> words) {
@@ -227,9 +261,10 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 }
 
 CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
-    std::vector<std::string> words = NameWords(person.m_strName, false);
+    NameWords both = WordsOf(person.m_strName);
+    std::vector<std::string>& words = both.plain;
     m_name = Joined(words);
-    m_nameSpelled = Joined(NameWords(person.m_strName, true));
+    m_nameSpelled = Joined(std::move(both.spelled));
     for (std::string& word : words)
         word = std::string(FullName(word));
     m_nameFull = Joined(std::move(words));
@@ -242,9 +277,11 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
     ForEachLine(person.m_strNotes, [this](std::string_view line) {
         constexpr std::string_view kLabel = "e-mail:";
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string_view::npos || line.size() - start < kLabel.size() ||
-            collation::FoldCase(line.substr(start, kLabel.size())) != kLabel)
+        if (start == std::string_view::npos || line.size() - start < kLabel.size())
             return;
+        for (std::size_t i = 0; i < kLabel.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(line[start + i])) != kLabel[i])
+                return;
         std::string address = collation::FoldCase(line.substr(start + kLabel.size()));
         address.erase(0, address.find_first_not_of(" \t<"));
         address.erase(address.find_last_not_of(" \t>") + 1);

@@ -11,6 +11,7 @@
 
 class CDuplicateProfile {
 public:
+    CDuplicateProfile() = default;
     explicit CDuplicateProfile(const CPerson& person);
 
     // The name's words, folded (case, accents, ß as ss, æ as ae), titles and
