@@ -399,6 +399,13 @@ TEST_F(Pnx, DuplicatesListsPairsWithTheirReasonsAndTheDigest) {
                                         .out)["clusters"][0]["persons"],
               nlohmann::json::parse("[0, 3]"));
     EXPECT_EQ(RunPnx("duplicates --region XX " + File("twice.pnx")).code, 2);
+    // Without --region, the program's Phone region.
+    std::filesystem::create_directories(File("config"));
+    Write("config/Zandrel.ini", "[Duplicates]\nPhoneRegion=GB\n");
+    setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+    const Result saved = RunPnx("duplicates --json " + File("twice.pnx"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(nlohmann::json::parse(saved.out)["region"], "GB");
 }
 
 TEST_F(Pnx, MergeTakesOnlyWhatIsNamedAndKeepsEveryValue) {
