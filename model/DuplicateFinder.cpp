@@ -240,29 +240,44 @@ public:
     }
 
 private:
+    // Every person's keys, made in pieces on several threads.
     std::vector<KeyEntry> Keys() const {
+        const std::size_t pieces = (m_profiles.size() + kPersonsPerThread - 1) / kPersonsPerThread;
+        std::vector<std::vector<KeyEntry>> parts(pieces);
+        InParallel(pieces, 1, [&](std::size_t piece) {
+            const std::size_t end = std::min(m_profiles.size(), (piece + 1) * kPersonsPerThread);
+            for (std::size_t i = piece * kPersonsPerThread; i < end; ++i)
+                AddKeys(parts[piece], static_cast<std::uint32_t>(i));
+        });
+        std::size_t count = 0;
+        for (const auto& part : parts)
+            count += part.size();
         std::vector<KeyEntry> entries;
-        entries.reserve(m_profiles.size() * 4);
-        for (std::uint32_t i = 0; i < m_profiles.size(); ++i) {
-            const CDuplicateProfile& p = m_profiles[i];
-            if (!p.m_name.empty()) {
-                const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
-                entries.push_back({name, i});
-                for (const std::string* other : {&p.m_nameSpelled, &p.m_nameFull}) {
-                    const std::uint64_t key = Mix(Hash(*other) ^ kName);
-                    if (key != name)
-                        entries.push_back({key, i});
-                }
-                if (p.m_name.size() >= 5)
-                    AddTypoKeys(entries, i);
-            }
-            for (const std::string& email : p.m_emails)
-                entries.push_back({Mix(Hash(email) ^ (kEmail << 56)), i});
-            for (std::uint32_t line = 0; line < p.m_phoneKeys.size(); ++line)
-                entries.push_back(
-                    {Mix(p.m_phoneKeys[line] ^ (kPhone << 56)), i, EntryRole::Phone, line});
-        }
+        entries.reserve(count);
+        for (const auto& part : parts)
+            entries.insert(entries.end(), part.begin(), part.end());
         return entries;
+    }
+
+    // One person's keys: its names, e-mails and phone lines, and its typing-error keys.
+    void AddKeys(std::vector<KeyEntry>& entries, std::uint32_t i) const {
+        const CDuplicateProfile& p = m_profiles[i];
+        if (!p.m_name.empty()) {
+            const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
+            entries.push_back({name, i});
+            for (const std::string* other : {&p.m_nameSpelled, &p.m_nameFull}) {
+                const std::uint64_t key = Mix(Hash(*other) ^ kName);
+                if (key != name)
+                    entries.push_back({key, i});
+            }
+            if (p.m_name.size() >= 5)
+                AddTypoKeys(entries, i);
+        }
+        for (const std::string& email : p.m_emails)
+            entries.push_back({Mix(Hash(email) ^ (kEmail << 56)), i});
+        for (std::uint32_t line = 0; line < p.m_phoneKeys.size(); ++line)
+            entries.push_back(
+                {Mix(p.m_phoneKeys[line] ^ (kPhone << 56)), i, EntryRole::Phone, line});
     }
 
     // Names one typing error apart meet under these keys when they share a
@@ -280,34 +295,24 @@ private:
         });
     }
 
-    // The entries whose key another entry has too: counted in a hash table,
-    // so only these few are sorted.
+    // The entries whose key another entry may have too, found by counting
+    // each key in a table of small counters at its low bits (the keys are
+    // hashes), so only these few are sorted. Keys that only share a counter
+    // come along and make no pair.
     static std::vector<KeyEntry> Shared(std::vector<KeyEntry> entries) {
-        std::size_t size = 16;
-        while (size < entries.size() * 2)
+        std::size_t size = 1 << 16;
+        while (size < entries.size() * 4)
             size *= 2;
         const std::size_t mask = size - 1;
-        struct Slot {
-            std::uint64_t key = 0; // 0: free
-            std::uint32_t count = 0;
-        };
-        std::vector<Slot> slots(size);
-        std::vector<std::uint32_t> slotOf(entries.size());
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-            const std::uint64_t key = entries[e].key | 1;
-            std::size_t slot = Mix(key) & mask;
-            while (slots[slot].key != 0 && slots[slot].key != key)
-                slot = (slot + 1) & mask;
-            slots[slot].key = key;
-            ++slots[slot].count;
-            slotOf[e] = static_cast<std::uint32_t>(slot);
+        std::vector<std::uint8_t> counts(size, 0);
+        for (const KeyEntry& entry : entries) {
+            std::uint8_t& count = counts[entry.key & mask];
+            count = static_cast<std::uint8_t>(std::min(count + 1, 2));
         }
         std::size_t kept = 0;
-        for (std::size_t e = 0; e < entries.size(); ++e)
-            if (slots[slotOf[e]].count > 1) {
-                entries[kept] = entries[e];
-                entries[kept++].key |= 1;
-            }
+        for (const KeyEntry& entry : entries)
+            if (counts[entry.key & mask] > 1)
+                entries[kept++] = entry;
         entries.resize(kept);
         return entries;
     }
