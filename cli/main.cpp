@@ -1,9 +1,16 @@
 // pnx: the command-line companion for .PNX contact files.
+// The commands that need the model alone run here; the others are handed to
+// a helper program beside it, so that each loads only its own libraries.
 #include "CommandIo.h"
+#include "CommandRunner.h"
 #include "Commands.h"
-#include "LargeHeap.h"
+#include "HelperCommands.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -37,16 +44,28 @@ const char* const kUsage =
     "                         written (exit 1) unless --keep-going is given; with\n"
     "                         --strict an entry left out or mended, or a text that\n"
     "                         Windows-1252 cannot hold, is an error\n"
-    "  duplicates FILE [--json]\n"
+    "  duplicates FILE [--json] [--region XX]\n"
     "                         list the persons that are likely the same, in clusters\n"
     "                         numbered from 1: each person by its position in the file\n"
-    "                         (from 0) and name, and the reasons (name, phone, similar\n"
-    "                         name); --json prints {\"clusters\": [{\"persons\": [0, 5],\n"
-    "                         \"reasons\": [\"name\"]}, ...]}\n"
-    "  merge FILE -o OUT [--cluster N]...\n"
-    "                         merge the clusters numbered N (all when none is named),\n"
-    "                         keeping the longest value of each field, every line of\n"
-    "                         the notes and all groups, and write the document to OUT\n"
+    "                         (from 0) and name, and each suggested pair with its\n"
+    "                         reasons (\"same e-mail\", \"same name, same city\", ...);\n"
+    "                         phone numbers without a country code are read in region\n"
+    "                         XX (default: the program's Phone region, else the\n"
+    "                         locale's); --json prints {\"digest\": D, \"region\": XX,\n"
+    "                         \"clusters\": [{\"persons\": [0, 5], \"pairs\": [{\"persons\":\n"
+    "                         [0, 5], \"reasons\": [\"same name\"]}]}, ...]}, D being the\n"
+    "                         SHA-256 of the file\n"
+    "  merge FILE (-o OUT | --dry-run) (--cluster N... | --persons P,Q,... | --all)\n"
+    "        [--digest D] [--region XX]\n"
+    "                         merge the clusters numbered N, the persons at positions\n"
+    "                         P,Q,... (the first stays in place), or with --all every\n"
+    "                         cluster; without one of them, list the clusters (exit 2).\n"
+    "                         Nothing is lost: the longest name and the fullest address\n"
+    "                         are kept, every phone and notes line, all groups, and the\n"
+    "                         other names and addresses as \"Also: ...\" notes lines.\n"
+    "                         --dry-run prints the merged persons and writes nothing;\n"
+    "                         --digest D refuses a file whose digest is not D, as\n"
+    "                         'duplicates --json' printed it (needed when OUT is FILE)\n"
 #ifdef PNX_PRINT
     "  print FILE (--list [--columns COLUMNS] | --labels SHEET [--start N]) -o OUT\n"
     "                         draw the persons the program lists as the program prints\n"
@@ -62,38 +81,28 @@ const char* const kUsage =
     "1 a damaged document or output that cannot be written, 2 bad arguments, bad\n"
     "JSON, or an input file that is missing, unreadable or not a regular file.\n";
 
-struct Command {
-    const char* name;
-    int (*run)(const std::vector<std::string>&);
+const CCommand kCommands[] = {
+    {"dump", RunDump},
+    {"build", RunBuild},
+    {"check", RunCheck},
+    {"report", RunReport},
 };
 
-const Command kCommands[] = {
-    {"dump", RunDump},     {"build", RunBuild},           {"check", RunCheck},
-    {"report", RunReport}, {"duplicates", RunDuplicates}, {"merge", RunMerge},
-    {"export", RunExport}, {"import", RunImport},
-#ifdef PNX_PRINT
-    {"print", RunPrint},
-#endif
-};
+// The path of the helper that holds a command: the real folder of this
+// program, then the helpers' folder relative to it.
+std::string HelperPath(const char* program) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (self.parent_path() / kHelperFolder / program).lexically_normal().string();
+}
 
-// Runs a command; a failure is one line on standard error and its exit code.
-int Run(const std::string& name, const Command& command, const std::vector<std::string>& args) {
-    const auto fail = [&name](const std::exception& e, int code) {
-        std::cerr << "pnx " << name << ": " << e.what() << "\n";
-        return code;
-    };
-    try {
-        return command.run(args);
-    } catch (const CUsageError& e) {
-        return fail(e, 2);
-    } catch (const CDamagedDocument& e) {
-        return fail(e, 1);
-    } catch (const CWriteError& e) {
-        return fail(e, 1);
-    } catch (const std::bad_alloc&) {
-        std::cerr << "pnx " << name << ": not enough memory\n";
-        return 1;
-    }
+// Hands the whole command line over to the helper; returns only on failure.
+int RunHelper(const CHelperCommand& command, char** argv) {
+    const std::string path = HelperPath(command.program);
+    ::execv(path.c_str(), argv);
+    std::cerr << "pnx " << command.name << ": cannot run \"" << path
+              << "\": " << SystemErrorText(errno) << "\n";
+    return 1;
 }
 
 int RunHelp(const std::vector<std::string>&) {
@@ -106,20 +115,16 @@ int RunHelp(const std::vector<std::string>&) {
 } // namespace
 
 int main(int argc, char** argv) {
-    IgnoreFileSizeSignal();
-    PrepareLargeHeap();
-    if (argc < 2) {
-        std::cerr << "pnx: no command given; try 'pnx --help'\n";
-        return 2;
+    if (argc >= 2) {
+        for (const CHelperCommand& command : kHelperCommands) {
+            if (std::strcmp(argv[1], command.name) == 0)
+                return RunHelper(command, argv);
+        }
+        const std::string name = argv[1];
+        if (name == "--help" || name == "-h" || name == "help") {
+            const CCommand help{"help", RunHelp};
+            return RunCommand(name, help, std::vector<std::string>(argv + 2, argv + argc));
+        }
     }
-    const std::string name = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (name == "--help" || name == "-h" || name == "help")
-        return Run(name, Command{"help", RunHelp}, args);
-    for (const Command& command : kCommands) {
-        if (name == command.name)
-            return Run(name, command, args);
-    }
-    std::cerr << "pnx: unknown command '" << name << "'; try 'pnx --help'\n";
-    return 2;
+    return RunCommandLine(argc, argv, kCommands);
 }

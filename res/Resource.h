@@ -58,8 +58,12 @@ constexpr int IDC_DUP_PERSONS = 1081;
 constexpr int IDC_DUP_MERGE = 1082;
 constexpr int IDC_DUP_NOTSAME = 1083;
 constexpr int IDC_DUP_HELP = 1084;
-constexpr int IDC_DUP_GROUPS = 1085;
-constexpr int IDC_DUP_FIELD_FIRST = 1086; // Name; Notes is IDC_DUP_FIELD_FIRST + 7
+constexpr int IDC_DUP_REASONS = 1140;
+constexpr int IDC_DUP_NAME = 1141;
+constexpr int IDC_DUP_ADDRESS = 1142;
+constexpr int IDC_DUP_PREVIEW = 1143;
+constexpr int IDC_DUP_NOTTHISONE = 1144;
+constexpr int IDC_DUP_REGION = 1145;
 
 // Check boxes and radio buttons of the report options dialog; four of them
 // share the ids of the form's fields.

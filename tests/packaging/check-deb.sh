@@ -33,7 +33,10 @@ for file in \
     usr/share/icons/hicolor/128x128/apps/zandrel.png \
     usr/share/icons/hicolor/256x256/apps/zandrel.png \
     usr/share/man/man1/pnx.1.gz \
-    usr/share/man/man1/zandrel.1.gz; do
+    usr/share/man/man1/zandrel.1.gz \
+    usr/libexec/zandrel/pnx-exchange \
+    usr/libexec/zandrel/pnx-duplicates \
+    usr/libexec/zandrel/pnx-print; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 for program in zandrel pnx; do
@@ -70,6 +73,11 @@ grep -q '<comment>Address Document</comment>' \
 
 zcat "$root/usr/share/man/man1/pnx.1.gz" | grep -q '^\.TH PNX 1' || fail "pnx.1.gz is no man page"
 "$root/usr/bin/pnx" --help | grep -q '^usage: pnx' || fail "the installed pnx does not run"
+# pnx hands its heavier commands to the helpers installed beside it.
+for command in export duplicates print; do
+    "$root/usr/bin/pnx" $command 2>&1 | grep -q "^pnx $command: .*FILE" ||
+        fail "the installed pnx does not run its $command helper"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package $(basename "$deb") checked"
