@@ -48,11 +48,13 @@ private slots:
         QTest::newRow("Create a Group") << IDD_ADDGROUP << IDC_GROUPNAME << "New Group Name";
         QTest::newRow("Print Labels sheet") << IDD_PRINTLABELS << IDC_LB_SHEET << "Sheet:";
         QTest::newRow("Print Labels start") << IDD_PRINTLABELS << IDC_LB_START << "Start at label:";
-        const char* duplicates[] = {"Name", "Address", "City",  "State",
-                                    "ZIP",  "Country", "Phone", "Notes"};
-        for (int i = 0; i < 8; ++i)
-            QTest::addRow("Duplicates %s", duplicates[i])
-                << IDD_DUPLICATES << IDC_DUP_FIELD_FIRST + i << duplicates[i];
+        const std::pair<int, const char*> duplicates[] = {
+            {IDC_DUP_NAME, "Name"},
+            {IDC_DUP_ADDRESS, "Address"},
+            {IDC_DUP_PREVIEW, "The merged person as it will be stored (result):"},
+            {IDC_DUP_REGION, "Phone region:"}};
+        for (const auto& [id, name] : duplicates)
+            QTest::addRow("Duplicates %s", name) << IDD_DUPLICATES << id << name;
     }
     void everyFieldIsNamedByItsCaption() {
         QFETCH(int, dialog);
