@@ -5,6 +5,7 @@
 #include "DocumentLock.h"
 #include "QorDoc.h"
 #include "SafeFile.h"
+#include "Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,11 @@ protected:
     int m_runs = 0;
 };
 
+// A merge that found the document changed since its digest was taken.
+bool Refused(PnxProcess& merge) {
+    return merge.Errors().find("has changed since it was listed") != std::string::npos;
+}
+
 int ExitCode(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -143,17 +149,20 @@ TEST_F(PnxWriters, ImportsAndAnInPlaceMergeAtOnceLoseNothing) {
     const std::string doc = File("doc.pnx");
     for (int round = 0; round < 8; ++round) {
         WriteDocument("doc.pnx", {"Pat Example", "Pat Example"});
+        const std::string digest = CSha256::HexOf(ReadWholeFile(doc));
         auto first = Start({"import", File("a.vcf"), "--into", doc});
-        auto merge = Start({"merge", doc, "-o", doc});
+        auto merge = Start({"merge", doc, "-o", doc, "--all", "--digest", digest});
         auto second = Start({"import", File("b.vcf"), "--into", doc});
         ASSERT_EQ(ExitCode(first->Wait()), 0) << first->Errors();
-        ASSERT_EQ(ExitCode(merge->Wait()), 0) << merge->Errors();
+        // The merge goes first, or finds the document changed since it was listed.
+        const int merged = ExitCode(merge->Wait());
+        ASSERT_TRUE(merged == 0 || (merged == 2 && Refused(*merge))) << merge->Errors();
         ASSERT_EQ(ExitCode(second->Wait()), 0) << second->Errors();
         std::map<char, std::size_t> byFirstLetter;
         for (const std::string& name : NamesIn("doc.pnx"))
             ++byFirstLetter[name[0]];
-        ASSERT_EQ(byFirstLetter,
-                  (std::map<char, std::size_t>{{'A', kCards}, {'B', kCards}, {'P', 1}}))
+        ASSERT_EQ(byFirstLetter, (std::map<char, std::size_t>{
+                                     {'A', kCards}, {'B', kCards}, {'P', merged == 0 ? 1u : 2u}}))
             << "round " << round;
     }
 }
@@ -166,17 +175,22 @@ TEST_F(PnxWriters, WritersWaitForTheLockAndThenGoOn) {
     Write("doc.json", R"({"groups": [], "persons": [{"name": "Built"}]})");
     std::vector<std::unique_ptr<PnxProcess>> runs;
     {
+        const std::string digest = CSha256::HexOf(ReadWholeFile(File("doc.pnx")));
         const CDocumentLock held(File("doc.pnx"));
         runs.push_back(Start({"import", File("a.vcf"), "--into", File("doc.pnx")}));
         runs.push_back(Start({"import", File("a.vcf"), "-o", File("doc.pnx")}));
-        runs.push_back(Start({"merge", File("doc.pnx"), "-o", File("doc.pnx")}));
+        runs.push_back(
+            Start({"merge", File("doc.pnx"), "-o", File("doc.pnx"), "--all", "--digest", digest}));
         runs.push_back(Start({"build", File("doc.json"), "-o", File("doc.pnx")}));
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto names = NamesIn("doc.pnx");
         EXPECT_EQ(names, (std::multiset<std::string>{"Pat Example", "Pat Example"}));
     }
-    for (auto& run : runs)
-        EXPECT_EQ(ExitCode(run->Wait()), 0) << run->Errors();
+    // The merge may find the document changed by the writers before it.
+    for (auto& run : runs) {
+        const int code = ExitCode(run->Wait());
+        EXPECT_TRUE(code == 0 || (code == 2 && Refused(*run))) << run->Errors();
+    }
 }
 
 // A holder that keeps the lock: every writer gives up with a message and
@@ -189,7 +203,8 @@ TEST_F(PnxWriters, WritersGiveUpOnALockHeldTooLongAndWriteNothing) {
     const CDocumentLock held(File("doc.pnx"));
     std::vector<std::unique_ptr<PnxProcess>> runs;
     runs.push_back(Start({"import", File("a.vcf"), "--into", File("doc.pnx")}));
-    runs.push_back(Start({"merge", File("doc.pnx"), "-o", File("doc.pnx")}));
+    runs.push_back(Start({"merge", File("doc.pnx"), "-o", File("doc.pnx"), "--all", "--digest",
+                          CSha256::HexOf(before)}));
     runs.push_back(Start({"build", File("doc.json"), "-o", File("doc.pnx")}));
     for (auto& run : runs) {
         EXPECT_EQ(ExitCode(run->Wait()), 1);

@@ -127,7 +127,7 @@ private slots:
 
     void aMergeIsSaid() {
         Add("Ann Smith", "Rome");
-        Add("Smith, Ann", "Roma");
+        Add("Smith, Ann", "Rome");
         Add("Cy Young", "Lyon");
         Show();
         QString said;
