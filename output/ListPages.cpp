@@ -64,14 +64,6 @@ std::size_t FittingLength(CDC& dc, std::string_view text, int width) {
     return low;
 }
 
-// Printable ASCII no wider than width even in the font's widest characters
-// fits without being measured.
-bool ShortEnough(std::string_view text, int maxCharWidth, int width) {
-    if (static_cast<long long>(text.size()) * maxCharWidth > width)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
 } // namespace
 
 std::span<const CListColumnInfo> ListColumns() {
@@ -153,8 +145,7 @@ std::vector<CString> CListPages::Wrap(CDC& dc, const CString& text, int width) c
         more = end != std::string_view::npos;
         rest.remove_prefix(more ? end + 2 : rest.size());
         const auto fits = [&](std::string_view part) {
-            return ShortEnough(part, m_metrics.maxCharWidth, width) ||
-                   dc.GetTextExtent(CString(part)) <= width;
+            return m_charWidths.SurelyFits(part, width) || dc.GetTextExtent(CString(part)) <= width;
         };
         while (!line.empty() && !fits(line)) {
             std::size_t cut = FittingLength(dc, line, width);
@@ -186,7 +177,7 @@ int CListPages::Paginate(CDC& dc) {
     dc.RestoreFont(original);
     original = dc.SelectFont(ListFont(kBodyFont));
     m_metrics.lineHeight = LineHeight(dc);
-    m_metrics.maxCharWidth = dc.GetMaxCharWidth();
+    m_charWidths = CCharWidths(dc);
 
     double weights = 0;
     for (ListColumn column : m_columns)
