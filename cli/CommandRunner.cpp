@@ -33,6 +33,7 @@ int UnknownCommand(const std::string& name) {
 
 int RunCommandLine(int argc, char** argv, std::span<const CCommand> commands) {
     IgnoreFileSizeSignal();
+    RemoveTemporaryFileOnSignals();
     PrepareLargeHeap();
     if (argc < 2) {
         std::cerr << "pnx: no command given; try 'pnx --help'\n";

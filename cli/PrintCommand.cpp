@@ -3,16 +3,17 @@
 #include "Arguments.h"
 #include "CommandIo.h"
 #include "Commands.h"
+#include "Cp1252.h"
 #include "KeptUntilExit.h"
 #include "LabelPages.h"
 #include "ListPages.h"
 #include "ListedPeople.h"
 #include "PageSetPrinting.h"
+#include "SafePdfFile.h"
 #include "Text.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
-#include <QTemporaryDir>
 
 #include <charconv>
 #include <filesystem>
@@ -30,7 +31,18 @@ struct PrintRequest {
     std::vector<ListColumn> columns = DefaultListColumns();
     const CLabelSheet* sheet = nullptr;
     int start = 1;
+    PrintOrder order = PrintOrder::listed;
 };
+
+PrintOrder ParseOrder(const std::string& name) {
+    if (name == "listed")
+        return PrintOrder::listed;
+    if (name == "city")
+        return PrintOrder::city;
+    if (name == "zip")
+        return PrintOrder::zip;
+    throw CUsageError("unknown order '" + name + "' for --order; orders are listed, city, zip");
+}
 
 std::vector<ListColumn> ParseColumns(const std::string& text) {
     std::vector<ListColumn> columns;
@@ -62,6 +74,7 @@ const CLabelSheet& ParseSheet(const std::string& name) {
 PrintRequest ParseArguments(const std::vector<std::string>& args) {
     PrintRequest request;
     bool columns = false;
+    bool order = false;
     std::optional<std::string> start;
     auto value = [&](std::size_t& i, const char* option) -> const std::string& {
         return OptionValue(args, i, std::string(option) + " needs a value");
@@ -83,6 +96,11 @@ PrintRequest ParseArguments(const std::vector<std::string>& args) {
             if (start)
                 throw CUsageError("--start given twice");
             start = value(i, "--start");
+        } else if (arg == "--order") {
+            if (order)
+                throw CUsageError("--order given twice");
+            order = true;
+            request.order = ParseOrder(value(i, "--order"));
         } else if (arg == "-o") {
             if (!request.out.empty())
                 throw CUsageError("-o given twice");
@@ -111,6 +129,19 @@ PrintRequest ParseArguments(const std::vector<std::string>& args) {
     return request;
 }
 
+// Qt's notes about the session it runs in (no XDG_RUNTIME_DIR without a
+// desktop login) mean nothing to a command without a display.
+QtMessageHandler g_qtMessages = nullptr;
+
+void PassQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+    else
+        std::cerr << qFormatLogMessage(type, context, text).toLocal8Bit().constData() << "\n";
+}
+
 } // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
@@ -121,20 +152,19 @@ int RunPrint(const std::vector<std::string>& args) {
     std::vector<const CPerson*> persons;
     for (CPerson* person : ListedPersons(doc))
         persons.push_back(person);
+    persons = Ordered(std::move(persons), request.order);
 
     // Fonts and the PDF printer need a GUI application, never a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(PassQtMessage);
     int argc = 1;
     char name[] = "pnx";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    // The PDF is made beside nothing of the user's, then written over OUT whole.
-    QTemporaryDir scratch;
-    const QString pdf = scratch.filePath("print.pdf");
+    // The printer holds the settings; the PDF goes to OUT by the safe writer's rules.
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     const CString title = std::filesystem::path(request.path).filename().string();
     printer.setDocName(ToQStringPath(title));
 
@@ -150,22 +180,19 @@ int RunPrint(const std::vector<std::string>& args) {
         labels = sheetPages.get();
         pages = std::move(sheetPages);
     }
-    if (!scratch.isValid() || !DrawPageSet(printer, *pages)) {
-        std::cerr << "pnx print: cannot make the PDF\n";
-        return 1;
-    }
-    std::string bytes;
     try {
-        bytes = ReadWholeFile(FromQStringPath(pdf));
+        CSafePdfFile pdf(request.out, printer);
+        if (!DrawPageSetToPdf(pdf, printer, *pages)) {
+            std::cerr << "pnx print: cannot make the PDF\n";
+            return 1;
+        }
     } catch (const CFileException& e) {
-        std::cerr << "pnx print: cannot make the PDF: " << e.what() << "\n";
-        return 1;
+        throw CWriteError("cannot write \"" + request.out + "\": " + e.what());
     }
-    CCommandOutput out(request.out);
-    out.Write(bytes);
-    out.Commit();
     if (labels && labels->LeftOutCount() > 0)
         std::cerr << "pnx print: " << labels->LeftOutCount()
                   << " persons without an address or city left out\n";
+    if (labels && !labels->NotFitting().empty())
+        std::cerr << "pnx print: " << cp1252::ToUtf8(labels->NotFittingText()) << "\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ListPages.h"
 
+#include "Collation.h"
 #include "PersonFields.h"
 #include "ReportComposer.h"
 
@@ -112,6 +113,18 @@ CString ListCellText(const CPerson& person, ListColumn column) {
     return {};
 }
 
+std::vector<const CPerson*> Ordered(std::vector<const CPerson*> persons, PrintOrder order) {
+    if (order == PrintOrder::city)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return collation::Less(a->m_strCity, b->m_strCity);
+        });
+    else if (order == PrintOrder::zip)
+        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
+            return a->m_strZip < b->m_strZip;
+        });
+    return persons;
+}
+
 CListPages::CListPages(std::vector<const CPerson*> persons, std::vector<ListColumn> columns,
                        CString title, CString date)
     : m_persons(std::move(persons)), m_strTitle(std::move(title)), m_strDate(std::move(date)) {
@@ -131,7 +144,10 @@ std::vector<CString> CListPages::Wrap(CDC& dc, const CString& text, int width) c
         std::string_view line = rest.substr(0, end);
         more = end != std::string_view::npos;
         rest.remove_prefix(more ? end + 2 : rest.size());
-        while (!line.empty() && dc.GetTextExtent(CString(line)) > width) {
+        const auto fits = [&](std::string_view part) {
+            return m_charWidths.SurelyFits(part, width) || dc.GetTextExtent(CString(part)) <= width;
+        };
+        while (!line.empty() && !fits(line)) {
             std::size_t cut = FittingLength(dc, line, width);
             const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
             if (blank != std::string_view::npos && blank > 0)
@@ -161,6 +177,7 @@ int CListPages::Paginate(CDC& dc) {
     dc.RestoreFont(original);
     original = dc.SelectFont(ListFont(kBodyFont));
     m_metrics.lineHeight = LineHeight(dc);
+    m_charWidths = CCharWidths(dc);
 
     double weights = 0;
     for (ListColumn column : m_columns)

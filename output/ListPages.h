@@ -3,6 +3,7 @@
 // header row on every page, one row per person whose cells wrap inside their
 // column, light rules between rows, "Page n of m" at the foot. Rows are
 // never split across pages unless one alone is taller than a page.
+#include "CharWidths.h"
 #include "PageSet.h"
 #include "Person.h"
 
@@ -30,6 +31,11 @@ std::vector<ListColumn> DefaultListColumns();
 // What a person's cell of a column holds; lines separated by CR LF. The
 // place is "City, State ZIP" with blank parts left out.
 CString ListCellText(const CPerson& person, ListColumn column);
+
+// The order persons are printed in: as listed (by name), or by city or ZIP
+// code, equal ones keeping the listed order.
+enum class PrintOrder { listed, city, zip };
+std::vector<const CPerson*> Ordered(std::vector<const CPerson*> persons, PrintOrder order);
 
 class CListPages : public CPageSet {
 public:
@@ -69,6 +75,7 @@ private:
 
     CDC::Size m_page;
     Metrics m_metrics{};
+    CCharWidths m_charWidths; // of the body font
     std::vector<int> m_columnLeft, m_columnWidth;
     std::vector<Row> m_rows;
     std::vector<std::vector<Piece>> m_pages;

@@ -28,6 +28,11 @@ bool DrawPageSet(QPrinter& printer, CPageSet& pages) {
     return DrawPages(printer, info, PageSetPainter(pages), PageSetStarter(pages));
 }
 
+bool DrawPageSetToPdf(CSafePdfFile& pdf, const QPrinter& printer, CPageSet& pages) {
+    CPrintInfo info;
+    return DrawPagesToPdf(pdf, printer, info, PageSetPainter(pages), PageSetStarter(pages));
+}
+
 namespace {
 
 QPageSize SheetPageSize(const CLabelSheet& sheet) {

@@ -6,6 +6,7 @@
 
 #include <QPageLayout>
 
+class CSafePdfFile;
 class QPrinter;
 
 // Lays the set out when a job begins and counts its pages.
@@ -16,6 +17,10 @@ PagePainter PageSetPainter(CPageSet& pages);
 // Every page of the set on the printer, without a dialog; false when the
 // printer cannot start or finish.
 bool DrawPageSet(QPrinter& printer, CPageSet& pages);
+// Every page of the set into the PDF file with the printer's settings, as
+// DrawPagesToPdf: false when painting cannot start; a file that cannot be
+// written whole throws CFileException.
+bool DrawPageSetToPdf(CSafePdfFile& pdf, const QPrinter& printer, CPageSet& pages);
 
 // While it lives, the printer's paper is the sheet's, drawn on from its very
 // corner, so the labels land where the sheet has them; the layout before

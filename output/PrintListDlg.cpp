@@ -1,6 +1,5 @@
 #include "PrintListDlg.h"
 
-#include "Collation.h"
 #include "HelpService.h"
 #include "Resource.h"
 
@@ -56,13 +55,8 @@ std::vector<ListColumn> CPrintListDlg::Columns() const {
 }
 
 std::vector<const CPerson*> CPrintListDlg::Ordered(std::vector<const CPerson*> persons) const {
-    if (m_nOrder == byCity)
-        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
-            return collation::Less(a->m_strCity, b->m_strCity);
-        });
-    else if (m_nOrder == byZip)
-        std::stable_sort(persons.begin(), persons.end(), [](const CPerson* a, const CPerson* b) {
-            return a->m_strZip < b->m_strZip;
-        });
-    return persons;
+    const PrintOrder order = m_nOrder == byCity  ? PrintOrder::city
+                             : m_nOrder == byZip ? PrintOrder::zip
+                                                 : PrintOrder::listed;
+    return ::Ordered(std::move(persons), order);
 }

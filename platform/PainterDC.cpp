@@ -62,12 +62,14 @@ CDC::FontHandle CPainterDC::SelectFont(const FontSpec& spec) {
     m_fonts.push_back({font, QFontMetricsF(font, m_painter.device())});
     m_selected = static_cast<FontHandle>(m_fonts.size() - 1);
     m_painter.setFont(m_fonts.back().font);
+    ForgetShaped();
     return replaced;
 }
 
 void CPainterDC::RestoreFont(FontHandle previous) {
     m_selected = previous;
     m_painter.setFont(Selected().font);
+    ForgetShaped();
     m_fonts.erase(m_fonts.begin() + previous + 1, m_fonts.end());
 }
 
@@ -84,12 +86,58 @@ void CPainterDC::TextOut(int x, int y, const CString& text) {
         m_painter.setPen(QPen(Qt::black));
         m_bPainterHasLinePen = false;
     }
-    m_painter.drawText(QPointF(top.x(), top.y() + Selected().metrics.ascent()), ToQString(text));
+    const double baseline = top.y() + Selected().metrics.ascent();
+    // Text just measured is drawn as it was laid out then, without shaping it again.
+    if (const QTextLayout* layout = Shaped(text)) {
+        layout->draw(&m_painter, QPointF(top.x(), baseline - layout->lineAt(0).ascent()));
+        return;
+    }
+    m_painter.drawText(QPointF(top.x(), baseline), ToQString(text));
 }
 
 int CPainterDC::GetTextExtent(const CString& text) {
-    const double pixels = Selected().metrics.horizontalAdvance(ToQString(text));
+    const double pixels = Shape(text).lineAt(0).horizontalAdvance();
     return static_cast<int>(std::ceil(pixels / PixelsPerUnitX()));
+}
+
+std::array<int, 256> CPainterDC::GetCharWidths() {
+    std::array<int, 256> widths{};
+    const QFontMetricsF& metrics = Selected().metrics;
+    for (std::size_t byte = 0; byte < widths.size(); ++byte) {
+        const QString text = ToQString(CString(1, static_cast<char>(byte)));
+        widths[byte] =
+            static_cast<int>(std::ceil(metrics.horizontalAdvance(text) / PixelsPerUnitX()));
+    }
+    return widths;
+}
+
+const QTextLayout* CPainterDC::Shaped(const CString& text) const {
+    for (const ShapedText& shaped : m_shaped)
+        if (shaped.text == text)
+            return shaped.layout.get();
+    return nullptr;
+}
+
+const QTextLayout& CPainterDC::Shape(const CString& text) {
+    if (const QTextLayout* shaped = Shaped(text))
+        return *shaped;
+    auto layout =
+        std::make_unique<QTextLayout>(ToQString(text), Selected().font, m_painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    if (m_shaped.size() < kShapedKept) {
+        m_shaped.push_back({text, std::move(layout)});
+        return *m_shaped.back().layout;
+    }
+    ShapedText& replaced = m_shaped[m_nextShaped];
+    m_nextShaped = (m_nextShaped + 1) % kShapedKept;
+    replaced = {text, std::move(layout)};
+    return *replaced.layout;
 }
 
 CDC::Size CPainterDC::GetPrintableSize() {

@@ -2,6 +2,7 @@
 
 #include "PainterDC.h"
 #include "PromptService.h"
+#include "SafePdfFile.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,9 +53,10 @@ bool DoPreparePrinting(CPrintInfo* pInfo) {
 
 namespace {
 
-// The pages on a painter that has begun on the printer; false when it cannot finish.
-bool DrawPagesOn(QPainter& painter, QPrinter& printer, CPrintInfo& info, const PagePainter& page,
-                 const JobStarter& begin) {
+// The pages on a painter that has begun on the device, in the printer's page
+// range; false when it cannot finish.
+bool DrawPagesOn(QPainter& painter, QPagedPaintDevice& device, const QPrinter& printer,
+                 CPrintInfo& info, const PagePainter& page, const JobStarter& begin) {
     if (begin) {
         painter.save();
         CPainterDC dc(painter);
@@ -69,7 +72,7 @@ bool DrawPagesOn(QPainter& painter, QPrinter& printer, CPrintInfo& info, const P
     }
     for (int n = first; n <= last; ++n) {
         if (n > first)
-            printer.newPage();
+            device.newPage();
         info.m_nCurPage = n;
         painter.save();
         CPainterDC dc(painter);
@@ -84,17 +87,44 @@ bool DrawPagesOn(QPainter& painter, QPrinter& printer, CPrintInfo& info, const P
 bool DrawPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
                const JobStarter& begin) {
     QPainter painter;
-    return painter.begin(&printer) && DrawPagesOn(painter, printer, info, page, begin);
+    return painter.begin(&printer) && DrawPagesOn(painter, printer, printer, info, page, begin);
+}
+
+bool DrawPagesToPdf(CSafePdfFile& pdf, const QPrinter& printer, CPrintInfo& info,
+                    const PagePainter& page, const JobStarter& begin) {
+    QPainter painter;
+    if (!painter.begin(&pdf.Writer()) ||
+        !DrawPagesOn(painter, pdf.Writer(), printer, info, page, begin))
+        return false;
+    pdf.Commit();
+    return true;
 }
 
 bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
                 const JobStarter& begin) {
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    const auto cannotStart = [&printer] {
         AfxMessageBox("Cannot print to \"" + FromQString(PrinterName(printer)) + "\".");
         return false;
+    };
+    // A PDF file is saved as every file is, and its failure reported the same way.
+    const QString pdfFile =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!pdfFile.isEmpty()) {
+        std::optional<CSafePdfFile> pdf;
+        try {
+            pdf.emplace(FromQStringPath(pdfFile), printer);
+            return DrawPagesToPdf(*pdf, printer, info, page, begin) || cannotStart();
+        } catch (const CFileException& e) {
+            if (!pdf)
+                return cannotStart();
+            AfxMessageBox("Cannot write \"" + FromQString(pdfFile) + "\": " + e.what() + ".");
+            return false;
+        }
     }
-    return DrawPagesOn(painter, printer, info, page, begin);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return cannotStart();
+    return DrawPagesOn(painter, printer, printer, info, page, begin);
 }
 
 void ShowPrintPreview(CPrintInfo& info, const PagePainter& page, const JobStarter& begin) {

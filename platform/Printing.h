@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CSafePdfFile;
 class QPrinter;
 
 // Draws the page info.m_nCurPage on a device context in its initial state.
@@ -28,7 +29,15 @@ bool DoPreparePrinting(CPrintInfo* pInfo);
 bool DrawPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
                const JobStarter& begin = {});
 
-// DrawPages, reporting a printer that cannot start in a message box.
+// DrawPages onto a PDF file, with the printer's settings and page range;
+// false when painting cannot start. A file that cannot be written whole
+// throws CFileException, and the target stays as it was.
+bool DrawPagesToPdf(CSafePdfFile& pdf, const QPrinter& printer, CPrintInfo& info,
+                    const PagePainter& page, const JobStarter& begin = {});
+
+// DrawPages, reporting a printer that cannot start in a message box. A PDF
+// printer's file is written by the safe writer's rules, and a failure to
+// write it whole is reported too.
 bool PrintPages(QPrinter& printer, CPrintInfo& info, const PagePainter& page,
                 const JobStarter& begin = {});
 

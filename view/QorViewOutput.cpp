@@ -88,6 +88,8 @@ void CQorView::OnPrintLabels() {
     if (pages.LeftOutCount() > 0)
         text += "; " + std::to_string(pages.LeftOutCount()) +
                 " persons without an address or city left out";
+    if (const CString cut = pages.NotFittingText(); !cut.empty())
+        text += "; " + cut;
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
         frame->statusBar()->showMessage(ToQString(text));
 }

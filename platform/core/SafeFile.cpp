@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +125,34 @@ int WhyReadOnly(const std::string& path, const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
 }
 
+// The temporary name of the file a writer has in progress, for the signal
+// handler; one at a time, as a command saves.
+std::atomic<int> g_pendingFolder{-1};
+char g_pendingName[32];
+
+void SetPending(int folder, const std::string& name) {
+    if (name.size() >= sizeof g_pendingName)
+        return;
+    g_pendingFolder.store(-1);
+    std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
+    g_pendingFolder.store(folder);
+}
+
+void ClearPending(int folder) {
+    int expected = folder;
+    g_pendingFolder.compare_exchange_strong(expected, -1);
+}
+
+void RemovePendingAndEnd(int signal) {
+    const int folder = g_pendingFolder.exchange(-1);
+    if (folder >= 0)
+        unlinkat(folder, g_pendingName, 0);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
 } // namespace
 
 std::string ResolvedTarget(const std::string& path) {
@@ -138,6 +167,18 @@ std::string SystemErrorText(int error) {
 
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void RemoveTemporaryFileOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // A signal the caller's parent has us ignore stays ignored.
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -227,8 +268,10 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) {
 }
 
 CSafeFileWriter::~CSafeFileWriter() {
-    if (!m_tempName.empty())
+    if (!m_tempName.empty()) {
+        ClearPending(m_folder.Get());
         unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
+    }
 }
 
 // For a file system without unnamed files.
@@ -239,6 +282,7 @@ void CSafeFileWriter::OpenNamedTemporary() {
             openat(m_folder.Get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
         if (m_file.IsOpen()) {
             m_tempName = name;
+            SetPending(m_folder.Get(), m_tempName);
             return;
         }
         if (errno != EEXIST)
@@ -286,6 +330,7 @@ void CSafeFileWriter::NameTheUnnamedFile() {
             linked = linkat(m_file.Get(), "", m_folder.Get(), name.c_str(), AT_EMPTY_PATH);
         if (linked == 0) {
             m_tempName = name;
+            SetPending(m_folder.Get(), m_tempName);
             return;
         }
         if (errno != EEXIST)
@@ -303,6 +348,7 @@ void CSafeFileWriter::Commit() {
         Fail(errno);
     if (renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_targetName.c_str()) != 0)
         Fail(errno);
+    ClearPending(m_folder.Get());
     m_tempName.clear();
     // Some file systems cannot sync a folder; the rename has happened.
     if (fsync(m_folder.Get()) != 0 && errno != EINVAL && errno != EROFS)

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,10 +300,170 @@ TEST_F(PnxPrint, wrong_arguments_exit_with_2) {
          {doc + out, doc + " --list --labels 5160" + out, doc + " --labels 9999" + out,
           doc + " --labels 5160 --start 31" + out, doc + " --labels 5160 --start 0" + out,
           doc + " --list --start 2" + out, doc + " --labels 5160 --columns phone" + out,
-          doc + " --list --columns phone,shoe" + out, doc + " --list"})
+          doc + " --list --columns phone,shoe" + out, doc + " --list",
+          doc + " --list --order street" + out, doc + " --list --order city --order zip" + out,
+          doc + " --list --order" + out})
         EXPECT_EQ(Pnx(arguments), 2) << arguments;
     EXPECT_EQ(Pnx(File("missing.pnx") + " --list" + out), 2);
     EXPECT_FALSE(std::filesystem::exists(File("out.pdf")));
 }
+
+TEST_F(PnxPrint, a_label_line_too_wide_even_at_6_points_is_cut_and_its_person_counted) {
+    // Named while few, counted alone when many.
+    for (const int count : {1, 2, 6}) {
+        std::vector<CPerson> persons{Addressee(0)};
+        for (int n = 1; n <= count; ++n) {
+            CPerson wide = Addressee(n);
+            wide.m_strAddress = "Street" + Two(n) +
+                                " Hohenzollern-Sigmaringen-Hohenzollern-"
+                                "Sigmaringen-Hohenzollern-Sigmaringen III";
+            persons.push_back(wide);
+        }
+        const std::string pdf = File("labels.pdf");
+        ASSERT_EQ(Pnx(Document(persons) + " --labels 5160 -o " + pdf), 0) << Err();
+        std::string expected = "pnx print: " + std::to_string(count) +
+                               (count == 1 ? " person" : " persons") + " did not fit their labels";
+        if (count <= 5)
+            for (int n = 1; n <= count; ++n)
+                expected += (n == 1 ? ": \"" : ", \"") + Addressee(n).m_strName + "\"";
+        EXPECT_EQ(Err(), expected + "\n");
+
+        // Each cut line ends at the right edge of its own label.
+        int cut = 0, label = 0;
+        for (const Word& word : Read(pdf).words) {
+            if (word.text.starts_with("Street"))
+                label = std::stoi(word.text.substr(6));
+            if (!word.text.starts_with("Hohenzollern"))
+                continue;
+            ++cut;
+            const double right = 0.1875 * kInch + (label % 3) * 2.75 * kInch + 2.625 * kInch;
+            EXPECT_LE(word.xMax, right + 0.5) << word.text;
+            EXPECT_GT(word.xMax, right - 0.25 * kInch) << word.text;
+            EXPECT_EQ(word.text.find("III"), std::string::npos);
+        }
+        EXPECT_EQ(cut, count);
+    }
+}
+
+TEST_F(PnxPrint, order_puts_the_persons_as_listed_or_by_city_or_zip_code) {
+    const struct {
+        const char *name, *city, *zip;
+    } people[] = {{"Ann", "Zurich", "20000"}, {"Bob", "Akron", "30000"}, {"Cy", "Mesa", "10000"}};
+    std::vector<CPerson> persons;
+    for (const auto& person : people) {
+        CPerson p;
+        p.m_strName = person.name;
+        p.m_strCity = person.city;
+        p.m_strZip = person.zip;
+        persons.push_back(p);
+    }
+    const std::string doc = Document(persons);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"", {"Ann", "Bob", "Cy"}},
+        {" --order listed", {"Ann", "Bob", "Cy"}},
+        {" --order city", {"Bob", "Cy", "Ann"}},
+        {" --order zip", {"Cy", "Ann", "Bob"}},
+    };
+    for (const char* kind : {" --list", " --labels 5160"}) {
+        for (const auto& [order, expected] : cases) {
+            const std::string pdf = File("ordered.pdf");
+            ASSERT_EQ(Pnx(doc + kind + order + " -o " + pdf), 0) << Err();
+            std::vector<std::pair<double, std::string>> names;
+            for (const Word& word : Read(pdf).words)
+                if (word.text == "Ann" || word.text == "Bob" || word.text == "Cy")
+                    names.emplace_back(word.yMin * 10000 + word.xMin, word.text);
+            std::sort(names.begin(), names.end());
+            std::vector<std::string> seen;
+            for (const auto& name : names)
+                seen.push_back(name.second);
+            EXPECT_EQ(seen, expected) << kind << order;
+        }
+    }
+}
+
+TEST_F(PnxPrint, a_pdf_that_cannot_be_written_whole_leaves_the_old_file_and_exits_1) {
+    std::vector<CPerson> persons;
+    for (int n = 0; n < 90; ++n)
+        persons.push_back(Addressee(n));
+    const std::string doc = Document(persons);
+    const std::string pdf = File("out.pdf");
+    WriteFileSafely(pdf, "the older output");
+    // A file size limit of 8 KB, far below the PDF's size.
+    const int code = Shell("ulimit -f 16; exec " + std::string(PNX_PATH) + " print " + doc +
+                           " --labels 5160 -o " + pdf + " 2>" + File("err.txt"));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Err(), "pnx print: cannot write \"" + pdf + "\": File too large\n");
+    EXPECT_EQ(ReadWholeFile(pdf), "the older output");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"doc.pnx", "err.txt", "out.pdf"}));
+}
+
+TEST_F(PnxPrint, printing_uses_no_temporary_folder_and_says_nothing_of_the_session) {
+    const std::string doc = Document({Addressee(1)});
+    const std::string tmp = File("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string pdf = File("out.pdf");
+    ASSERT_EQ(Shell("env -u XDG_RUNTIME_DIR TMPDIR=" + tmp + " " + PNX_PATH + " print " + doc +
+                    " --list -o " + pdf + " 2>" + File("err.txt")),
+              0);
+    EXPECT_EQ(Err(), "");
+    // Qt's own runtime folder, made once for the user, is all there is.
+    for (const auto& entry : std::filesystem::directory_iterator(tmp))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("runtime-")) << entry.path();
+    EXPECT_EQ(Read(pdf).pages, 1);
+}
+
+class PnxPrintEnded : public PnxPrint, public ::testing::WithParamInterface<bool> {};
+
+// With unnamed files nothing is ever named; without them the file named
+// beside the target is removed before the signal ends pnx.
+TEST_P(PnxPrintEnded, by_a_signal_leaves_nothing_behind) {
+    const bool unnamedFiles = GetParam();
+    std::vector<CPerson> persons;
+    for (int n = 0; n < 20000; ++n)
+        persons.push_back(Addressee(n % 100));
+    const std::string doc = Document(persons);
+    const std::string tmp = File("tmp");
+    std::filesystem::create_directory(tmp);
+    std::filesystem::permissions(tmp, std::filesystem::perms::owner_all);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+            if (!unnamedFiles)
+                setenv("LD_PRELOAD", NO_UNNAMED_FILES, 1);
+            dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+            const std::string out = File("out.pdf");
+            execl(PNX_PATH, PNX_PATH, "print", doc.c_str(), "--labels", "5160", "-o", out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Ended while it draws, after the output has been opened.
+        usleep(700 * 1000);
+        if (!unnamedFiles) {
+            bool named = false;
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+                named = named || entry.path().filename().string().starts_with(".zandrel-");
+            EXPECT_TRUE(named) << "the output has a name while it is written";
+        }
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"doc.pnx", "tmp"})) << signal;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << signal;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, PnxPrintEnded, ::testing::Bool(), [](const auto& test) {
+    return std::string(test.param ? "with" : "without") + "_unnamed_files";
+});
 
 } // namespace

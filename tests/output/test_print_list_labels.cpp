@@ -248,6 +248,21 @@ private slots:
         QVERIFY(at["Dan"].x() < middle && at["Dan"].y() > top + 2 * pitch &&
                 at["Dan"].y() < top + 3 * pitch);
     }
+
+    void a_label_cut_at_its_edge_is_counted_in_the_status_bar() {
+        AddPeople();
+        CPerson* wide = Add("Eve Wide", "Dayton", {});
+        wide->m_strAddress = "Hohenzollern-Sigmaringen-Hohenzollern-Sigmaringen-Strasse 12";
+        Show();
+        PrintToPdf("cut.pdf");
+        WhenShown<CPrintLabelsDlg>(
+            [](CPrintLabelsDlg* dialog) { Click(dialog->GetDlgItem(IDOK)); });
+        WhenShown<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+        m_frame->Action(ID_FILE_PRINTLABELS)->trigger();
+        QCOMPARE(m_frame->statusBar()->currentMessage(),
+                 QString("4 labels; 1 persons without an address or city left out; 1 person did "
+                         "not fit their labels: \"Eve Wide\""));
+    }
 };
 
 QTEST_MAIN(PrintListLabelsTest)

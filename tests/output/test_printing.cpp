@@ -6,8 +6,11 @@
 #include "PrintInfo.h"
 #include "Printing.h"
 #include "RecordingDC.h"
+#include "SafeFile.h"
+#include "Text.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -164,6 +168,33 @@ private slots:
         QCOMPARE(pages, 0);
         QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
         QCOMPARE(ToQString(m_prompts->Texts()[0]), "Cannot print to \"" + pdf + "\".");
+    }
+
+    // A file size limit stands in for a full disk: the write fails part way.
+    void a_pdf_file_that_cannot_be_written_whole_is_reported_and_the_old_one_kept() {
+        AddPat();
+        Show();
+        QVERIFY(QDir(m_dir.path()).mkpath("full"));
+        const QString pdf = m_dir.filePath("full/kept.pdf");
+        WriteFileSafely(FromQStringPath(pdf), "the older output");
+        SharedPrinter().setOutputFormat(QPrinter::PdfFormat);
+        SharedPrinter().setOutputFileName(pdf);
+        WhenModal<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+        IgnoreFileSizeSignal();
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 2048;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        m_view->OnFilePrint();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+        QCOMPARE(ReadWholeFile(FromQStringPath(pdf)), std::string("the older output"));
+        QCOMPARE(QDir(m_dir.filePath("full"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList("kept.pdf"));
+        QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
+        QCOMPARE(ToQString(m_prompts->Texts()[0]), "Cannot write \"" + pdf + "\": File too large.");
     }
 
     void the_preview_shows_the_one_page_on_the_shared_printer() {
