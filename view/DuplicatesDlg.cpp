@@ -4,8 +4,8 @@
 #include "PersonFields.h"
 #include "PhoneNumberLibrary.h"
 #include "Resource.h"
-#include "StringTable.h"
 #include "SettingsFile.h"
+#include "StringTable.h"
 #include "Text.h"
 
 #include <QComboBox>
