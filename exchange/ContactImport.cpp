@@ -6,7 +6,6 @@
 #include "PersonsAhead.h"
 #include "PieceBatch.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
@@ -40,26 +39,16 @@ void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype leastEntr
         std::min(static_cast<std::size_t>(bytes / leastEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
-// Adds the card's person to the batch, or why it is left out.
-void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
-    CPerson person = personcard::ToPerson(card, kind, number, batch);
-    if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-        batch.skipped << personcard::EntryName(kind, number, card) +
-                             QStringLiteral(": it has no name");
+// Adds the card's person to the batch, or why it is left out. room is kept
+// from card to card.
+void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
+               std::string& room) {
+    CPerson& person = batch.persons.emplace_back();
+    personcard::ToPerson(card, kind, number, batch, person, room);
+    if (!personcard::HasNoName(person))
         return;
-    }
-    batch.persons.push_back(std::move(person));
-}
-
-// Adds the card's person to the batch, or why it is left out: a plain card
-// straight from its bytes, unless it has no name. room is kept from card to card.
-void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batch, CString& room) {
-    if (const CPlainCard* plain = card.Plain()) {
-        if (plainpersoncard::ToPerson(*plain, batch.persons.emplace_back(), room))
-            return;
-        batch.persons.pop_back();
-    }
-    AddPerson(card.Card(), kind, number, batch);
+    batch.persons.pop_back();
+    batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
 }
 
 // Asked every few hundred entries with the bytes read so far; false stops.
@@ -74,14 +63,14 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
     ReserveForPersons(batch, end - begin, 24);
     int cards = 0;
     bool stopped = false;
-    CString room;
+    std::string room;
     const vcard::CVCardFile::PieceResult read =
-        file.ReadPiece(begin, end, [&](CCardRead& card, qsizetype done, qsizetype) {
+        file.ReadPiece(begin, end, [&](const CCardRead& card, qsizetype done, qsizetype) {
             if (cards % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "card", ++cards, batch, room);
+            AddPerson(card.Card(), "card", ++cards, batch, room);
             return true;
         });
     batch.badLines = read.read.badLines;
@@ -101,14 +90,14 @@ bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end,
     ReserveForPersons(batch, end - begin, 2);
     int cards = 0;
     bool stopped = false;
-    CString room;
+    std::string room;
     csvcontacts::CCsvFile::PieceResult read = file.ReadPiece(
-        begin, end, rowsBefore, [&](CCardRead& card, int row, qsizetype done, qsizetype) {
+        begin, end, rowsBefore, [&](const CCardRead& card, int row, qsizetype done, qsizetype) {
             if (cards++ % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "row", row, batch, room);
+            AddPerson(card.Card(), "row", row, batch, room);
             return true;
         });
     piece.rowsSkipped = std::move(read.skipped);

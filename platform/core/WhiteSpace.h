@@ -42,3 +42,12 @@ inline void TrimWhiteSpace(CString& text) {
 inline bool IsWhiteSpaceOnly(const CString& text) {
     return text.find_first_not_of(kWhiteSpace) == CString::npos;
 }
+
+// The text without blanks and tabs at either end; other white space, such as
+// a line break or a no-break space, is part of it.
+inline std::string_view TrimmedOfBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}

@@ -8,7 +8,6 @@
 #include "PersonCard.h"
 #include "PersonFields.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
@@ -187,8 +186,9 @@ private slots:
     void cancelledProgressGivesNothing();
     void importGivesTheRecordedDocumentByteForByte_data();
     void importGivesTheRecordedDocumentByteForByte();
-    void plainEntriesGiveThePersonsOfTheirText_data();
-    void plainEntriesGiveThePersonsOfTheirText();
+    void eachEntryReadAloneGivesItsPerson_data();
+    void eachEntryReadAloneGivesItsPerson();
+    void cardsHandOutTheirPropertiesWithTheirLines();
     void readingInPiecesGivesWhatReadingWholeGives_data();
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
@@ -510,112 +510,155 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
              QString::fromUtf8(Recorded(file + QStringLiteral(".summary"))));
 }
 
-void TestExchange::plainEntriesGiveThePersonsOfTheirText_data() {
+void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("plain"); // the entries read straight into the person's bytes
     auto card = [](const char* lines) {
         return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + lines + "END:VCARD\r\n";
     };
     const QByteArray own = "Name,Address,City,State,ZIP,Country,Phone,Notes,Groups\r\n";
     QTest::newRow("escapes") << card("FN:A\\, B\\; C\\\\ D\\nE\\x F\\\r\n"
                                      "NOTE:one\\Ntwo\\;\\:\\\\\r\nNOTE:\r\nNOTE:three\\\r\n")
-                             << 1 << 1;
+                             << 1;
     QTest::newRow("empty and blank components")
         << card("N:;;;;\r\nN:Lamb;;Ada;\\;;Jr;extra\r\nADR:;;;;;;\r\nADR:;;  ;Town;;;\r\n"
                 "ADR:x\\;y;ext;\\n;;;;\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("fold inside UTF-8, no-break spaces")
         << card("FN:\xC2\xA0\r\nN:Zo\xC3\r\n \xAB;\xC2\xA0Qu\r\n\tinn \r\n"
                 "CATEGORIES:\xC2\xA0\xC3\xA9t\xC3\xA9,\xC3\x89T\xC3\x89,\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("Windows-1252 beyond Latin-1, held C1")
         << card("FN:\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x99 "
                 "\xC5\x93\r\nNOTE:\xC2\x81\xC2\x8D\xC2\x9D\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("types, preferences, tel:")
         << card("TEL;TYPE=WORK,voice;TYPE=\"cell,Work\":tel:+1 555\r\nTEL;HOME;PREF:555\\n 556\r\n"
                 "TEL;type=a  b\t c:1\r\nTEL:tel:\r\nTEL: \\n \r\nADR;TYPE=home:;;1 Main;A;;;\r\n"
                 "ADR;PREF=1:;;2 Side;B;;;\r\nADR;TYPE=pref:;;3 Far\\n Away;C;;;\r\nFN:P\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("labelled values")
         << card("EMAIL: a@b \r\nEMAIL:\r\nORG:Acme;;Research;\r\nORG:;\r\nTITLE: Boss \r\n"
                 "BDAY:1970\r\nURL:\\n\r\nNICKNAME:a,,b\\,c\r\nCATEGORIES:x, X,  y ,x\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("a name from the organization, then the e-mail")
-        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2 << 2;
-    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1 << 1;
+        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2;
+    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1;
     QTest::newRow("beyond the code page, controls, bad UTF-8, encodings")
         << card("FN:\xC5\x81ukasz\r\n") + card("FN:a\x01z\r\n") +
                card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
                card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
-        << 6 << 0;
+        << 6;
     QTest::newRow("only binary and unknown values are plain")
         << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("own CSV, line breaks of every kind")
         << own + "\"A\rB\",\"1 Elm\nFlat\r\n\r2\",Town,,,,\"555\r\n\r\n556 \",\"n\r\nm\",Work ::: "
                  "work ::: * myContacts\r\n \xC2\xA0,,,,,,,,\r\n,,,,,,,, \r\nZo\xC3\xAB,,,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("own CSV in Windows-1252, with an empty name")
         << own + "Zo\xEB,\xA0,,,,,\x80,\"\xFF\",a:::b\r\n,,x,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("CSV with a control character, and beyond the code page")
         << own + "A\x01"
                  "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
-        << 2 << 1;
+        << 2;
     QTest::newRow("CSV columns the plain rows leave to the text")
         << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
                       "Categories,File As,Unknown\r\n"
                       "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
                       "Ada,Lamb,,1 Elm,,,,,\r\nAda,Lamb,,,,555,,,\r\nAda,,,,,,,,what\r\n")
-        << 4 << 1;
+        << 4;
 }
 
-// The readers take the common case, plain text, straight into the person's
-// bytes: each entry read so must give the person its text gives.
-void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
+// Each card's or row's text, as the reader hands it on, read alone (a row
+// under the file's header) gives the person, or the reason to leave it out,
+// that it gives read with the rest of its file.
+void TestExchange::eachEntryReadAloneGivesItsPerson() {
     QFETCH(QByteArray, file);
     QFETCH(int, entries);
-    QFETCH(int, plain);
+    const bool isVCard = vcard::LooksLikeVCard(file);
+    const QByteArray header = isVCard ? QByteArray() : file.left(file.indexOf('\n') + 1);
     int read = 0;
-    int readPlain = 0;
-    CString room;
-    auto compare = [&](CCardRead& entry) {
+    std::string room;
+    auto compare = [&](const CCardRead& entry) {
         ++read;
         CImportBatch batch;
-        const CPerson expected = personcard::ToPerson(entry.Card(), "card", read, batch);
-        const CPlainCard* plainCard = entry.Plain();
-        if (!plainCard)
-            return;
-        ++readPlain;
-        CPerson person;
-        if (!plainpersoncard::ToPerson(*plainCard, person, room)) {
-            // The text's path says why a person without a name is left out.
-            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos);
+        CPerson expected;
+        personcard::ToPerson(entry.Card(), isVCard ? "card" : "row", 1, batch, expected, room);
+        const std::optional<CImportBatch> alone =
+            contactimport::Read(header + entry.Source().toByteArray());
+        QVERIFY(alone && alone->refusal.isEmpty());
+        if (personcard::HasNoName(expected)) {
+            QVERIFY(alone->persons.empty());
+            QCOMPARE(alone->skipped.size(), 1);
             return;
         }
-        QVERIFY(batch.transliterated.empty());
+        QCOMPARE(alone->persons.size(), std::size_t(1));
+        const CPerson& person = alone->persons.front();
         for (const PersonField& field : kPersonFields)
             QCOMPARE(QByteArray::fromStdString(person.*field.member),
                      QByteArray::fromStdString(expected.*field.member));
         QCOMPARE(person.m_groups, expected.m_groups);
+        QCOMPARE(alone->transliterated.size(), batch.transliterated.size());
     };
     const auto more = [] { return !QTest::currentTestFailed(); };
-    if (vcard::LooksLikeVCard(file))
-        vcard::Read(file, [&](CCardRead& entry, qsizetype, qsizetype) {
+    if (isVCard)
+        vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     else
-        csvcontacts::Read(file, [&](CCardRead& entry, int, qsizetype, qsizetype) {
+        csvcontacts::Read(file, [&](const CCardRead& entry, int, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     if (!more())
         return;
     QCOMPARE(read, entries);
-    QCOMPARE(readPlain, plain);
+}
+
+// A card hands out its properties as its lines hold them, folds undone, with
+// where the lines are in its text: what a later writer needs to keep the
+// lines it does not change.
+void TestExchange::cardsHandOutTheirPropertiesWithTheirLines() {
+    const QByteArray file = "X-BEFORE:outside\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                            "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n"
+                            "NOTE:folded\r\n  twice\r\n"
+                            "bad line\r\n"
+                            "AGENT:BEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n"
+                            "FN;CHARSET=UTF-8:Ada\r\n"
+                            "END:VCARD\r\n";
+    QList<QByteArray> sources;
+    vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
+        sources << entry.Source().toByteArray();
+        return true;
+    });
+    QCOMPARE(sources.size(), 1);
+    const QByteArray source = sources.front();
+    QVERIFY(source.startsWith("BEGIN:VCARD\r\n"));
+    QVERIFY(source.endsWith("END:VCARD\r\n"));
+    QStringList seen;
+    vcard::ForEachProperty(source, [&](const vcard::Property& property, qsizetype begin,
+                                       qsizetype end) {
+        QStringList parameters;
+        for (const vcard::Parameter& parameter : property.parameters)
+            parameters << QString::fromUtf8(parameter.name.toByteArray() + '=' +
+                                            parameter.value.toByteArray());
+        seen << QString::fromUtf8(property.group.toByteArray() + '|' + property.name.toByteArray() +
+                                  '|' + parameters.join(QLatin1Char('&')).toUtf8() + '|' +
+                                  property.value.toByteArray() + '|' +
+                                  source.sliced(begin, end - begin));
+        return true;
+    });
+    QCOMPARE(seen, (QStringList{
+                       "|VERSION||3.0|VERSION:3.0\r\n",
+                       "item1|TEL|TYPE=work,voice&PREF=1|555|"
+                       "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n",
+                       "|NOTE||folded twice|NOTE:folded\r\n  twice\r\n",
+                       "|FN|CHARSET=UTF-8|Ada|FN;CHARSET=UTF-8:Ada\r\n",
+                   }));
 }
 
 void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
