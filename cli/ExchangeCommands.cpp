@@ -35,6 +35,7 @@ struct ImportArguments {
     std::string newDocument;
     std::string intoDocument;
     bool strict = false;
+    bool keepGoing = false;
 };
 
 ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
@@ -46,6 +47,8 @@ ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
             parsed.intoDocument = Value(args, i);
         else if (args[i] == "--strict")
             parsed.strict = true;
+        else if (args[i] == "--keep-going")
+            parsed.keepGoing = true;
         else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-")
             throw CUsageError("unknown option '" + args[i] + "'");
         else if (!args[i].empty())
@@ -101,6 +104,13 @@ int RunImport(const std::vector<std::string>& args) {
             std::cerr << "pnx import: \"" << input << "\": " << FromUnicode(read.refusal) << "\n";
             return 1;
         }
+        if (parsed.strict && (!read.skipped.isEmpty() || !read.mended.isEmpty())) {
+            const QString& first =
+                read.skipped.isEmpty() ? read.mended.front() : read.skipped.front();
+            std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first)
+                      << " (--strict)\n";
+            return 1;
+        }
         if (parsed.strict && !read.transliterated.empty()) {
             const CTransliteratedField& first = read.transliterated.front();
             std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first.entry) << ": the "
@@ -112,6 +122,13 @@ int RunImport(const std::vector<std::string>& args) {
     }
     if (batch.persons.empty()) {
         std::cerr << "pnx import: nothing to import\n"
+                  << FromUnicode(contactimport::Summary(batch, {})) << "\n";
+        return 1;
+    }
+    const QString leftOut = contactimport::LeftOutWarning(batch);
+    if (!leftOut.isEmpty() && !parsed.keepGoing) {
+        std::cerr << "pnx import: " << FromUnicode(leftOut)
+                  << " Nothing was written; --keep-going imports the rest.\n"
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
     }
@@ -131,6 +148,8 @@ int RunImport(const std::vector<std::string>& args) {
         ar.Flush();
     }
     output.Commit();
+    if (!leftOut.isEmpty())
+        std::cerr << "pnx import: " << FromUnicode(leftOut) << "\n";
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     return 0;
 }

@@ -101,6 +101,7 @@ bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end,
             return true;
         });
     piece.rowsSkipped = std::move(read.skipped);
+    batch.mended = std::move(read.mended);
     piece.numbers = rowsBefore + read.rows;
     piece.endsAtNext = read.endsAtRow;
     return !stopped;
@@ -206,6 +207,15 @@ QString Plural(qsizetype count, const char* one, const char* many) {
                                        QLatin1String(count == 1 ? one : many));
 }
 
+// The first few of the entries' lines, indented, and how many more there are.
+void AppendShown(const QStringList& entries, QStringList& lines) {
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
+        lines << QStringLiteral("  ") + entries[i];
+    if (entries.size() > kShown)
+        lines << QStringLiteral("  and %1 more.").arg(entries.size() - kShown);
+}
+
 } // namespace
 
 std::size_t Cutting::MostPiecesHere() {
@@ -283,6 +293,17 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     return result;
 }
 
+QString LeftOutWarning(const CImportBatch& batch) {
+    constexpr qsizetype kFew = 10;
+    const qsizetype leftOut = batch.skipped.size();
+    const auto entries = static_cast<qsizetype>(batch.persons.size()) + leftOut;
+    if (leftOut <= kFew && leftOut * 100 <= entries)
+        return {};
+    return QStringLiteral("%1 of %2 %3 left out.")
+        .arg(Number(static_cast<qulonglong>(leftOut)), Plural(entries, "entry", "entries"),
+             QLatin1String(leftOut == 1 ? "was" : "were"));
+}
+
 QString Summary(const CImportBatch& batch, const AddResult& added) {
     QStringList lines;
     lines << QStringLiteral("%1 and %2 added.")
@@ -291,11 +312,13 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
     if (!batch.skipped.isEmpty()) {
         lines
             << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
-        constexpr qsizetype kShown = 10;
-        for (qsizetype i = 0; i < batch.skipped.size() && i < kShown; ++i)
-            lines << QStringLiteral("  ") + batch.skipped[i];
-        if (batch.skipped.size() > kShown)
-            lines << QStringLiteral("  and %1 more.").arg(batch.skipped.size() - kShown);
+        AppendShown(batch.skipped, lines);
+    }
+    if (!batch.mended.isEmpty()) {
+        lines << QStringLiteral("%1 read as well as %2 could be:")
+                     .arg(Plural(batch.mended.size(), "entry was", "entries were"),
+                          QLatin1String(batch.mended.size() == 1 ? "it" : "they"));
+        AppendShown(batch.mended, lines);
     }
     if (batch.badLines > 0)
         lines << QStringLiteral("%1 could not be read and %2 passed over.")

@@ -60,6 +60,10 @@ QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document);
 // case joins it, any other is added to the document's groups.
 AddResult Add(CImportBatch& batch, CQorDoc& document);
 
+// A line to put first, and prominently, when the reading left out more than
+// a few entries or more than one in a hundred; else empty. Asked before Add.
+QString LeftOutWarning(const CImportBatch& batch);
+
 // What was done, in a few lines: counts, what was left out and why, and the
 // fields transliterated.
 QString Summary(const CImportBatch& batch, const AddResult& added);

@@ -599,7 +599,7 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
     QStringList header;
     m_rowsBegin = m_text.size();
     csvtable::Parse(m_text, m_delimiter, 0, m_text.size(),
-                    [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+                    [&](const std::vector<QByteArrayView>& fields, qsizetype done, bool) {
                         for (const QByteArrayView field : fields)
                             header << DecodeField(field, m_encoding);
                         m_rowsBegin = done;
@@ -656,8 +656,13 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
     int rowNumber = rowsBefore;
     const qsizetype size = m_text.size();
     qsizetype rowBegin = from;
-    auto readRow = [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+    auto readRow = [&](const std::vector<QByteArrayView>& fields, qsizetype done,
+                       bool unclosedQuote) {
         ++rowNumber;
+        if (unclosedQuote)
+            result.mended << QStringLiteral("row %1: a quote is never closed; it was read "
+                                            "as a plain character")
+                                 .arg(rowNumber);
         reader.Take(fields, m_encoding, QByteArrayView(m_text).sliced(rowBegin, done - rowBegin));
         rowBegin = done;
         if (reader.IsBlank())

@@ -62,6 +62,8 @@ public:
     struct PieceResult {
         // Rows left out, with the reason.
         QStringList skipped;
+        // Rows read as well as they could be, with what was done.
+        QStringList mended;
         // The rows read, blank ones included.
         int rows = 0;
         // True when the first row not read begins at until: then the text

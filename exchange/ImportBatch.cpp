@@ -9,6 +9,7 @@ void CImportBatch::Append(CImportBatch&& other) {
         persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
                        std::make_move_iterator(other.persons.end()));
     skipped << other.skipped;
+    mended << other.mended;
     badLines += other.badLines;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());

@@ -17,6 +17,9 @@ struct CImportBatch {
     std::vector<CPerson> persons;
     // One line for each card or row left out, with the reason.
     QStringList skipped;
+    // One line for each card or row read as well as it could be after a
+    // fault in it, with what was done.
+    QStringList mended;
     // Lines of a card that could not be read and were passed over.
     int badLines = 0;
     std::vector<CTransliteratedField> transliterated;

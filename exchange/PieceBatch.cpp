@@ -22,6 +22,8 @@ void Renumber(CPieceBatch& piece, int offset) {
         line = Renumbered(line, offset);
     for (QString& line : piece.batch.skipped)
         line = Renumbered(line, offset);
+    for (QString& line : piece.batch.mended)
+        line = Renumbered(line, offset);
     for (CTransliteratedField& field : piece.batch.transliterated)
         field.entry = Renumbered(field.entry, offset);
 }
@@ -52,6 +54,7 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
                               std::make_move_iterator(batch.persons.end()));
         batch.persons.clear();
         joined.skipped << batch.skipped;
+        joined.mended << batch.mended;
         joined.badLines += batch.badLines;
         joined.transliterated.insert(joined.transliterated.end(),
                                      std::make_move_iterator(batch.transliterated.begin()),

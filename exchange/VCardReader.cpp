@@ -77,6 +77,17 @@ bool IsQuotedPrintable(QByteArrayView line) {
     return false;
 }
 
+// True when the line is "BEGIN:VCARD" or "END:VCARD", in any case, blanks after.
+bool IsCardBoundary(QByteArrayView line) {
+    while (line.endsWith(' ') || line.endsWith('\t'))
+        line.chop(1);
+    for (const QByteArrayView marker : {QByteArrayView("BEGIN:VCARD"), QByteArrayView("END:VCARD")})
+        if (line.size() == marker.size() &&
+            qstrnicmp(line.data(), line.size(), marker.data(), marker.size()) == 0)
+            return true;
+    return false;
+}
+
 // Physical lines joined into logical ones, each handed to read: a line
 // starting with a blank continues the one before, and so does the line after
 // a quoted-printable soft break. Joining bytes heals a fold inside a UTF-8
@@ -132,7 +143,9 @@ void ForEachLogicalLine(QByteArrayView bytes, Read&& read, qsizetype from = 0) {
         const qsizetype end =
             start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
         const QByteArrayView line(data + start, end - start);
-        const bool softBreak = haveCurrent && current().endsWith('=') && isQuotedPrintable();
+        // A card's BEGIN or END line is never part of a value.
+        const bool softBreak =
+            haveCurrent && current().endsWith('=') && isQuotedPrintable() && !IsCardBoundary(line);
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             join(line.sliced(1), softBreak);
         } else if (softBreak) {
@@ -236,7 +249,8 @@ QByteArray DecodeQuotedPrintable(QByteArrayView value) {
             HexDigit(value[i + 2]) >= 0) {
             bytes += static_cast<char>(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
             i += 2;
-        } else {
+        } else if (value[i] != '=' || i + 1 < value.size()) {
+            // A soft break at the value's end joins nothing.
             bytes += value[i];
         }
     }

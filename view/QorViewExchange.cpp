@@ -134,10 +134,16 @@ void CQorView::OnFileImport() {
         return;
     }
     UpdateData(true);
+    const QString leftOut = contactimport::LeftOutWarning(*batch);
     const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
-    AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
+    const QString summary = contactimport::Summary(*batch, added);
+    if (leftOut.isEmpty())
+        AfxMessageBox(MessageText(summary));
+    else
+        AfxMessageBox(MessageText(leftOut + QStringLiteral("\n\n") + summary),
+                      MB_OK | MB_ICONWARNING);
 }
 
 void CQorView::OnFileExport() {

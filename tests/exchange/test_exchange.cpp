@@ -10,6 +10,7 @@
 #include "PieceThreads.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
+#include "ValueLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,10 @@ private slots:
     void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
     void plainAsciiEndsAtTheFirstOtherByteWhereverItIs();
     void ownCsvKeepsAGroupNamedLikeGooglesAllContacts();
+    void aDamagedEntryLeavesTheNextOnesWhole_data();
+    void aDamagedEntryLeavesTheNextOnesWhole();
+    void leavingOutManyEntriesIsAWarning_data();
+    void leavingOutManyEntriesIsAWarning();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -670,8 +675,8 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
     const QByteArray agents = "BEGIN:VCARD\r\nFN:Boss\r\n" + padding +
                               "AGENT:\r\nBEGIN:VCARD\r\nFN:A\r\n"
                               "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nEND:VCARD\r\n";
-    // A soft break joins the END:VCARD below it, and the BEGIN:VCARD after it
-    // opens a card nested in this one.
+    // A soft break right before END:VCARD ends the value there, and the
+    // cards after it can begin pieces.
     const QByteArray softBreak = "BEGIN:VCARD\r\nFN:Soft\r\n" + padding +
                                  "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n"
                                  "END:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\n"
@@ -689,7 +694,7 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
         };
         row("cards") << ManyCards() << true;
         row("cards, nested back to back") << agents.repeated(100) + ManyCards() << false;
-        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << false;
+        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << true;
         row("own CSV") << ManyRows("twelve-exported.csv", ownRows) << true;
         row("own CSV, stray quote")
             << ManyRows("twelve-exported.csv", ownRows + strayQuote) << false;
@@ -805,3 +810,86 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
 
 QTEST_GUILESS_MAIN(TestExchange)
 #include "test_exchange.moc"
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    // The notes' first 20 characters.
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("mended");
+    QTest::newRow("soft break before END:VCARD")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ada\r\n"
+                      "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
+    QTest::newRow("soft break before a nested BEGIN:VCARD")
+        << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
+                      "FN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""} << QStringList();
+    QTest::newRow("soft break joins the lines between")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
+                      "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"onetwoEND:VCARD"} << QStringList();
+    const QString row3 =
+        QStringLiteral("row 3: a quote is never closed; it was read as a plain character");
+    QTest::newRow("quote open to the end of the file")
+        << QByteArray("Name,Notes\r\nAnn,one\r\nBo,\"never closed\r\nCy,three\r\n")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"one", "\"never closed", "three"}
+        << QStringList{row3};
+    QTest::newRow("doubled quote, then open to the end")
+        << QByteArray("Name,Notes\nAnn,\"a \"\"b\"\" c\"\nBo,\"say \"\"hi\nCy,three")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"a \"b\" c", "\"say \"\"hi", "three"}
+        << QStringList{row3};
+    QTest::newRow("quote closed only past the longest value")
+        << "Name,Notes\r\nAnn,one\r\nBo,\"open\r\nCy," +
+               QByteArray(valuelimits::kMaxValueBytes, 'x') + "\r\nDee,\"closed\"\r\n"
+        << QStringList{"Ann", "Bo", "Cy", "Dee"}
+        << QStringList{"one", "\"open", QString(20, QLatin1Char('x')), "closed"}
+        << QStringList{row3};
+}
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, mended);
+    const CImportBatch batch = Import(file);
+    QStringList gotNames;
+    QStringList gotNotes;
+    for (const CPerson& person : batch.persons) {
+        gotNames << QString::fromLatin1(person.m_strName.c_str());
+        gotNotes << QString::fromLatin1(person.m_strNotes.substr(0, 20));
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotNotes, notes);
+    QCOMPARE(batch.mended, mended);
+    QVERIFY(batch.skipped.isEmpty());
+    for (const QString& line : mended)
+        QVERIFY(contactimport::Summary(batch, {}).contains(
+            QStringLiteral("1 entry was read as well as it could be:\n  ") + line));
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning_data() {
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("none left out") << 5 << 0 << QString();
+    QTest::newRow("one in a hundred") << 99 << 1 << QString();
+    QTest::newRow("more than one in a hundred")
+        << 98 << 1 << QStringLiteral("1 of 99 entries was left out.");
+    QTest::newRow("ten of many") << 100000 << 10 << QString();
+    QTest::newRow("eleven of many")
+        << 100000 << 11 << QStringLiteral("11 of 100,011 entries were left out.");
+    QTest::newRow("all") << 0 << 3 << QStringLiteral("3 of 3 entries were left out.");
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning() {
+    QFETCH(int, persons);
+    QFETCH(int, leftOut);
+    QFETCH(QString, warning);
+    CImportBatch batch;
+    batch.persons.resize(static_cast<std::size_t>(persons));
+    for (int i = 0; i < leftOut; ++i)
+        batch.skipped << QStringLiteral("card %1: it has no name").arg(i + 1);
+    QCOMPARE(contactimport::LeftOutWarning(batch), warning);
+}
