@@ -32,11 +32,11 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
-// Room for as many persons as bytes of entries of the least size could hold,
-// up to one more than a document takes in: pages of it never used cost nothing.
-void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype leastEntryBytes) {
+// Room for the persons of entries of a usual size, up to one more than a
+// document takes in; smaller entries grow it.
+void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntryBytes) {
     batch.persons.reserve(
-        std::min(static_cast<std::size_t>(bytes / leastEntryBytes), CQorDoc::kMaxPersons + 1));
+        std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
 // Adds the card's person to the batch, or why it is left out. room is kept
@@ -59,8 +59,8 @@ using KeepGoing = std::function<bool(qsizetype done)>;
 bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // BEGIN:VCARD, N:x, END:VCARD and their line ends.
-    ReserveForPersons(batch, end - begin, 24);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 256);
     int cards = 0;
     bool stopped = false;
     std::string room;
@@ -86,8 +86,8 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
 bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end, int rowsBefore,
               const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // A name and a line end.
-    ReserveForPersons(batch, end - begin, 2);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 128);
     int cards = 0;
     bool stopped = false;
     std::string room;
@@ -262,7 +262,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
     // The persons' few spellings, each folded once.
     std::unordered_map<CString, CString> spellings;
-    std::vector<CPerson>& persons = batch.persons;
+    CImportedPersons::Held persons = batch.persons.Release();
     document.m_personList.Reserve(document.m_personList.GetCount() + persons.size());
     // The groups lie apart from the records, wherever their reader put them:
     // they are asked for some persons ahead.
@@ -270,9 +270,9 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     for (std::size_t i = 0; i < persons.size(); ++i) {
         if (i + kGroupsAhead < persons.size())
             persons_ahead::Fetch(
-                FetchedBytes{persons[i + kGroupsAhead].m_groups.data(),
-                             persons[i + kGroupsAhead].m_groups.size() * sizeof(CString)});
-        CPerson& person = persons[i];
+                FetchedBytes{persons[i + kGroupsAhead]->m_groups.data(),
+                             persons[i + kGroupsAhead]->m_groups.size() * sizeof(CString)});
+        CPerson& person = *persons[i];
         for (CString& group : person.m_groups) {
             auto spelling = spellings.find(group);
             if (spelling == spellings.end()) {
@@ -286,10 +286,9 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
             }
             group = spelling->second;
         }
-        document.m_personList.AddTail(new CPerson(std::move(person)));
+        document.m_personList.AddTail(persons[i].release());
         ++result.personsAdded;
     }
-    persons.clear();
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What reading one file of contacts gives: the persons, and an account of
 // what was left out or changed on the way.
-#include "Person.h"
+#include "ImportedPersons.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@ struct CTransliteratedField {
 };
 
 struct CImportBatch {
-    std::vector<CPerson> persons;
+    CImportedPersons persons;
     // One line for each card or row left out, with the reason.
     QStringList skipped;
     // One line for each card or row read as well as it could be after a

@@ -805,7 +805,7 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
     CQorDoc doc;
     AddPerson(doc, "Ada", "", {"* myContacts", "Work"});
     const CImportBatch batch = Import(Export(doc, contactexport::Format::Csv));
-    QCOMPARE(batch.persons, Persons(doc));
+    QVERIFY(batch.persons == Persons(doc));
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -16,7 +16,7 @@
 namespace {
 
 // CSV cannot tell a group holding its separator from two groups.
-bool CsvCanCarry(const std::vector<CPerson>& persons) {
+bool CsvCanCarry(const CImportedPersons& persons) {
     for (const CPerson& person : persons)
         for (const CString& group : person.m_groups)
             if (group.find(":::") != CString::npos)
@@ -24,7 +24,7 @@ bool CsvCanCarry(const std::vector<CPerson>& persons) {
     return true;
 }
 
-void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format format) {
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
