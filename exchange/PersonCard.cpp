@@ -1,8 +1,8 @@
 #include "PersonCard.h"
 
+#include "AsciiCase.h"
 #include "CodePageFit.h"
 #include "DocumentText.h"
-#include "DocumentUtf8.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
 #include "Utf8Text.h"
@@ -191,7 +191,7 @@ std::string_view NotesWithLabels(const CContactCard& card, const CPostalAddress*
 void DropAddressOfBlanks(CPerson& person) {
     CString* const parts[] = {&person.m_strCity, &person.m_strState, &person.m_strZip,
                               &person.m_strCountry};
-    const auto blank = [](const CString* part) { return documentutf8::Trimmed(*part).empty(); };
+    const auto blank = [](const CString* part) { return TrimmedOfUnicodeSpace(*part).empty(); };
     if (person.m_strAddress.empty() && std::all_of(std::begin(parts), std::end(parts), blank))
         for (CString* part : parts)
             part->clear();
@@ -202,15 +202,10 @@ bool IsAscii(const CString& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when the two group names are the same without regard to case.
 bool SameGroup(const CString& a, const CString& b) {
     if (IsAscii(a) && IsAscii(b))
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+        return EqualsIgnoringAsciiCase(a, b);
     return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
 }
 

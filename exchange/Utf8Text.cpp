@@ -1,5 +1,6 @@
 #include "Utf8Text.h"
 
+#include "AsciiCase.h"
 #include "Cp1252.h"
 #include "DocumentUtf8.h"
 
@@ -87,8 +88,7 @@ std::string Lower(std::string_view text) {
     for (char& c : lower) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return ToUnicode(text).toLower().toStdString();
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = AsciiLower(c);
     }
     return lower;
 }

@@ -1,5 +1,6 @@
 #include "VCardReader.h"
 
+#include "AsciiCase.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
 
@@ -18,18 +19,9 @@ constexpr qsizetype kMaxLineBytes = 4 << 20;
 
 using utf8text::View;
 
-// True when the text is wanted, an upper-case ASCII name, in any case.
+// True when the text is wanted, an ASCII name, in any case.
 bool Equals(QByteArrayView text, QByteArrayView wanted) {
-    if (text.size() != wanted.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != wanted[i])
-            return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(View(text), View(wanted));
 }
 
 } // namespace

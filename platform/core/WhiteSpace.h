@@ -19,6 +19,23 @@ inline bool IsWhiteSpace(char c) {
     return kIsWhiteSpace[static_cast<unsigned char>(c)];
 }
 
+// Whether a Windows-1252 byte's character is white space to Unicode text
+// (QChar::isSpace): one of kWhiteSpace, or the no-break space.
+inline bool IsUnicodeSpace(char c) {
+    return IsWhiteSpace(c) || c == '\xA0';
+}
+
+// The Windows-1252 text without such white space at either end.
+inline std::string_view TrimmedOfUnicodeSpace(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsUnicodeSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsUnicodeSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 // Removes the white space at the front of text; text without any is not
 // written to, nor searched.
 inline void TrimLeadingWhiteSpace(CString& text) {

@@ -11,6 +11,7 @@
 #include "TextBytes.h"
 #include "VCardReader.h"
 #include "ValueLimits.h"
+#include "WhiteSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,7 @@ private slots:
     void eachEntryReadAloneGivesItsPerson_data();
     void eachEntryReadAloneGivesItsPerson();
     void cardsHandOutTheirPropertiesWithTheirLines();
+    void documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte();
     void readingInPiecesGivesWhatReadingWholeGives_data();
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
@@ -806,6 +808,18 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
     AddPerson(doc, "Ada", "", {"* myContacts", "Work"});
     const CImportBatch batch = Import(Export(doc, contactexport::Format::Csv));
     QVERIFY(batch.persons == Persons(doc));
+}
+
+// The writers trim and test the document's bytes for white space as the
+// Unicode text they stand for has it.
+void TestExchange::documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<char>(byte);
+        QCOMPARE(IsUnicodeSpace(c),
+                 QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
+        QCOMPARE(TrimmedOfUnicodeSpace(std::string(2, c) + "x" + std::string(1, c)).size(),
+                 IsUnicodeSpace(c) ? std::size_t(1) : std::size_t(4));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
