@@ -87,8 +87,10 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
             AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
             return std::nullopt;
         }
-        std::optional<CImportBatch> read =
-            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        // The persons read keep nothing of the bytes: they are read where they lie.
+        std::optional<CImportBatch> read = contactimport::Read(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+            std::ref(progress));
         if (!read)
             return std::nullopt;
         if (!read->refusal.isEmpty()) {
