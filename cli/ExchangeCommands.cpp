@@ -7,6 +7,7 @@
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
+#include "ValueLimits.h"
 
 #include <iostream>
 
@@ -87,6 +88,10 @@ int RunExport(const std::vector<std::string>& args) {
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
+    if (result.overlong > 0)
+        std::cerr << "; " << result.overlong << " with a value longer than "
+                  << FromUnicode(valuelimits::MaxValueText())
+                  << " left out, as no import could read them back";
     std::cerr << "\n";
     return 0;
 }

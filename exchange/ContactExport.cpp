@@ -3,9 +3,11 @@
 #include "CsvWriter.h"
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
+#include "ValueLimits.h"
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -20,6 +22,17 @@ constexpr qsizetype kProgressStep = 256;
 
 bool HasName(const CPerson& person) {
     return person.m_strName.find_first_not_of(" \t") != CString::npos;
+}
+
+// True when a value is longer than the readers take in.
+bool HasOverlongValue(const CPerson& person) {
+    const auto overlong = [](const CString& value) {
+        return value.size() > static_cast<std::size_t>(valuelimits::kMaxValueBytes);
+    };
+    for (const PersonField& field : kPersonFields)
+        if (overlong(person.*field.member))
+            return true;
+    return std::any_of(person.m_groups.begin(), person.m_groups.end(), overlong);
 }
 
 // A name-based UUID (version 5) of a person's name and rank among namesakes,
@@ -118,6 +131,10 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, con
         ++done;
         if (!HasName(*person)) {
             ++result.leftOut;
+            continue;
+        }
+        if (HasOverlongValue(*person)) {
+            ++result.overlong;
             continue;
         }
         ++result.exported;

@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <map>
 #include <thread>
@@ -63,6 +65,7 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
     ReserveForPersons(batch, end - begin, 256);
     int cards = 0;
     bool stopped = false;
+    bool atLimit = false;
     std::string room;
     const vcard::CVCardFile::PieceResult read =
         file.ReadPiece(begin, end, [&](const CCardRead& card, qsizetype done, qsizetype) {
@@ -71,13 +74,15 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                 return false;
             }
             AddPerson(card.Card(), "card", ++cards, batch, room);
-            return true;
+            atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
+            return !atLimit;
         });
     batch.badLines = read.read.badLines;
     if (read.read.unendedCards > 0)
         batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     piece.numbers = cards;
-    piece.endsAtNext = read.endsBetweenCards;
+    // Past the most a document holds, the rest would be refused anyway.
+    piece.endsAtNext = read.endsBetweenCards || atLimit;
     return !stopped;
 }
 
@@ -90,6 +95,7 @@ bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end,
     ReserveForPersons(batch, end - begin, 128);
     int cards = 0;
     bool stopped = false;
+    bool atLimit = false;
     std::string room;
     csvcontacts::CCsvFile::PieceResult read = file.ReadPiece(
         begin, end, rowsBefore, [&](const CCardRead& card, int row, qsizetype done, qsizetype) {
@@ -98,12 +104,13 @@ bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end,
                 return false;
             }
             AddPerson(card.Card(), "row", row, batch, room);
-            return true;
+            atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
+            return !atLimit;
         });
     piece.rowsSkipped = std::move(read.skipped);
     batch.mended = std::move(read.mended);
     piece.numbers = rowsBefore + read.rows;
-    piece.endsAtNext = read.endsAtRow;
+    piece.endsAtNext = read.endsAtRow || atLimit;
     return !stopped;
 }
 
@@ -220,7 +227,15 @@ void AppendShown(const QStringList& entries, QStringList& lines) {
 
 std::size_t Cutting::MostPiecesHere() {
     constexpr unsigned kMostPieces = 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, kMostPieces);
+    std::size_t most = std::clamp(std::thread::hardware_concurrency(), 1U, kMostPieces);
+    // Under a capped address space, each piece's thread takes a stack and a
+    // heap arena of its own besides the persons it reads.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t kBytesForAPiece = rlim_t(512) << 20;
+        most = std::clamp<std::size_t>(limit.rlim_cur / kBytesForAPiece, 1, most);
+    }
+    return most;
 }
 
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
@@ -248,6 +263,10 @@ std::optional<CImportBatch> CPieceReader::Read(const QByteArray& bytes, const Pr
 }
 
 QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
+    // Reading stops once the persons read are more than that.
+    if (batch.persons.size() > CQorDoc::kMaxPersons)
+        return QStringLiteral("A document holds at most %1 persons; the files imported hold more.")
+            .arg(Number(CQorDoc::kMaxPersons));
     const std::size_t total = document.m_personList.GetCount() + batch.persons.size();
     if (total <= CQorDoc::kMaxPersons)
         return {};

@@ -13,8 +13,9 @@ namespace contactimport {
 // Asked now and then with the work done and its total; false cancels.
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 
-// The persons of one file. A file that is neither vCard nor CSV, or holds
-// nothing, sets refusal. Returns nothing when progress cancels, which is
+// The persons of one file, reading no further once they are more than a
+// document holds. A file that is neither vCard nor CSV, or holds nothing,
+// sets refusal. Returns nothing when progress cancels, which is
 // asked on the calling thread only.
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress = {});
 
@@ -23,7 +24,8 @@ struct Cutting {
     // Smaller files are read whole, on the calling thread.
     qsizetype leastFileBytes = 4 << 20;
     qsizetype leastPieceBytes = 1 << 20;
-    // One for each thread the machine runs at once, up to a few.
+    // One for each thread the machine runs at once, up to a few; fewer when
+    // the address space is capped.
     std::size_t mostPieces = MostPiecesHere();
 
     static std::size_t MostPiecesHere();

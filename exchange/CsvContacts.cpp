@@ -4,6 +4,7 @@
 #include "PersonFields.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
+#include "ValueLimits.h"
 #include "WhiteSpace.h"
 
 #include <QRegularExpression>
@@ -247,7 +248,7 @@ QString DecodeField(QByteArrayView field, Encoding encoding) {
 }
 
 // Longer fields leave their row out: room for any real text, none for a runaway line.
-constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+constexpr qsizetype kMaxFieldCharacters = valuelimits::kMaxValueBytes;
 
 } // namespace
 
@@ -606,7 +607,8 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
                         return false;
                     });
     m_header = std::make_unique<const CRowReader>(
-        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than %1)")
+                                                   .arg(valuelimits::MaxValueText())}
                                  : header);
     if (!m_header->HasNameColumn())
         m_refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
@@ -668,7 +670,9 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
         if (reader.IsBlank())
             return true;
         if (reader.IsOverlong()) {
-            result.skipped << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
+            result.skipped << QStringLiteral("row %1: a field is longer than %2")
+                                  .arg(rowNumber)
+                                  .arg(valuelimits::MaxValueText());
             return true;
         }
         reader.Fill();

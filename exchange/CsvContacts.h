@@ -20,7 +20,7 @@ QStringList OwnHeader();
 inline constexpr const char* kGroupSeparator = " ::: ";
 
 struct ReadResult {
-    // Rows left out, with the reason: "row 3: a field is longer than 4 MB".
+    // Rows left out, with the reason: "row 3: a field is longer than 64 MB".
     QStringList skipped;
     // Set when no column holds a name: names the columns found.
     QString refusal;

@@ -35,13 +35,11 @@ qsizetype Find(const char* data, qsizetype from, qsizetype size, char c) {
     return at ? static_cast<const char*>(at) - data : size;
 }
 
-// True when the quoted field from begin would reach past quote, where its
-// next quote is, without closing: the text ends first, or it would be longer
-// than any value and spans a line break.
-bool RunsAway(const char* data, qsizetype begin, qsizetype quote, qsizetype size) {
-    if (quote >= size)
-        return true;
-    return quote - begin > valuelimits::kMaxValueBytes &&
+// True when the quoted field from begin to its closing quote is longer than
+// any value and spans a line break: the quote that opens it is most likely a
+// stray one.
+bool RunsPastAValue(const char* data, qsizetype begin, qsizetype quote) {
+    return valuelimits::IsLongerThanAValue(QByteArrayView(data + begin, quote - begin), '"') &&
            (Find(data, begin, quote, '\n') < quote || Find(data, begin, quote, '\r') < quote);
 }
 
@@ -66,7 +64,7 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
             // Quoted: up to the closing quote, a doubled quote standing for one.
             const qsizetype begin = ++i;
             qsizetype quote = Find(data, i, size, '"');
-            runsAway = RunsAway(data, begin, quote, size);
+            runsAway = quote >= size;
             i = quote + 1;
             // Text between the closing quote and the delimiter is kept.
             const qsizetype rest = i;
@@ -84,7 +82,7 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
                 while (i < size && data[i] == '"' && !runsAway) {
                     room += '"';
                     quote = Find(data, i + 1, size, '"');
-                    runsAway = RunsAway(data, begin, quote, size);
+                    runsAway = quote >= size;
                     room.append(data + i + 1, quote - i - 1);
                     i = quote + 1;
                 }
@@ -93,7 +91,9 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
                 room.append(data + after, i - after);
                 field = room;
             }
-            // Read again from the quote on, as a plain character.
+            // Read again from the quote on, as a plain character, when it
+            // never closes.
+            runsAway = runsAway || RunsPastAValue(data, begin, quote);
             if (runsAway) {
                 i = opening;
                 unclosedQuote = true;

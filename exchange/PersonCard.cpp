@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace personcard {
 namespace {
@@ -209,16 +210,40 @@ bool SameGroup(const CString& a, const CString& b) {
     return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
 }
 
+// The group name as SameGroup compares it.
+CString Folded(const CString& name) {
+    if (!IsAscii(name))
+        return documenttext::ToUnicode(name).toCaseFolded().toStdString();
+    CString folded = name;
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
+}
+
+// The names of a person's groups folded to one case, once they are many.
+using FoldedGroups = std::unordered_set<CString>;
+
 // Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
-// or equal to one of groups without regard to case.
-void AddGroup(CStringList& groups, CString name) {
+// or equal to one of groups without regard to case; folded is kept from one
+// group of the person's to the next.
+void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
     const std::string_view trimmed = TrimmedOfBlanks(name);
     if (trimmed.empty())
         return;
     if (trimmed.size() < name.size())
         name = CString(trimmed);
-    const auto same = [&name](const CString& group) { return SameGroup(group, name); };
-    if (std::none_of(groups.begin(), groups.end(), same))
+    // A few are compared one by one; more go into folded, each once.
+    constexpr std::size_t kFew = 8;
+    if (groups.size() < kFew) {
+        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+        if (std::none_of(groups.begin(), groups.end(), same))
+            groups.push_back(std::move(name));
+        return;
+    }
+    if (folded.empty())
+        for (const CString& group : groups)
+            folded.insert(Folded(group));
+    if (folded.insert(Folded(name)).second)
         groups.push_back(std::move(name));
 }
 
@@ -248,10 +273,11 @@ void ToPerson(const CContactCard& card, const char* kind, int number, CImportBat
     fitter.Fit(PhoneLines(card, room), &CPerson::m_strPhone, person);
     fitter.Fit(NotesWithLabels(card, main, room), &CPerson::m_strNotes, person);
     person.m_groups.reserve(card.categories.size());
+    FoldedGroups folded;
     for (const std::string& category : card.categories) {
         CString name;
         fitter.Fit(category, false, "Groups", name);
-        AddGroup(person.m_groups, std::move(name));
+        AddGroup(person.m_groups, std::move(name), folded);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
+#include "ValueLimits.h"
 
 #include <QByteArrayView>
 
@@ -14,8 +15,13 @@
 namespace vcard {
 namespace {
 
-// Longer lines are passed over: room for a photo, none for a runaway line.
-constexpr qsizetype kMaxLineBytes = 4 << 20;
+// Lines longer than a value and this are passed over: room for a photo and
+// a property's name, none for a runaway line.
+constexpr qsizetype kLineRoom = 4096;
+
+bool IsOverlong(QByteArrayView line) {
+    return valuelimits::IsLongerThanAValue(line, '\\', kLineRoom);
+}
 
 using utf8text::View;
 
@@ -598,7 +604,7 @@ void ForEachProperty(QByteArrayView source, const TakeProperty& take) {
     Property property;
     int depth = 0;
     ForEachLogicalLine(source, [&](QByteArrayView line, qsizetype begin, qsizetype next) {
-        if (line.size() > kMaxLineBytes || !ParseLine(line, property))
+        if (IsOverlong(line) || !ParseLine(line, property))
             return true;
         if (IsVCardMarker(property, "BEGIN"))
             ++depth;
@@ -656,7 +662,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 result.endsBetweenCards = begin == until && depth == 0;
                 return false;
             }
-            if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
+            if (IsOverlong(line) || !ParseLine(line, property)) {
                 if (!line.trimmed().isEmpty())
                     ++result.read.badLines;
                 return true;

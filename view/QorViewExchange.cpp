@@ -9,6 +9,7 @@
 #include "PromptService.h"
 #include "SafeFile.h"
 #include "Text.h"
+#include "ValueLimits.h"
 
 #include <QFileInfo>
 
@@ -166,9 +167,17 @@ void CQorView::OnFileExport() {
         AfxMessageBox("Cannot write " + Quoted(path) + ": " + e.what() + ".");
         return;
     }
+    CString leftOut;
     if (result->leftOut > 0)
+        leftOut += "; " + std::to_string(result->leftOut) +
+                   (result->leftOut == 1 ? " person" : " persons") + " with an empty name left out";
+    if (result->overlong > 0)
+        leftOut += "; " + std::to_string(result->overlong) +
+                   (result->overlong == 1 ? " person" : " persons") + " with a value longer than " +
+                   MessageText(valuelimits::MaxValueText()) +
+                   " left out, as no import could read them back";
+    if (!leftOut.empty())
         AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +
-                      "; " + std::to_string(result->leftOut) +
-                      (result->leftOut == 1 ? " person" : " persons") +
-                      " with an empty name left out.");
+                          leftOut + ".",
+                      result->overlong > 0 ? MB_OK | MB_ICONWARNING : MB_OK);
 }

@@ -76,6 +76,27 @@ TEST_F(PnxExchange, ExportWritesVCard3ToStandardOutputByDefault) {
               std::string::npos);
 }
 
+TEST_F(PnxExchange, ExportLeavesOutAndCountsAPersonWithAValueTooLongToImport) {
+    CQorDoc doc;
+    for (const std::size_t notes : {std::size_t(10), std::size_t(64 << 20) + 1}) {
+        auto* person = new CPerson;
+        person->m_strName = "Notes " + std::to_string(notes);
+        person->m_strNotes = std::string(notes, 'n');
+        doc.m_personList.AddTail(person);
+    }
+    CMemorySink bytes;
+    CArchive ar(bytes);
+    doc.Serialize(ar);
+    ar.Flush();
+    Write("long.pnx", bytes.Bytes());
+    const Result result = Pnx("export " + File("long.pnx") + " -o " + File("long.vcf"));
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("1 persons exported; 1 with a value longer than 64 MB left out"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadWholeFile(File("long.vcf")).find("Notes 67108865"), std::string::npos);
+}
+
 TEST_F(PnxExchange, ExportFormatsToAFile) {
     for (const auto& [format, start] :
          {std::pair<std::string, std::string>{"vcard4", "BEGIN:VCARD\r\nVERSION:4.0\r\n"},

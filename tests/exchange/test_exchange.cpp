@@ -19,6 +19,8 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray FixtureIn(const QString& folder, const char* name) {
@@ -202,6 +204,14 @@ private slots:
     void aDamagedEntryLeavesTheNextOnesWhole();
     void leavingOutManyEntriesIsAWarning_data();
     void leavingOutManyEntriesIsAWarning();
+    void manyCategoriesOfACardAreEachKeptOnce_data();
+    void manyCategoriesOfACardAreEachKeptOnce();
+    void readingStopsPastTheMostADocumentHolds_data();
+    void readingStopsPastTheMostADocumentHolds();
+    void aCappedAddressSpaceReadsInFewerPieces();
+    void theLongestValueExportedImportsBack_data();
+    void theLongestValueExportedImportsBack();
+    void aLongerValueIsLeftOutOfTheExportAndCounted();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -906,4 +916,129 @@ void TestExchange::leavingOutManyEntriesIsAWarning() {
     for (int i = 0; i < leftOut; ++i)
         batch.skipped << QStringLiteral("card %1: it has no name").arg(i + 1);
     QCOMPARE(contactimport::LeftOutWarning(batch), warning);
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QByteArray categories;
+    QByteArray column;
+    for (int i = 0; i < 40000; ++i) {
+        categories += "Group " + QByteArray::number(i) + ",";
+        column += "Group " + QByteArray::number(i) + " ::: ";
+    }
+    // Again in another case, and with letters beyond ASCII.
+    const QByteArray again = "group 7,GROUP 39999,gr\xC3\x9C\x45N,Gr\xC3\xBC\x65n";
+    QTest::newRow("plain vCard") << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+                                        "\r\nEND:VCARD\r\n";
+    QTest::newRow("vCard with a group beyond the code page")
+        << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+               ",\xCE\xA9\r\nEND:VCARD\r\n";
+    QTest::newRow("own CSV") << "Name,Groups\r\nMany," + column +
+                                    QByteArray(again).replace(",", " ::: ") + "\r\n";
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce() {
+    QFETCH(QByteArray, file);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    const CStringList& groups = batch.persons.front().m_groups;
+    const bool beyond = QByteArray(QTest::currentDataTag()).contains("beyond");
+    QCOMPARE(groups.size(), std::size_t(40000 + 1 + (beyond ? 1 : 0)));
+    QCOMPARE(groups[7], CString("Group 7"));
+    QCOMPARE(groups[39999], CString("Group 39999"));
+    QCOMPARE(groups[40000], CString("gr\xDC"
+                                    "EN"));
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::size_t>("pieces");
+    const int entries = 70000;
+    const QByteArray cards = QByteArray("BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n").repeated(entries);
+    const QByteArray rows = "Name\r\n" + QByteArray("a\r\n").repeated(entries);
+    QTest::newRow("cards") << cards << std::size_t(1);
+    QTest::newRow("cards in pieces") << cards << std::size_t(4);
+    QTest::newRow("rows") << rows << std::size_t(1);
+    QTest::newRow("rows in pieces") << rows << std::size_t(4);
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds() {
+    QFETCH(QByteArray, file);
+    QFETCH(std::size_t, pieces);
+    contactimport::CPieceReader reader(pieces == 1 ? contactimport::Cutting{}
+                                                   : SmallPieces(pieces));
+    const CImportBatch batch = *reader.Read(file);
+    QVERIFY(batch.persons.size() > CQorDoc::kMaxPersons);
+    QVERIFY(batch.persons.size() <= pieces * (CQorDoc::kMaxPersons + 1));
+    QCOMPARE(reader.PiecesRead(), pieces);
+    QCOMPARE(contactimport::WhyNotAdded(batch, CQorDoc()),
+             QStringLiteral("A document holds at most 65,535 persons; the files imported hold "
+                            "more."));
+}
+
+void TestExchange::aCappedAddressSpaceReadsInFewerPieces() {
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (rlim_t(4) << 30))
+        QSKIP("the address space is capped below 4 GB already");
+    std::vector<std::size_t> most;
+    for (const rlim_t cap : {rlim_t(600) << 20, rlim_t(1200) << 20, RLIM_INFINITY}) {
+        rlimit capped = before;
+        capped.rlim_cur = std::min(cap, before.rlim_max);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        most.push_back(contactimport::Cutting::MostPiecesHere());
+        QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    }
+    const std::size_t machine = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    QCOMPARE(most, (std::vector<std::size_t>{1, std::min<std::size_t>(2, machine), machine}));
+}
+
+void TestExchange::theLongestValueExportedImportsBack_data() {
+    QTest::addColumn<contactexport::Format>("format");
+    QTest::addColumn<qsizetype>("bytes");
+    for (const auto& [name, format] : {std::pair{"vCard 3.0", contactexport::Format::VCard3},
+                                       {"vCard 4.0", contactexport::Format::VCard4},
+                                       {"CSV", contactexport::Format::Csv}}) {
+        QTest::addRow("%s, 5 MB", name) << format << qsizetype(5 << 20);
+        if (format != contactexport::Format::VCard4)
+            QTest::addRow("%s, the longest", name) << format << valuelimits::kMaxValueBytes;
+    }
+}
+
+// Escapes, quotes, line breaks and letters of two UTF-8 bytes all through.
+void TestExchange::theLongestValueExportedImportsBack() {
+    QFETCH(contactexport::Format, format);
+    QFETCH(qsizetype, bytes);
+    CQorDoc doc;
+    const std::string pattern = "a,b;c\\d\"e\r\n\xE9\xE8 ";
+    std::string note;
+    note.reserve(static_cast<std::size_t>(bytes));
+    while (note.size() + pattern.size() <= static_cast<std::size_t>(bytes))
+        note += pattern;
+    note.resize(static_cast<std::size_t>(bytes), 'x');
+    AddPerson(doc, "Long Note")->m_strNotes = note;
+    AddPerson(doc, "After");
+    const auto exported = contactexport::Export(doc.m_personList, format);
+    QCOMPARE(exported->exported, 2);
+    QCOMPARE(exported->overlong, 0);
+    const CImportBatch batch = Import(exported->bytes);
+    QCOMPARE(batch.skipped, QStringList());
+    QCOMPARE(batch.badLines, 0);
+    QCOMPARE(batch.persons.size(), std::size_t(2));
+    QVERIFY(batch.persons.front().m_strNotes == note);
+}
+
+void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
+    for (const contactexport::Format format :
+         {contactexport::Format::VCard3, contactexport::Format::Csv}) {
+        CQorDoc doc;
+        AddPerson(doc, "Before");
+        AddPerson(doc, "Too Long")->m_strNotes =
+            std::string(static_cast<std::size_t>(valuelimits::kMaxValueBytes) + 1, 'x');
+        AddPerson(doc, "After")->m_groups = {std::string(1 << 20, 'g')};
+        const auto exported = contactexport::Export(doc.m_personList, format);
+        QCOMPARE(exported->exported, 2);
+        QCOMPARE(exported->overlong, 1);
+        QVERIFY(!exported->bytes.contains("Too Long"));
+    }
 }
