@@ -1,14 +1,17 @@
 // Import and export of contacts: hand-made files of other programs, round
 // trips through every format, folding, UIDs, groups and bad input.
 #include "Archive.h"
+#include "CodePageFit.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "Cp1252.h"
 #include "CsvContacts.h"
+#include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
 #include "PieceThreads.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
 #include "VCardReader.h"
 #include "ValueLimits.h"
 #include "WhiteSpace.h"
@@ -194,6 +197,8 @@ private slots:
     void eachEntryReadAloneGivesItsPerson();
     void cardsHandOutTheirPropertiesWithTheirLines();
     void documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText_data();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText();
     void readingInPiecesGivesWhatReadingWholeGives_data();
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
@@ -829,6 +834,54 @@ void TestExchange::documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte() {
                  QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
         QCOMPARE(TrimmedOfUnicodeSpace(std::string(2, c) + "x" + std::string(1, c)).size(),
                  IsUnicodeSpace(c) ? std::size_t(1) : std::size_t(4));
+    }
+}
+
+// A card's values are UTF-8 bytes: trimming, case, white space and the
+// conversion to the document's bytes must give what the Unicode text gives.
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText_data() {
+    QTest::addColumn<QString>("text");
+    const char16_t* const texts[] = {
+        u"",
+        u"  Ada Lamb \t",
+        u"\u00A0Zo\u00EB\u00A0",
+        u"\u3000\u2028 Kana \u1680\u2009",
+        u"\u0085x\u0085",
+        u"\uFEFFbom\uFEFF",
+        u"\uFEFF\uFEFFtwo",
+        u"\u200B zero width \u200B",
+        u"\u20AC \u2013 \u0153 \u0081\u008D",
+        u"\u0141\u00F3d\u017A",
+        u"WORK \u00C9T\u00C9 \u0130stanbul \u1E9E",
+        u"line\r\nbreaks\rof\nevery kind\r",
+        u"emoji \U0001F600 and e\u0301",
+        u" \t a \t\t b \u00A0 c \u3000 ",
+    };
+    for (const char16_t* text : texts) {
+        const QString unicode = QString::fromUtf16(text);
+        QTest::newRow(qPrintable(unicode.toUtf8().toPercentEncoding(" "))) << unicode;
+    }
+}
+
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText() {
+    QFETCH(QString, text);
+    const std::string utf8 = text.toStdString();
+    const auto bytes = [](std::string_view view) {
+        return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    QCOMPARE(bytes(utf8text::Trimmed(utf8)), text.trimmed().toUtf8());
+    QCOMPARE(utf8text::IsBlank(utf8), text.trimmed().isEmpty());
+    QCOMPARE(bytes(utf8text::Simplified(utf8)), text.simplified().toUtf8());
+    QCOMPARE(bytes(utf8text::Lower(utf8)), text.toLower().toUtf8());
+    QCOMPARE(utf8text::Utf16Length(utf8), text.size());
+    QCOMPARE(utf8text::ToUnicode(utf8), text);
+    for (const bool multiLine : {false, true}) {
+        CString bytes;
+        if (utf8text::AssignCp1252(utf8, multiLine, bytes))
+            QCOMPARE(QByteArray::fromStdString(bytes),
+                     QByteArray::fromStdString(documenttext::FromUnicode(text, multiLine)));
+        else
+            QVERIFY(!codepage::Holds(text));
     }
 }
 
