@@ -1,20 +1,23 @@
 #!/usr/bin/python3
-"""Import and export of 65,535 persons as vCard 3.0 and CSV, against peers in
-the same run: export against abook's --convert of the same contacts to vCard,
-import against `pnx check` of the same persons' .PNX. Best of five runs.
+"""Import and export of 65,535 persons as vCard 3.0 and CSV, against baselines in
+the same run, medians of runs that take turns: export against abook's --convert
+of the same contacts to vCard; import's time against a plain C++ program that
+reads the file and splits its lines (bench_lines), its peak memory against
+`pnx check` of the document it writes. Each goal gets a verdict.
 
 usage: bench_exchange.py BUILD_DIR    (abook is installed from Debian if missing)"""
 import json
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 PERSONS = 65535
-RUNS = 5
+RUNS = 7
 
 
 def ensure_abook():
@@ -64,20 +67,37 @@ def abook_file(persons, path):
                     f"groups={','.join(p['groups'])}\n\n")
 
 
-def best(command, output=None):
-    times = []
+def run(command, output=None):
+    """Wall time in seconds and peak resident memory in MiB of one run."""
+    if output and os.path.exists(output):
+        os.remove(output)  # abook refuses to overwrite
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"failed: {' '.join(command)}")
+    return elapsed, usage.ru_maxrss / 1024
+
+
+def medians(commands):
+    """Each command's median time and memory over RUNS runs, the commands taking turns."""
+    runs = {name: [] for name in commands}
     for _ in range(RUNS):
-        if output and os.path.exists(output):
-            os.remove(output)  # abook refuses to overwrite
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return min(times)
+        for name, (command, output) in commands.items():
+            runs[name].append(run(command, output))
+    return {name: (statistics.median(t for t, _ in got), statistics.median(m for _, m in got))
+            for name, got in runs.items()}
+
+
+def verdict(ratio, goal):
+    return f"{ratio:5.2f}x (goal <= {goal}x: {'met' if ratio <= goal else 'NOT met'})"
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     pnx = os.path.join(build, "cli", "pnx")
+    lines = os.path.join(build, "bench", "bench_lines")
     ensure_abook()
     groups, persons = make_persons()
     with tempfile.TemporaryDirectory() as work:
@@ -87,21 +107,39 @@ def main():
             json.dump({"groups": groups, "persons": persons}, f)
         subprocess.run([pnx, "build", "-o", path("doc.pnx"), path("doc.json")], check=True)
         abook_file(persons, path("book"))
-        abook = best(["abook", "--convert", "--informat", "abook", "--infile", path("book"),
-                      "--outformat", "vcard", "--outfile", path("abook.vcf")], path("abook.vcf"))
-        check = best([pnx, "check", path("doc.pnx")])
-        print(f"{PERSONS} persons; best of {RUNS} runs")
-        print(f"  abook --convert to vCard   {abook:7.3f} s")
-        print(f"  pnx check                  {check:7.3f} s")
+        commands = {
+            "abook": (["abook", "--convert", "--informat", "abook", "--infile", path("book"),
+                       "--outformat", "vcard", "--outfile", path("abook.vcf")], path("abook.vcf")),
+        }
         for fmt, ext in (("vcard3", "vcf"), ("csv", "csv")):
             out = path("export." + ext)
-            export = best([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out])
-            imported = best([pnx, "import", out, "-o", path("import.pnx")])
-            size = os.path.getsize(out) / 1e6
-            print(f"  export {fmt:<7} ({size:5.1f} MB)  {export:7.3f} s   "
-                  f"{export / abook:5.2f}x abook (goal <= 1.0x)")
-            print(f"  import {fmt:<7}             {imported:7.3f} s   "
-                  f"{imported / check:5.2f}x pnx check (goal <= 3x)")
+            subprocess.run([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out],
+                           check=True, stderr=subprocess.DEVNULL)
+            commands["export " + fmt] = ([pnx, "export", path("doc.pnx"), "--format", fmt,
+                                          "-o", out], None)
+            commands["import " + fmt] = ([pnx, "import", out, "-o", path("import.pnx")],
+                                         path("import.pnx"))
+            commands["lines " + fmt] = ([lines, out], None)
+        subprocess.run(commands["import vcard3"][0], check=True, stderr=subprocess.DEVNULL)
+        commands["check"] = ([pnx, "check", path("import.pnx")], None)
+        got = medians(commands)
+        abook, _ = got["abook"]
+        check_time, check_memory = got["check"]
+        print(f"{PERSONS} persons; medians of {RUNS} runs taking turns")
+        print(f"  abook --convert to vCard       {abook:7.3f} s")
+        print(f"  pnx check of the import        {check_time:7.3f} s  {check_memory:6.1f} MiB")
+        for fmt, ext, goal in (("vcard3", "vcf", 2.0), ("csv", "csv", 3.0)):
+            size = os.path.getsize(path("export." + ext)) / 1e6
+            export, _ = got["export " + fmt]
+            imported, memory = got["import " + fmt]
+            floor, _ = got["lines " + fmt]
+            print(f"  export {fmt:<7} ({size:5.1f} MB)    {export:7.3f} s   "
+                  f"{verdict(export / abook, 0.8)} abook")
+            print(f"  read and split its lines       {floor:7.3f} s")
+            print(f"  import {fmt:<7}                {imported:7.3f} s   "
+                  f"{verdict(imported / floor, goal)} the lines")
+            print(f"    peak memory                  {memory:6.1f} MiB  "
+                  f"{verdict(memory / check_memory, 1.2)} pnx check")
 
 
 main()

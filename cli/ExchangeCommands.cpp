@@ -8,6 +8,7 @@
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
+#include "ValueLimits.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ struct ImportArguments {
     std::string newDocument;
     std::string intoDocument;
     bool strict = false;
+    bool keepGoing = false;
 };
 
 ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
@@ -47,6 +49,8 @@ ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
             parsed.intoDocument = Value(args, i);
         else if (args[i] == "--strict")
             parsed.strict = true;
+        else if (args[i] == "--keep-going")
+            parsed.keepGoing = true;
         else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-")
             throw CUsageError("unknown option '" + args[i] + "'");
         else if (!args[i].empty())
@@ -90,6 +94,10 @@ int RunExport(const std::vector<std::string>& args) {
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
+    if (result.overlong > 0)
+        std::cerr << "; " << result.overlong << " with a value longer than "
+                  << FromUnicode(valuelimits::MaxValueText())
+                  << " left out, as no import could read them back";
     std::cerr << "\n";
     return 0;
 }
@@ -107,6 +115,13 @@ int RunImport(const std::vector<std::string>& args) {
             std::cerr << "pnx import: \"" << input << "\": " << FromUnicode(read.refusal) << "\n";
             return 1;
         }
+        if (parsed.strict && (!read.skipped.isEmpty() || !read.mended.isEmpty())) {
+            const QString& first =
+                read.skipped.isEmpty() ? read.mended.front() : read.skipped.front();
+            std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first)
+                      << " (--strict)\n";
+            return 1;
+        }
         if (parsed.strict && !read.transliterated.empty()) {
             const CTransliteratedField& first = read.transliterated.front();
             std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first.entry) << ": the "
@@ -118,6 +133,13 @@ int RunImport(const std::vector<std::string>& args) {
     }
     if (batch.persons.empty()) {
         std::cerr << "pnx import: nothing to import\n"
+                  << FromUnicode(contactimport::Summary(batch, {})) << "\n";
+        return 1;
+    }
+    const QString leftOut = contactimport::LeftOutWarning(batch);
+    if (!leftOut.isEmpty() && !parsed.keepGoing) {
+        std::cerr << "pnx import: " << FromUnicode(leftOut)
+                  << " Nothing was written; --keep-going imports the rest.\n"
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
     }
@@ -143,6 +165,8 @@ int RunImport(const std::vector<std::string>& args) {
     const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
     if (written != "-")
         ReportCards("import", cards.AfterSave(doc, written));
+    if (!leftOut.isEmpty())
+        std::cerr << "pnx import: " << FromUnicode(leftOut) << "\n";
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     if (cards.HasStore())
         std::cerr << cards.PersonsWithCards() << " persons carry kept cards\n";

@@ -1,7 +1,7 @@
 #pragma once
 // What reading one file of contacts gives: the persons, and an account of
 // what was left out or changed on the way.
-#include "Person.h"
+#include "ImportedPersons.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +14,12 @@ struct CTransliteratedField {
 };
 
 struct CImportBatch {
-    std::vector<CPerson> persons;
+    CImportedPersons persons;
     // One line for each card or row left out, with the reason.
     QStringList skipped;
+    // One line for each card or row read as well as it could be after a
+    // fault in it, with what was done.
+    QStringList mended;
     // Lines of a card that could not be read and were passed over.
     int badLines = 0;
     std::vector<CTransliteratedField> transliterated;

@@ -9,6 +9,7 @@
 #include "PromptService.h"
 #include "SafeFile.h"
 #include "Text.h"
+#include "ValueLimits.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
@@ -89,8 +90,10 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
             AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
             return std::nullopt;
         }
-        std::optional<CImportBatch> read =
-            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        // The persons read keep nothing of the bytes: they are read where they lie.
+        std::optional<CImportBatch> read = contactimport::Read(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+            std::ref(progress));
         if (!read)
             return std::nullopt;
         if (!read->refusal.isEmpty()) {
@@ -137,10 +140,16 @@ void CQorView::OnFileImport() {
         return;
     }
     UpdateData(true);
+    const QString leftOut = contactimport::LeftOutWarning(*batch);
     const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
-    AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
+    const QString summary = contactimport::Summary(*batch, added);
+    if (leftOut.isEmpty())
+        AfxMessageBox(MessageText(summary));
+    else
+        AfxMessageBox(MessageText(leftOut + QStringLiteral("\n\n") + summary),
+                      MB_OK | MB_ICONWARNING);
     ShowKeptCards();
 }
 
@@ -172,11 +181,19 @@ void CQorView::OnFileExport() {
         AfxMessageBox("Cannot write " + Quoted(path) + ": " + e.what() + ".");
         return;
     }
+    CString leftOut;
     if (result->leftOut > 0)
+        leftOut += "; " + std::to_string(result->leftOut) +
+                   (result->leftOut == 1 ? " person" : " persons") + " with an empty name left out";
+    if (result->overlong > 0)
+        leftOut += "; " + std::to_string(result->overlong) +
+                   (result->overlong == 1 ? " person" : " persons") + " with a value longer than " +
+                   MessageText(valuelimits::MaxValueText()) +
+                   " left out, as no import could read them back";
+    if (!leftOut.empty())
         AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +
-                      "; " + std::to_string(result->leftOut) +
-                      (result->leftOut == 1 ? " person" : " persons") +
-                      " with an empty name left out.");
+                          leftOut + ".",
+                      result->overlong > 0 ? MB_OK | MB_ICONWARNING : MB_OK);
     if (const std::string problem = m_cards.AfterExport(*m_pDocument, m_pDocument->GetPathName());
         !problem.empty())
         AfxMessageBox(FromSystemText(problem));

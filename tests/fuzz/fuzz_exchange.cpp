@@ -1,12 +1,12 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
-// persons that every export format writes and reads back equal; each card or
-// row read as plain text gives the person its Unicode text gives; read in
-// small pieces on threads of their own they give what they give read whole.
+// persons that every export format writes and reads back equal; each card's
+// text read alone gives the person it gives read with its file, and hands
+// out its properties in order, inside it; read in small pieces on threads of
+// their own they give what they give read whole.
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "CsvContacts.h"
 #include "PersonCard.h"
-#include "PlainPersonCard.h"
 #include "VCardReader.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 namespace {
 
 // CSV cannot tell a group holding its separator from two groups.
-bool CsvCanCarry(const std::vector<CPerson>& persons) {
+bool CsvCanCarry(const CImportedPersons& persons) {
     for (const CPerson& person : persons)
         for (const CString& group : person.m_groups)
             if (group.find(":::") != CString::npos)
@@ -24,7 +24,7 @@ bool CsvCanCarry(const std::vector<CPerson>& persons) {
     return true;
 }
 
-void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format format) {
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
@@ -37,30 +37,40 @@ void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format 
         std::abort();
 }
 
-bool SamePersonBothWays(CCardRead& entry, CString& room) {
-    const CPlainCard* plain = entry.Plain();
-    if (!plain)
-        return true;
+bool SamePersonAlone(const CCardRead& entry, std::string& room) {
     CImportBatch batch;
-    const CPerson expected = personcard::ToPerson(entry.Card(), "card", 1, batch);
-    CPerson person;
-    if (!plainpersoncard::ToPerson(*plain, person, room))
-        return expected.m_strName.find_first_not_of(" \t") == CString::npos;
-    return batch.transliterated.empty() && person == expected;
+    CPerson expected;
+    personcard::ToPerson(entry.Card(), "card", 1, batch, expected, room);
+    const std::optional<CImportBatch> alone = contactimport::Read(entry.Source().toByteArray());
+    if (!alone)
+        return false;
+    if (personcard::HasNoName(expected))
+        return alone->persons.empty() && alone->skipped.size() == 1;
+    return alone->persons.size() == 1 && alone->persons.front() == expected &&
+           alone->transliterated.size() == batch.transliterated.size();
 }
 
-void ExpectPlainEntriesAsTheirText(const QByteArray& bytes) {
-    CString room;
-    auto same = [&room](CCardRead& entry) {
-        if (!SamePersonBothWays(entry, room))
+bool PropertiesInOrderInside(const CCardRead& entry) {
+    const QByteArrayView source = entry.Source();
+    qsizetype after = 0;
+    bool inside = true;
+    vcard::ForEachProperty(source, [&](const vcard::Property&, qsizetype begin, qsizetype end) {
+        inside = inside && begin >= after && end > begin && end <= source.size();
+        after = end;
+        return inside;
+    });
+    return inside;
+}
+
+void ExpectEachCardAsAlone(const QByteArray& bytes) {
+    if (!vcard::LooksLikeVCard(bytes))
+        return;
+    std::string room;
+    vcard::Read(bytes, [&](const CCardRead& entry, qsizetype, qsizetype) {
+        if (!SamePersonAlone(entry, room) || !PropertiesInOrderInside(entry))
             std::abort();
         return true;
-    };
-    if (vcard::LooksLikeVCard(bytes))
-        vcard::Read(bytes, [&](CCardRead& entry, qsizetype, qsizetype) { return same(entry); });
-    else
-        csvcontacts::Read(bytes,
-                          [&](CCardRead& entry, int, qsizetype, qsizetype) { return same(entry); });
+    });
 }
 
 bool SameBatches(const CImportBatch& a, const CImportBatch& b) {
@@ -90,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     ExpectTheSameInPieces(bytes, *first);
     if (!bytes.contains('\0'))
-        ExpectPlainEntriesAsTheirText(bytes);
+        ExpectEachCardAsAlone(bytes);
     if (!first->refusal.isEmpty() || first->persons.empty())
         return 0;
     ExpectSameAfter(first->persons, contactexport::Format::VCard3);
