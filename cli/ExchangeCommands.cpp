@@ -155,6 +155,7 @@ int RunImport(const std::vector<std::string>& args) {
         return 1;
     }
     const contactimport::AddResult added = contactimport::Add(batch, doc);
+    contactimport::KeepCards(batch, cards);
     CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
     {
         CArchive ar(output);
@@ -169,6 +170,8 @@ int RunImport(const std::vector<std::string>& args) {
         std::cerr << "pnx import: " << FromUnicode(leftOut) << "\n";
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     if (cards.HasStore())
-        std::cerr << cards.PersonsWithCards() << " persons carry kept cards\n";
+        std::cerr << cards.PersonsWithCards()
+                  << (cards.PersonsWithCards() == 1 ? " person carries a kept card\n"
+                                                    : " persons carry kept cards\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ContactImport.h"
 
+#include "AsciiCase.h"
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
@@ -41,16 +42,51 @@ void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntr
         std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
-// Adds the card's person to the batch, or why it is left out. room is kept
-// from card to card.
-void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
-               std::string& room) {
+// Adds the card's person to the batch, or why it is left out; the person, or
+// null. room is kept from card to card.
+const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
+                         CImportBatch& batch, std::string& room) {
     CPerson& person = batch.persons.emplace_back();
     personcard::ToPerson(card, kind, number, batch, person, room);
     if (!personcard::HasNoName(person))
-        return;
+        return &person;
     batch.persons.pop_back();
     batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
+    return nullptr;
+}
+
+// The card's lines as UTF-8, whatever the file's encoding was.
+std::string CardText(QByteArrayView source) {
+    return textbytes::Decode(source).toUtf8().toStdString();
+}
+
+// The value of the card's UID, its folded lines joined; empty without one.
+std::string UidIn(std::string_view card) {
+    std::size_t at = 0;
+    while (at < card.size()) {
+        std::size_t end = card.find('\n', at);
+        if (end == std::string_view::npos)
+            end = card.size();
+        std::string_view line = card.substr(at, end - at);
+        if (line.size() > 4 && (line[3] == ':' || line[3] == ';') &&
+            EqualsIgnoringAsciiCase(line.substr(0, 3), "UID")) {
+            const auto withoutCr = [](std::string_view text) {
+                return text.ends_with('\r') ? text.substr(0, text.size() - 1) : text;
+            };
+            std::string value(withoutCr(line.substr(line.find(':') + 1)));
+            // Folded lines go on after a blank or a tab.
+            while (end + 1 < card.size() && (card[end + 1] == ' ' || card[end + 1] == '\t')) {
+                const std::size_t next = std::min(card.find('\n', end + 1), card.size());
+                value += withoutCr(card.substr(end + 2, next - end - 2));
+                end = next;
+            }
+            while (!value.empty() && value.back() == ' ')
+                value.pop_back();
+            return value;
+        }
+        at = end + 1;
+    }
+    return {};
 }
 
 // Asked every few hundred entries with the bytes read so far; false stops.
@@ -73,7 +109,8 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                 stopped = true;
                 return false;
             }
-            AddPerson(card.Card(), "card", ++cards, batch, room);
+            if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
+                batch.cards.emplace(person, CardText(card.Source()));
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
         });
@@ -309,6 +346,14 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         ++result.personsAdded;
     }
     return result;
+}
+
+void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
+    for (auto& [person, text] : batch.cards) {
+        std::string uid = UidIn(text);
+        cards.Take(*person, std::move(uid), std::move(text));
+    }
+    batch.cards.clear();
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {

@@ -7,4 +7,5 @@ void CImportBatch::Append(CImportBatch&& other) {
     badLines += other.badLines;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
+    cards.merge(other.cards);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct CTransliteratedField {
@@ -25,6 +27,8 @@ struct CImportBatch {
     std::vector<CTransliteratedField> transliterated;
     // Set when the file as a whole cannot be read; then persons is empty.
     QString refusal;
+    // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
+    std::unordered_map<const CPerson*, std::string> cards;
 
     void Append(CImportBatch&& other);
 };

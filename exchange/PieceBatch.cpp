@@ -54,6 +54,7 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         joined.transliterated.insert(joined.transliterated.end(),
                                      std::make_move_iterator(batch.transliterated.begin()),
                                      std::make_move_iterator(batch.transliterated.end()));
+        joined.cards.merge(batch.cards);
     }
     return joined;
 }

@@ -67,7 +67,7 @@ public:
     // The cards kept beside the document, linked to its persons.
     CDocumentCards& Cards() { return m_cards; }
     // After an open or import: how many persons carry kept cards, in the
-    // status bar, when the document has a store.
+    // status bar, when there are any or the document has a store.
     void ShowKeptCards();
 
     // Output: the formatted report and printing.

@@ -142,6 +142,7 @@ void CQorView::OnFileImport() {
     UpdateData(true);
     const QString leftOut = contactimport::LeftOutWarning(*batch);
     const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
+    contactimport::KeepCards(*batch, m_cards);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
     const QString summary = contactimport::Summary(*batch, added);
@@ -154,9 +155,9 @@ void CQorView::OnFileImport() {
 }
 
 void CQorView::ShowKeptCards() {
-    if (!m_cards.HasStore())
-        return;
     const int count = m_cards.PersonsWithCards();
+    if (count == 0 && !m_cards.HasStore())
+        return;
     const CString text = count == 1 ? CString("1 person carries a kept card.")
                                     : std::to_string(count) + " persons carry kept cards.";
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
