@@ -57,6 +57,8 @@ const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
 
 // The card's lines as UTF-8, whatever the file's encoding was.
 std::string CardText(QByteArrayView source) {
+    if (QUtf8StringView(source).isValidUtf8() && !textbytes::HasControls(source))
+        return std::string(source.data(), static_cast<std::size_t>(source.size()));
     return textbytes::Decode(source).toUtf8().toStdString();
 }
 
@@ -349,6 +351,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
 }
 
 void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
+    cards.Reserve(batch.cards.size());
     for (auto& [person, text] : batch.cards) {
         std::string uid = UidIn(text);
         cards.Take(*person, std::move(uid), std::move(text));
