@@ -163,6 +163,7 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
         QCOMPARE(got.transliterated[i].entry, expected.transliterated[i].entry);
         QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
     }
+    QCOMPARE(got.notStored.size(), expected.notStored.size());
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -217,6 +218,10 @@ private slots:
     void theLongestValueExportedImportsBack_data();
     void theLongestValueExportedImportsBack();
     void aLongerValueIsLeftOutOfTheExportAndCounted();
+    void groupNamesTrimmedAreCountedInTheSummary_data();
+    void groupNamesTrimmedAreCountedInTheSummary();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -1094,4 +1099,71 @@ void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
         QCOMPARE(exported->overlong, 1);
         QVERIFY(!exported->bytes.contains("Too Long"));
     }
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("trimmed");
+    QTest::newRow("vCard") << QByteArray("BEGIN:VCARD\r\nFN:A\r\nCATEGORIES: Work,Chess\t,Home\r\n"
+                                         "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n"
+                                         "CATEGORIES:Work\r\nEND:VCARD\r\n")
+                           << 2;
+    QTest::newRow("vCard beyond the code page")
+        << QByteArray("BEGIN:VCARD\r\nFN:\xCE\xA9\r\nCATEGORIES:Work \r\nEND:VCARD\r\n") << 1;
+    QTest::newRow("none") << QByteArray("Name,Groups\r\nA,Work ::: Chess\r\n") << 0;
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, trimmed);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.trimmedGroups, trimmed);
+    QCOMPARE(batch.persons.front().m_groups.front(), CString("Work"));
+    const QString summary = contactimport::Summary(batch, {});
+    if (trimmed == 0)
+        QVERIFY(!summary.contains(QLatin1String("trimmed")));
+    else
+        QVERIFY2(summary.contains(QStringLiteral("%1 group name%2 trimmed of the blanks at")
+                                      .arg(trimmed)
+                                      .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
+                 qPrintable(summary));
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("transliterated");
+    QTest::addColumn<int>("notStored");
+    const auto card = [](const char* name) {
+        return "BEGIN:VCARD\r\nFN:" + QByteArray(name) + "\r\nEND:VCARD\r\n";
+    };
+    // e and o with their accents apart, as macOS writes them.
+    QTest::newRow("decomposed accents")
+        << card("Jose\xCC\x81 Mu\xCC\x88ller") << QByteArray("Jos\xE9 M\xFCller") << 0 << 0;
+    QTest::newRow("decomposed in CSV") << QByteArray("Name\r\nRene\xCC\x81"
+                                                     "e\r\n")
+                                       << QByteArray("Ren\xE9"
+                                                     "e")
+                                       << 0 << 0;
+    QTest::newRow("emoji") << card("Ana \xF0\x9F\x98\x80") << QByteArray("Ana ?") << 0 << 1;
+    QTest::newRow("transliterated and emoji")
+        << card("\xC5\x81ukasz \xF0\x9F\x98\x80") << QByteArray("Lukasz ?") << 1 << 1;
+    QTest::newRow("transliterated") << card("\xC5\x81ukasz") << QByteArray("Lukasz") << 1 << 0;
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    QFETCH(int, transliterated);
+    QFETCH(int, notStored);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(batch.persons.front().m_strName), name);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    QCOMPARE(int(batch.notStored.size()), notStored);
+    const QString summary = contactimport::Summary(batch, {});
+    QCOMPARE(summary.contains(QLatin1String("1 field has characters that could not be stored; "
+                                            "they became \"?\".")),
+             notStored > 0);
+    QCOMPARE(summary.contains(QLatin1String("transliterated")), transliterated > 0);
 }
