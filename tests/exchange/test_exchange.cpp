@@ -576,7 +576,7 @@ void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
                card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
                card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
         << 6;
-    QTest::newRow("only binary and unknown values are plain")
+    QTest::newRow("binary and unknown values passed over")
         << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
         << 1;
     QTest::newRow("own CSV, line breaks of every kind")
@@ -590,7 +590,7 @@ void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
         << own + "A\x01"
                  "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
         << 2;
-    QTest::newRow("CSV columns the plain rows leave to the text")
+    QTest::newRow("CSV columns of other dialects, unknown ones into the notes")
         << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
                       "Categories,File As,Unknown\r\n"
                       "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
@@ -881,9 +881,9 @@ void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText() {
     QCOMPARE(utf8text::Utf16Length(utf8), text.size());
     QCOMPARE(utf8text::ToUnicode(utf8), text);
     for (const bool multiLine : {false, true}) {
-        CString bytes;
-        if (utf8text::AssignCp1252(utf8, multiLine, bytes))
-            QCOMPARE(QByteArray::fromStdString(bytes),
+        CString fitted;
+        if (utf8text::AssignCp1252(utf8, multiLine, fitted))
+            QCOMPARE(QByteArray::fromStdString(fitted),
                      QByteArray::fromStdString(documenttext::FromUnicode(text, multiLine)));
         else
             QVERIFY(!codepage::Holds(text));
