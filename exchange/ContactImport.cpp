@@ -78,6 +78,10 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
             return !atLimit;
         });
     batch.badLines = read.read.badLines;
+    for (const int card : read.read.cardsWithoutEnd)
+        batch.mended << QStringLiteral("card %1: it has no END:VCARD; it ends where the next "
+                                       "card begins")
+                            .arg(card);
     if (read.read.unendedCards > 0)
         batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     piece.numbers = cards;

@@ -222,6 +222,8 @@ private slots:
     void groupNamesTrimmedAreCountedInTheSummary();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
     void textTheCodePageLacksIsComposedThenFittedAndCounted();
+    void theKindOfFileIsToldByItsContent_data();
+    void theKindOfFileIsToldByItsContent();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -904,10 +906,24 @@ void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
                       "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
                       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
         << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
-    QTest::newRow("soft break before a nested BEGIN:VCARD")
+    const QString card1 =
+        QStringLiteral("card 1: it has no END:VCARD; it ends where the next card begins");
+    QTest::newRow("soft break before the next BEGIN:VCARD")
         << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
-                      "FN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
-        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""} << QStringList();
+                      "FN:Bo\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Bo", "Cy"} << QStringList{"caf\xC3\xA9", "", ""}
+        << QStringList{card1};
+    QTest::newRow("no END:VCARD before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nBEGIN:VCARD\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("no END:VCARD of an AGENT's card before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("an AGENT's card inside")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "END:VCARD\r\nNOTE:after\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"after"} << QStringList();
     QTest::newRow("soft break joins the lines between")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
                       "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
@@ -1166,4 +1182,37 @@ void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted() {
                                             "they became \"?\".")),
              notStored > 0);
     QCOMPARE(summary.contains(QLatin1String("transliterated")), transliterated > 0);
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("badLines");
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nFN:Zo\u00EB\r\nEND:VCARD\r\n");
+    const QString rows = QStringLiteral("Name,Notes\r\nZo\u00EB,one\r\n");
+    const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding)(text));
+    };
+    QTest::newRow("vCard in UTF-16LE without BOM")
+        << utf16(card, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("vCard in UTF-16BE without BOM")
+        << utf16(card, QStringConverter::Utf16BE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("CSV in UTF-16LE without BOM")
+        << utf16(rows, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("a stray END:VCARD first")
+        << QByteArray("end:vcard\r\nBEGIN:VCARD\r\nFN:Zo\r\nEND:VCARD\r\n") << QStringList{"Zo"}
+        << 1;
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(int, badLines);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.refusal, QString());
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << QString::fromLatin1(person.m_strName.c_str());
+    QCOMPARE(got, names);
+    QCOMPARE(batch.badLines, badLines);
 }
