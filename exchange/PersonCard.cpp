@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CodePageFit.h"
+#include "Cp1252.h"
 #include "DocumentText.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace personcard {
@@ -26,6 +28,16 @@ const char* LabelOf(CString CPerson::*member) {
         if (field.member == member)
             return field.label;
     return "";
+}
+
+// Whether the character, which the code page lacks, is stored as '?' for want
+// of a transliteration: asked of ICU once for each character and thread.
+bool BecomesQuestionMark(char32_t codePoint) {
+    thread_local std::unordered_map<char32_t, bool> known;
+    const auto [found, isNew] = known.try_emplace(codePoint, false);
+    if (isNew)
+        found->second = codepage::Fit(QString::fromUcs4(&codePoint, 1)).contains(QLatin1Char('?'));
+    return found->second;
 }
 
 // Each field's text into the person's bytes, and an account of the fields
@@ -48,11 +60,9 @@ public:
         bool notStored = false;
         for (const uint c : composed.toUcs4()) {
             const auto codePoint = static_cast<char32_t>(c);
-            const QString character = QString::fromUcs4(&codePoint, 1);
-            if (codepage::Holds(character))
+            if (cp1252::FromUnicode(codePoint))
                 continue;
-            (codepage::Fit(character).contains(QLatin1Char('?')) ? notStored : transliterated) =
-                true;
+            (BecomesQuestionMark(codePoint) ? notStored : transliterated) = true;
         }
         const CTransliteratedField entry{EntryName(m_kind, m_number, m_card),
                                          QString::fromLatin1(field)};
