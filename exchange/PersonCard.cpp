@@ -2,7 +2,6 @@
 
 #include "AsciiCase.h"
 #include "CodePageFit.h"
-#include "Cp1252.h"
 #include "DocumentText.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
@@ -60,7 +59,7 @@ public:
         bool notStored = false;
         for (const uint c : composed.toUcs4()) {
             const auto codePoint = static_cast<char32_t>(c);
-            if (cp1252::FromUnicode(codePoint))
+            if (codepage::Holds(QString::fromUcs4(&codePoint, 1)))
                 continue;
             (BecomesQuestionMark(codePoint) ? notStored : transliterated) = true;
         }
