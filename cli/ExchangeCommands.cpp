@@ -122,8 +122,9 @@ int RunImport(const std::vector<std::string>& args) {
                       << " (--strict)\n";
             return 1;
         }
-        if (parsed.strict && !read.transliterated.empty()) {
-            const CTransliteratedField& first = read.transliterated.front();
+        if (parsed.strict && (!read.transliterated.empty() || !read.notStored.empty())) {
+            const CTransliteratedField& first =
+                read.transliterated.empty() ? read.notStored.front() : read.transliterated.front();
             std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first.entry) << ": the "
                       << FromUnicode(first.field)
                       << " field has characters Windows-1252 lacks (--strict)\n";

@@ -117,6 +117,10 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
             return !atLimit;
         });
     batch.badLines = read.read.badLines;
+    for (const int card : read.read.cardsWithoutEnd)
+        batch.mended << QStringLiteral("card %1: it has no END:VCARD; it ends where the next "
+                                       "card begins")
+                            .arg(card);
     if (read.read.unendedCards > 0)
         batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     piece.numbers = cards;
@@ -390,6 +394,14 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
         lines << QStringLiteral("%1 could not be read and %2 passed over.")
                      .arg(Plural(batch.badLines, "line", "lines"),
                           QLatin1String(batch.badLines == 1 ? "was" : "were"));
+    if (batch.trimmedGroups > 0)
+        lines << QStringLiteral("%1 trimmed of the blanks at %2 ends.")
+                     .arg(Plural(batch.trimmedGroups, "group name was", "group names were"),
+                          QLatin1String(batch.trimmedGroups == 1 ? "its" : "their"));
+    if (!batch.notStored.empty())
+        lines << QStringLiteral("%1 characters that could not be stored; they became \"?\".")
+                     .arg(Plural(static_cast<qsizetype>(batch.notStored.size()), "field has",
+                                 "fields have"));
     if (!batch.transliterated.empty())
         lines << QStringLiteral("%1 transliterated: Windows-1252 lacks some of %2 characters.")
                      .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",

@@ -511,10 +511,15 @@ void CCsvFile::CRowReader::Fill() {
                 end = number.find('\n', begin);
                 if (end == std::string_view::npos)
                     end = number.size();
+                const std::string_view part = number.substr(begin, end - begin);
                 std::string& line = card.phones.emplace_back().number;
-                for (std::size_t k = begin; k < end; ++k)
-                    if (number[k] != '\r')
-                        line += number[k];
+                if (part.find('\r') == std::string_view::npos) {
+                    line.assign(part);
+                    continue;
+                }
+                for (const char c : part)
+                    if (c != '\r')
+                        line += c;
             }
             continue;
         }

@@ -5,7 +5,9 @@ void CImportBatch::Append(CImportBatch&& other) {
     skipped << other.skipped;
     mended << other.mended;
     badLines += other.badLines;
+    trimmedGroups += other.trimmedGroups;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
+    notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
     cards.merge(other.cards);
 }

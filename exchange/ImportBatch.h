@@ -24,7 +24,12 @@ struct CImportBatch {
     QStringList mended;
     // Lines of a card that could not be read and were passed over.
     int badLines = 0;
+    // Group names of persons that had blanks or tabs at their ends, trimmed.
+    int trimmedGroups = 0;
     std::vector<CTransliteratedField> transliterated;
+    // Fields with characters neither the code page nor a transliteration
+    // holds, stored as '?'.
+    std::vector<CTransliteratedField> notStored;
     // Set when the file as a whole cannot be read; then persons is empty.
     QString refusal;
     // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.

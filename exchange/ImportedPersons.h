@@ -40,6 +40,7 @@ public:
     CPerson& operator[](std::size_t i) { return *m_persons[i]; }
     const CPerson& operator[](std::size_t i) const { return *m_persons[i]; }
     const CPerson& front() const { return *m_persons.front(); }
+    const CPerson& back() const { return *m_persons.back(); }
     const_iterator begin() const { return const_iterator(m_persons.begin()); }
     const_iterator end() const { return const_iterator(m_persons.end()); }
 

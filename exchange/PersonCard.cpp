@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace personcard {
@@ -28,6 +29,16 @@ const char* LabelOf(CString CPerson::*member) {
     return "";
 }
 
+// Whether the character, which the code page lacks, is stored as '?' for want
+// of a transliteration: asked of ICU once for each character and thread.
+bool BecomesQuestionMark(char32_t codePoint) {
+    thread_local std::unordered_map<char32_t, bool> known;
+    const auto [found, isNew] = known.try_emplace(codePoint, false);
+    if (isNew)
+        found->second = codepage::Fit(QString::fromUcs4(&codePoint, 1)).contains(QLatin1Char('?'));
+    return found->second;
+}
+
 // Each field's text into the person's bytes, and an account of the fields
 // whose text the code page cannot hold.
 class CFitter {
@@ -38,14 +49,27 @@ public:
     void Fit(std::string_view text, bool multiLine, const char* field, CString& out) {
         if (utf8text::AssignCp1252(text, multiLine, out))
             return;
-        const QString unicode = utf8text::ToUnicode(text);
-        if (codepage::Holds(unicode)) {
-            out = documenttext::FromUnicode(unicode, multiLine);
+        // Accents written apart from their letters join them first.
+        const QString composed = utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C);
+        if (codepage::Holds(composed)) {
+            out = documenttext::FromUnicode(composed, multiLine);
             return;
         }
-        m_batch.transliterated.push_back(
-            {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)});
-        out = documenttext::FromUnicode(codepage::Fit(unicode), multiLine);
+        bool transliterated = false;
+        bool notStored = false;
+        for (const uint c : composed.toUcs4()) {
+            const auto codePoint = static_cast<char32_t>(c);
+            if (codepage::Holds(QString::fromUcs4(&codePoint, 1)))
+                continue;
+            (BecomesQuestionMark(codePoint) ? notStored : transliterated) = true;
+        }
+        const CTransliteratedField entry{EntryName(m_kind, m_number, m_card),
+                                         QString::fromLatin1(field)};
+        if (transliterated)
+            m_batch.transliterated.push_back(entry);
+        if (notStored)
+            m_batch.notStored.push_back(entry);
+        out = documenttext::FromUnicode(codepage::Fit(composed), multiLine);
     }
 
     void Fit(std::string_view text, CString CPerson::*member, CPerson& person) {
@@ -225,12 +249,13 @@ using FoldedGroups = std::unordered_set<CString>;
 
 // Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
 // or equal to one of groups without regard to case; folded is kept from one
-// group of the person's to the next.
-void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
+// group of the person's to the next. True when the name was trimmed.
+bool AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
     const std::string_view trimmed = TrimmedOfBlanks(name);
     if (trimmed.empty())
-        return;
-    if (trimmed.size() < name.size())
+        return false;
+    const bool wasTrimmed = trimmed.size() < name.size();
+    if (wasTrimmed)
         name = CString(trimmed);
     // A few are compared one by one; more go into folded, each once.
     constexpr std::size_t kFew = 8;
@@ -238,13 +263,14 @@ void AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
         const auto same = [&name](const CString& group) { return SameGroup(group, name); };
         if (std::none_of(groups.begin(), groups.end(), same))
             groups.push_back(std::move(name));
-        return;
+        return wasTrimmed;
     }
     if (folded.empty())
         for (const CString& group : groups)
             folded.insert(Folded(group));
     if (folded.insert(Folded(name)).second)
         groups.push_back(std::move(name));
+    return wasTrimmed;
 }
 
 } // namespace
@@ -277,7 +303,8 @@ void ToPerson(const CContactCard& card, const char* kind, int number, CImportBat
     for (const std::string& category : card.categories) {
         CString name;
         fitter.Fit(category, false, "Groups", name);
-        AddGroup(person.m_groups, std::move(name), folded);
+        if (AddGroup(person.m_groups, std::move(name), folded))
+            ++batch.trimmedGroups;
     }
 }
 

@@ -13,8 +13,9 @@ QString EntryName(const char* kind, int number, const CContactCard& card);
 
 // Fills the empty person the card describes. Each field's text becomes
 // Windows-1252 bytes once, straight when the code page holds it; text it
-// cannot hold is transliterated and recorded in batch under the card's entry
-// name. room is for the texts composed on the way, kept from card to card.
+// cannot hold is composed (NFC) and transliterated, and recorded in batch
+// under the card's entry name, as are group names trimmed. room is for the
+// texts composed on the way, kept from card to card.
 void ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
               CPerson& person, std::string& room);
 

@@ -26,6 +26,8 @@ void Renumber(CPieceBatch& piece, int offset) {
         line = Renumbered(line, offset);
     for (CTransliteratedField& field : piece.batch.transliterated)
         field.entry = Renumbered(field.entry, offset);
+    for (CTransliteratedField& field : piece.batch.notStored)
+        field.entry = Renumbered(field.entry, offset);
 }
 
 } // namespace
@@ -51,9 +53,13 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         joined.skipped << batch.skipped;
         joined.mended << batch.mended;
         joined.badLines += batch.badLines;
+        joined.trimmedGroups += batch.trimmedGroups;
         joined.transliterated.insert(joined.transliterated.end(),
                                      std::make_move_iterator(batch.transliterated.begin()),
                                      std::make_move_iterator(batch.transliterated.end()));
+        joined.notStored.insert(joined.notStored.end(),
+                                std::make_move_iterator(batch.notStored.begin()),
+                                std::make_move_iterator(batch.notStored.end()));
         joined.cards.merge(batch.cards);
     }
     return joined;

@@ -620,7 +620,7 @@ void ForEachProperty(QByteArrayView source, const TakeProperty& take) {
 
 bool LooksLikeVCard(const QByteArray& bytes) {
     const QByteArray text = textbytes::WithoutBom(bytes.left(4096)).trimmed();
-    return text.left(11).toUpper() == "BEGIN:VCARD";
+    return text.left(11).toUpper() == "BEGIN:VCARD" || text.left(9).toUpper() == "END:VCARD";
 }
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
@@ -655,6 +655,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
     int depth = 0;
     const QByteArrayView text = m_text;
     qsizetype cardBegin = 0; // where the BEGIN line of the card being read begins
+    int taken = 0;
+    // True after a line "AGENT:" of the card, whose card follows below it.
+    bool afterAgent = false;
     ForEachLogicalLine(
         text,
         [&](QByteArrayView line, qsizetype begin, qsizetype next) {
@@ -668,15 +671,27 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 return true;
             }
             if (IsVCardMarker(property, "BEGIN")) {
+                if (depth >= 1 && !afterAgent) {
+                    // A card without its END:VCARD ends where the next begins,
+                    // with any AGENT's card in it.
+                    card.End(text.sliced(cardBegin, begin - cardBegin));
+                    result.read.cardsWithoutEnd.push_back(++taken);
+                    if (!take(card, begin, text.size()))
+                        return false;
+                    depth = 0;
+                }
                 if (depth++ == 0) {
                     card.Begin();
                     cardBegin = begin;
                 }
             } else if (IsVCardMarker(property, "END")) {
                 const bool ended = depth == 1;
+                if (depth == 0)
+                    ++result.read.badLines;
                 depth = depth > 0 ? depth - 1 : 0;
                 if (ended) {
                     card.End(text.sliced(cardBegin, next - cardBegin));
+                    ++taken;
                     if (!take(card, next, text.size()))
                         return false;
                 }
@@ -686,6 +701,7 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 else
                     card.Read(property, room);
             }
+            afterAgent = depth >= 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;
         },
         from);

@@ -3,7 +3,8 @@
 // any line ends, folding undone on bytes, quoted-printable, CHARSET and
 // undeclared 8-bit text (UTF-8 when valid, else Windows-1252), quoted
 // parameters, group prefixes and nested AGENT cards. A line that cannot be
-// read is passed over and counted; a card that never ends is left out.
+// read is passed over and counted; a card that never ends is left out, unless
+// another begins (not an AGENT's): then it ends there.
 #include "CardRead.h"
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ namespace vcard {
 struct ReadResult {
     int badLines = 0;
     int unendedCards = 0;
+    // The numbers, from 1, of the cards without an END:VCARD that ended where
+    // the next card began.
+    std::vector<int> cardsWithoutEnd;
 };
 
 // A property as its logical line holds it, folds undone: views into that
@@ -46,7 +50,9 @@ struct Property {
 using TakeProperty = std::function<bool(const Property& property, qsizetype begin, qsizetype end)>;
 void ForEachProperty(QByteArrayView source, const TakeProperty& take);
 
-// True when the bytes look like vCards: their first text is BEGIN:VCARD.
+// True when the bytes look like vCards: their first text is BEGIN:VCARD, or
+// END:VCARD (of a card cut off above it). A line END:VCARD outside any card
+// is a line that cannot be read.
 bool LooksLikeVCard(const QByteArray& bytes);
 
 // Hands each card to take as soon as it ends, with the bytes read so far and

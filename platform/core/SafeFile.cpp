@@ -119,7 +119,24 @@ std::string ReadWholeFile(const std::string& path) {
             break;
         have += static_cast<std::size_t>(got);
     }
+    // Read on to the end: a file may hold more than its size says (those of
+    // /proc say 0) or have grown since.
+    const bool ended = have < bytes.size();
     bytes.resize(have);
+    if (!ended) {
+        char more[4096];
+        for (;;) {
+            const ssize_t got = read(fd.Get(), more, sizeof more);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+            }
+            if (got == 0)
+                break;
+            bytes.append(more, static_cast<std::size_t>(got));
+        }
+    }
     return bytes;
 }
 

@@ -211,6 +211,14 @@ TEST_F(PnxExchange, StrictRefusesAtTheFirstEntryLeftOutOrMended) {
     }
 }
 
+TEST_F(PnxExchange, AFileWhoseSizeSaysNothingIsReadToItsEnd) {
+    const Result result = Pnx("import /proc/self/status -o " + File("new.pnx"));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err.find("It is empty."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Its columns (Name:"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists("new.pnx"));
+}
+
 TEST_F(PnxExchange, BadArgumentsAndUnreadableInputExitWith2) {
     ASSERT_EQ(Pnx("export " + File("doc.pnx") + " -o " + File("a.vcf")).code, 0);
     for (const std::string& arguments : {

@@ -175,6 +175,7 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
         QCOMPARE(got.transliterated[i].entry, expected.transliterated[i].entry);
         QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
     }
+    QCOMPARE(got.notStored.size(), expected.notStored.size());
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -229,6 +230,12 @@ private slots:
     void theLongestValueExportedImportsBack_data();
     void theLongestValueExportedImportsBack();
     void aLongerValueIsLeftOutOfTheExportAndCounted();
+    void groupNamesTrimmedAreCountedInTheSummary_data();
+    void groupNamesTrimmedAreCountedInTheSummary();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted();
+    void theKindOfFileIsToldByItsContent_data();
+    void theKindOfFileIsToldByItsContent();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -593,7 +600,7 @@ void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
                card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
                card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
         << 6;
-    QTest::newRow("only binary and unknown values are plain")
+    QTest::newRow("binary and unknown values passed over")
         << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
         << 1;
     QTest::newRow("own CSV, line breaks of every kind")
@@ -607,7 +614,7 @@ void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
         << own + "A\x01"
                  "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
         << 2;
-    QTest::newRow("CSV columns the plain rows leave to the text")
+    QTest::newRow("CSV columns of other dialects, unknown ones into the notes")
         << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
                       "Categories,File As,Unknown\r\n"
                       "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
@@ -898,9 +905,9 @@ void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText() {
     QCOMPARE(utf8text::Utf16Length(utf8), text.size());
     QCOMPARE(utf8text::ToUnicode(utf8), text);
     for (const bool multiLine : {false, true}) {
-        CString bytes;
-        if (utf8text::AssignCp1252(utf8, multiLine, bytes))
-            QCOMPARE(QByteArray::fromStdString(bytes),
+        CString fitted;
+        if (utf8text::AssignCp1252(utf8, multiLine, fitted))
+            QCOMPARE(QByteArray::fromStdString(fitted),
                      QByteArray::fromStdString(documenttext::FromUnicode(text, multiLine)));
         else
             QVERIFY(!codepage::Holds(text));
@@ -921,10 +928,24 @@ void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
                       "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
                       "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
         << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
-    QTest::newRow("soft break before a nested BEGIN:VCARD")
+    const QString card1 =
+        QStringLiteral("card 1: it has no END:VCARD; it ends where the next card begins");
+    QTest::newRow("soft break before the next BEGIN:VCARD")
         << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
-                      "FN:Bo\nEND:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
-        << QStringList{"Ada", "Cy"} << QStringList{"caf\xC3\xA9", ""} << QStringList();
+                      "FN:Bo\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Bo", "Cy"} << QStringList{"caf\xC3\xA9", "", ""}
+        << QStringList{card1};
+    QTest::newRow("no END:VCARD before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nBEGIN:VCARD\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("no END:VCARD of an AGENT's card before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("an AGENT's card inside")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "END:VCARD\r\nNOTE:after\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"after"} << QStringList();
     QTest::newRow("soft break joins the lines between")
         << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
                       "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
@@ -1116,4 +1137,104 @@ void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
         QCOMPARE(exported->overlong, 1);
         QVERIFY(!exported->bytes.contains("Too Long"));
     }
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("trimmed");
+    QTest::newRow("vCard") << QByteArray("BEGIN:VCARD\r\nFN:A\r\nCATEGORIES: Work,Chess\t,Home\r\n"
+                                         "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n"
+                                         "CATEGORIES:Work\r\nEND:VCARD\r\n")
+                           << 2;
+    QTest::newRow("vCard beyond the code page")
+        << QByteArray("BEGIN:VCARD\r\nFN:\xCE\xA9\r\nCATEGORIES:Work \r\nEND:VCARD\r\n") << 1;
+    QTest::newRow("none") << QByteArray("Name,Groups\r\nA,Work ::: Chess\r\n") << 0;
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, trimmed);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.trimmedGroups, trimmed);
+    QCOMPARE(batch.persons.front().m_groups.front(), CString("Work"));
+    const QString summary = contactimport::Summary(batch, {});
+    if (trimmed == 0)
+        QVERIFY(!summary.contains(QLatin1String("trimmed")));
+    else
+        QVERIFY2(summary.contains(QStringLiteral("%1 group name%2 trimmed of the blanks at")
+                                      .arg(trimmed)
+                                      .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
+                 qPrintable(summary));
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("transliterated");
+    QTest::addColumn<int>("notStored");
+    const auto card = [](const char* name) {
+        return "BEGIN:VCARD\r\nFN:" + QByteArray(name) + "\r\nEND:VCARD\r\n";
+    };
+    // e and o with their accents apart, as macOS writes them.
+    QTest::newRow("decomposed accents")
+        << card("Jose\xCC\x81 Mu\xCC\x88ller") << QByteArray("Jos\xE9 M\xFCller") << 0 << 0;
+    QTest::newRow("decomposed in CSV") << QByteArray("Name\r\nRene\xCC\x81"
+                                                     "e\r\n")
+                                       << QByteArray("Ren\xE9"
+                                                     "e")
+                                       << 0 << 0;
+    QTest::newRow("emoji") << card("Ana \xF0\x9F\x98\x80") << QByteArray("Ana ?") << 0 << 1;
+    QTest::newRow("transliterated and emoji")
+        << card("\xC5\x81ukasz \xF0\x9F\x98\x80") << QByteArray("Lukasz ?") << 1 << 1;
+    QTest::newRow("transliterated") << card("\xC5\x81ukasz") << QByteArray("Lukasz") << 1 << 0;
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    QFETCH(int, transliterated);
+    QFETCH(int, notStored);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(batch.persons.front().m_strName), name);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    QCOMPARE(int(batch.notStored.size()), notStored);
+    const QString summary = contactimport::Summary(batch, {});
+    QCOMPARE(summary.contains(QLatin1String("1 field has characters that could not be stored; "
+                                            "they became \"?\".")),
+             notStored > 0);
+    QCOMPARE(summary.contains(QLatin1String("transliterated")), transliterated > 0);
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("badLines");
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nFN:Zo\u00EB\r\nEND:VCARD\r\n");
+    const QString rows = QStringLiteral("Name,Notes\r\nZo\u00EB,one\r\n");
+    const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding)(text));
+    };
+    QTest::newRow("vCard in UTF-16LE without BOM")
+        << utf16(card, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("vCard in UTF-16BE without BOM")
+        << utf16(card, QStringConverter::Utf16BE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("CSV in UTF-16LE without BOM")
+        << utf16(rows, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("a stray END:VCARD first")
+        << QByteArray("end:vcard\r\nBEGIN:VCARD\r\nFN:Zo\r\nEND:VCARD\r\n") << QStringList{"Zo"}
+        << 1;
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(int, badLines);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.refusal, QString());
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << QString::fromLatin1(person.m_strName.c_str());
+    QCOMPARE(got, names);
+    QCOMPARE(batch.badLines, badLines);
 }

@@ -2,11 +2,14 @@
 // persons that every export format writes and reads back equal; each card's
 // text read alone gives the person it gives read with its file, and hands
 // out its properties in order, inside it; read in small pieces on threads of
-// their own they give what they give read whole.
+// their own they give what they give read whole; whatever damage they hold,
+// a card or row after them is still read.
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "CsvContacts.h"
+#include "CsvTable.h"
 #include "PersonCard.h"
+#include "TextBytes.h"
 #include "VCardReader.h"
 
 #include <cstdint>
@@ -37,16 +40,17 @@ void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format form
         std::abort();
 }
 
+// A card that never ends (the next card's BEGIN ended it) gives none alone.
 bool SamePersonAlone(const CCardRead& entry, std::string& room) {
     CImportBatch batch;
     CPerson expected;
     personcard::ToPerson(entry.Card(), "card", 1, batch, expected, room);
     const std::optional<CImportBatch> alone = contactimport::Read(entry.Source().toByteArray());
-    if (!alone)
+    if (!alone || alone->persons.size() > 1)
         return false;
-    if (personcard::HasNoName(expected))
-        return alone->persons.empty() && alone->skipped.size() == 1;
-    return alone->persons.size() == 1 && alone->persons.front() == expected &&
+    if (alone->persons.empty())
+        return true;
+    return alone->persons.front() == expected &&
            alone->transliterated.size() == batch.transliterated.size();
 }
 
@@ -91,6 +95,34 @@ void ExpectTheSameInPieces(const QByteArray& bytes, const CImportBatch& whole) {
         std::abort();
 }
 
+// The bytes and a card or row more, named so that it is found whatever
+// columns a CSV file has.
+QByteArray WithOneMore(const QByteArray& bytes) {
+    constexpr const char* kName = "Next Entry";
+    if (vcard::LooksLikeVCard(bytes))
+        // A property first: an "AGENT:" line would make the card its own.
+        return bytes + "\r\nX-NEXT:1\r\nBEGIN:VCARD\r\nFN:" + kName + "\r\nEND:VCARD\r\n";
+    // As many fields as the header could have columns, the name among them.
+    const QByteArray text = textbytes::WithoutBom(bytes);
+    const char delimiter = csvtable::SniffDelimiter(text);
+    qsizetype header = text.indexOf('\n');
+    header = header < 0 ? text.size() : header;
+    QByteArray row = kName;
+    for (qsizetype i = 0; i < header; ++i)
+        row += delimiter + QByteArray(kName);
+    return bytes + "\r\n" + row + "\r\n";
+}
+
+void ExpectTheNextEntryRead(const QByteArray& bytes) {
+    // UTF-16 is told by its bytes, which one more entry in ASCII would change.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return;
+    const std::optional<CImportBatch> more = contactimport::Read(WithOneMore(bytes));
+    if (!more || !more->refusal.isEmpty() || more->persons.empty() ||
+        more->persons.back().m_strName.find("Next Entry") == CString::npos)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectTheSameInPieces(bytes, *first);
     if (!bytes.contains('\0'))
         ExpectEachCardAsAlone(bytes);
+    if (first->refusal.isEmpty() && !bytes.contains('\0'))
+        ExpectTheNextEntryRead(bytes);
     if (!first->refusal.isEmpty() || first->persons.empty())
         return 0;
     ExpectSameAfter(first->persons, contactexport::Format::VCard3);
