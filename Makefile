@@ -25,6 +25,7 @@ test: build format-check
 # and pnx against abook in a real X server.
 bench: build
 	$(BUILD)/bench/bench_codec
+	$(BUILD)/bench/bench_cardstore
 	$(BUILD)/bench/bench_form
 	./bench/bench_process.py $(BUILD)
 	bench/bench_exchange.py $(BUILD)

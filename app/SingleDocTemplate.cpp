@@ -79,6 +79,7 @@ CString CSingleDocTemplate::GetDisplayTitle() const {
 void CSingleDocTemplate::OnFileNew() {
     if (!SaveModified() || !m_pDocument->NewDocument())
         return;
+    m_pView->Cards().Reset();
     InitialUpdateFrame();
 }
 
@@ -107,6 +108,7 @@ bool CSingleDocTemplate::OnFileSaveAs() {
         AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
+    ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
     AddToRecentFileList(path);
     m_pFrame->OnUpdateFrameTitle();
     return true;
@@ -142,8 +144,11 @@ bool CSingleDocTemplate::OpenFileQuietly(const CString& path) {
     const CString fullPath = FullPath(path);
     if (!m_pDocument->OpenDocumentFile(fullPath))
         return false;
+    const std::string problem = m_pView->Cards().AfterOpen(*m_pDocument, fullPath);
     AddToRecentFileList(fullPath);
     InitialUpdateFrame();
+    ReportCardsProblem(problem);
+    m_pView->ShowKeptCards();
     return true;
 }
 
@@ -200,10 +205,17 @@ bool CSingleDocTemplate::DoSave(const CString& path) {
         if (AfxMessageBox(FromSystemText(question), MB_YESNO) != IDYES)
             return false;
     }
-    if (m_pDocument->OnSaveDocument(path))
+    if (m_pDocument->OnSaveDocument(path)) {
+        ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
         return true;
+    }
     AfxMessageBox(FromSystemText(m_pDocument->LastError()));
     return false;
+}
+
+void CSingleDocTemplate::ReportCardsProblem(const std::string& problem) {
+    if (!problem.empty())
+        AfxMessageBox(FromSystemText(problem));
 }
 
 void CSingleDocTemplate::AddToRecentFileList(const CString& path) {

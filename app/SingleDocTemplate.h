@@ -60,6 +60,8 @@ private:
     void OpenHandedOver(const CString& path);
     void ReportHandOverFailures();
     bool DoSave(const CString& path);
+    // A message of the kept cards beside the document, when there is one.
+    void ReportCardsProblem(const std::string& problem);
     void AddToRecentFileList(const CString& path);
     void InitialUpdateFrame();
 

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include <cerrno>
+#include <iostream>
 #include <unistd.h>
 
 void LoadDocument(const std::string& path, CQorDoc& doc) {
@@ -94,4 +95,9 @@ void CCommandOutput::Commit() {
     } catch (const CFileException& e) {
         Fail(e.what());
     }
+}
+
+void ReportCards(const std::string& command, const std::string& problem) {
+    if (!problem.empty())
+        std::cerr << "pnx " << command << ": " << problem << "\n";
 }

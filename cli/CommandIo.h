@@ -54,3 +54,6 @@ private:
     std::unique_ptr<CSafeFileWriter> m_file;
     std::string m_buffer;
 };
+
+// A message about the kept cards beside a document, on standard error.
+void ReportCards(const std::string& command, const std::string& problem);

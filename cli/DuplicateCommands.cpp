@@ -3,6 +3,7 @@
 #include "CommandIo.h"
 #include "Commands.h"
 #include "Cp1252.h"
+#include "DocumentCards.h"
 #include "DuplicateFinder.h"
 #include "KeptUntilExit.h"
 #include "PersonFields.h"
@@ -252,6 +253,9 @@ int RunMerge(const std::vector<std::string>& args) {
         throw CUsageError("name the clusters to merge with --cluster N or --persons P,Q, or "
                           "merge them all with --all");
     }
+    CDocumentCards cards;
+    if (!dryRun)
+        ReportCards("merge", cards.AfterOpen(*listing.doc, path));
     if (!chosen.empty() && *chosen.rbegin() > listing.clusters.size())
         throw CUsageError("there is no cluster " + std::to_string(*chosen.rbegin()) + "; \"" +
                           path + "\" has " + std::to_string(listing.clusters.size()));
@@ -286,8 +290,10 @@ int RunMerge(const std::vector<std::string>& args) {
         const CPerson merged = MergedPerson(inputs, DefaultMergeChoice(inputs));
         preview +=
             "merged from " + std::to_string(group.size()) + " persons:\n" + PersonAsText(merged);
-        if (!dryRun)
+        if (!dryRun) {
+            cards.Merge(persons);
             MergePersons(doc, persons, merged);
+        }
         removed += persons.size() - 1;
     }
     if (!dryRun) {
@@ -296,6 +302,8 @@ int RunMerge(const std::vector<std::string>& args) {
         doc.Serialize(ar);
         ar.Flush();
         file.Commit();
+        if (out != "-")
+            ReportCards("merge", cards.AfterSave(doc, out));
     }
     CCommandOutput summary;
     const std::string merges =

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
+#include "DocumentCards.h"
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
@@ -81,12 +82,17 @@ int RunExport(const std::vector<std::string>& args) {
     RequireFile(path);
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, doc);
+    CDocumentCards cards;
+    ReportCards("export", cards.AfterOpen(doc, path));
     CCommandOutput output(out);
-    const contactexport::Result result =
-        *contactexport::ExportTo(doc.m_personList, format, [&output](QByteArrayView piece) {
+    const contactexport::Result result = *contactexport::ExportTo(
+        doc.m_personList, format,
+        [&output](QByteArrayView piece) {
             output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
-        });
+        },
+        {}, [&cards](const CPerson& person) { return cards.UidFor(person); });
     output.Commit();
+    ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
@@ -178,13 +184,17 @@ int Import(const ImportArguments& parsed) {
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
     const CDocumentLock lock = LockDocument(into ? parsed.intoDocument : parsed.newDocument);
-    if (into)
+    CDocumentCards cards;
+    if (into) {
         LoadDocument(parsed.intoDocument, doc);
+        ReportCards("import", cards.AfterOpen(doc, parsed.intoDocument));
+    }
     if (const QString why = contactimport::WhyNotAdded(batch, doc); !why.isEmpty()) {
         std::cerr << "pnx import: " << FromUnicode(why) << "\n";
         return 1;
     }
     const contactimport::AddResult added = contactimport::Add(batch, doc);
+    contactimport::KeepCards(batch, cards);
     CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
     {
         CArchive ar(output);
@@ -192,9 +202,16 @@ int Import(const ImportArguments& parsed) {
         ar.Flush();
     }
     output.Commit();
+    const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
+    if (written != "-")
+        ReportCards("import", cards.AfterSave(doc, written));
     if (!leftOut.isEmpty())
         std::cerr << "pnx import: " << FromUnicode(leftOut) << "\n";
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
+    if (cards.HasStore())
+        std::cerr << cards.PersonsWithCards()
+                  << (cards.PersonsWithCards() == 1 ? " person carries a kept card\n"
+                                                    : " persons carry kept cards\n");
     return 0;
 }
 

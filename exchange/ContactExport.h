@@ -26,9 +26,12 @@ struct Result {
 // Asked now and then with the persons done and their total; false cancels.
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 
+// The UID a person's card carries; without one, each card gets a random one.
+using UidSource = std::function<std::string(const CPerson&)>;
+
 // Nothing when progress cancels.
 std::optional<Result> Export(const CPersonList& persons, Format format,
-                             const Progress& progress = {});
+                             const Progress& progress = {}, const UidSource& uids = {});
 
 // Takes the output in pieces of about a megabyte, in order.
 using Sink = std::function<void(QByteArrayView piece)>;
@@ -36,10 +39,6 @@ using Sink = std::function<void(QByteArrayView piece)>;
 // As Export, but the bytes go to sink as they are written, and the result
 // holds none. When progress cancels, what sink took is not the whole export.
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
-                               const Progress& progress = {});
-
-// The same UID for a person in every export while name and rank among
-// namesakes stay the same.
-QString PersonUid(const CString& name, int rankAmongNamesakes);
+                               const Progress& progress = {}, const UidSource& uids = {});
 
 } // namespace contactexport

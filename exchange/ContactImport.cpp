@@ -1,12 +1,12 @@
 #include "ContactImport.h"
 
+#include "AsciiCase.h"
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonsAhead.h"
 #include "PieceBatch.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
@@ -35,33 +35,60 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
-// Room for as many persons as bytes of entries of the least size could hold,
-// up to one more than a document takes in: pages of it never used cost nothing.
-void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype leastEntryBytes) {
+// Room for the persons of entries of a usual size, up to one more than a
+// document takes in; smaller entries grow it.
+void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntryBytes) {
     batch.persons.reserve(
-        std::min(static_cast<std::size_t>(bytes / leastEntryBytes), CQorDoc::kMaxPersons + 1));
+        std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
-// Adds the card's person to the batch, or why it is left out.
-void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
-    CPerson person = personcard::ToPerson(card, kind, number, batch);
-    if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-        batch.skipped << personcard::EntryName(kind, number, card) +
-                             QStringLiteral(": it has no name");
-        return;
-    }
-    batch.persons.push_back(std::move(person));
+// Adds the card's person to the batch, or why it is left out; the person, or
+// null. room is kept from card to card.
+const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
+                         CImportBatch& batch, std::string& room) {
+    CPerson& person = batch.persons.emplace_back();
+    personcard::ToPerson(card, kind, number, batch, person, room);
+    if (!personcard::HasNoName(person))
+        return &person;
+    batch.persons.pop_back();
+    batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
+    return nullptr;
 }
 
-// Adds the card's person to the batch, or why it is left out: a plain card
-// straight from its bytes, unless it has no name. room is kept from card to card.
-void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batch, CString& room) {
-    if (const CPlainCard* plain = card.Plain()) {
-        if (plainpersoncard::ToPerson(*plain, batch.persons.emplace_back(), room))
-            return;
-        batch.persons.pop_back();
+// The card's lines as UTF-8, whatever the file's encoding was.
+std::string CardText(QByteArrayView source) {
+    if (QUtf8StringView(source).isValidUtf8() && !textbytes::HasControls(source))
+        return std::string(source.data(), static_cast<std::size_t>(source.size()));
+    return textbytes::Decode(source).toUtf8().toStdString();
+}
+
+// The value of the card's UID, its folded lines joined; empty without one.
+std::string UidIn(std::string_view card) {
+    std::size_t at = 0;
+    while (at < card.size()) {
+        std::size_t end = card.find('\n', at);
+        if (end == std::string_view::npos)
+            end = card.size();
+        std::string_view line = card.substr(at, end - at);
+        if (line.size() > 4 && (line[3] == ':' || line[3] == ';') &&
+            EqualsIgnoringAsciiCase(line.substr(0, 3), "UID")) {
+            const auto withoutCr = [](std::string_view text) {
+                return text.ends_with('\r') ? text.substr(0, text.size() - 1) : text;
+            };
+            std::string value(withoutCr(line.substr(line.find(':') + 1)));
+            // Folded lines go on after a blank or a tab.
+            while (end + 1 < card.size() && (card[end + 1] == ' ' || card[end + 1] == '\t')) {
+                const std::size_t next = std::min(card.find('\n', end + 1), card.size());
+                value += withoutCr(card.substr(end + 2, next - end - 2));
+                end = next;
+            }
+            while (!value.empty() && value.back() == ' ')
+                value.pop_back();
+            return value;
+        }
+        at = end + 1;
     }
-    AddPerson(card.Card(), kind, number, batch);
+    return {};
 }
 
 // Asked every few hundred entries with the bytes read so far; false stops.
@@ -72,19 +99,20 @@ using KeepGoing = std::function<bool(qsizetype done)>;
 bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // BEGIN:VCARD, N:x, END:VCARD and their line ends.
-    ReserveForPersons(batch, end - begin, 24);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 256);
     int cards = 0;
     bool stopped = false;
     bool atLimit = false;
-    CString room;
+    std::string room;
     const vcard::CVCardFile::PieceResult read =
-        file.ReadPiece(begin, end, [&](CCardRead& card, qsizetype done, qsizetype) {
+        file.ReadPiece(begin, end, [&](const CCardRead& card, qsizetype done, qsizetype) {
             if (cards % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "card", ++cards, batch, room);
+            if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
+                batch.cards.emplace(person, CardText(card.Source()));
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
         });
@@ -106,19 +134,19 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
 bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end, int rowsBefore,
               const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // A name and a line end.
-    ReserveForPersons(batch, end - begin, 2);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 128);
     int cards = 0;
     bool stopped = false;
     bool atLimit = false;
-    CString room;
+    std::string room;
     csvcontacts::CCsvFile::PieceResult read = file.ReadPiece(
-        begin, end, rowsBefore, [&](CCardRead& card, int row, qsizetype done, qsizetype) {
+        begin, end, rowsBefore, [&](const CCardRead& card, int row, qsizetype done, qsizetype) {
             if (cards++ % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "row", row, batch, room);
+            AddPerson(card.Card(), "row", row, batch, room);
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
         });
@@ -296,7 +324,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
     // The persons' few spellings, each folded once.
     std::unordered_map<CString, CString> spellings;
-    std::vector<CPerson>& persons = batch.persons;
+    CImportedPersons::Held persons = batch.persons.Release();
     document.m_personList.Reserve(document.m_personList.GetCount() + persons.size());
     // The groups lie apart from the records, wherever their reader put them:
     // they are asked for some persons ahead.
@@ -304,9 +332,9 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     for (std::size_t i = 0; i < persons.size(); ++i) {
         if (i + kGroupsAhead < persons.size())
             persons_ahead::Fetch(
-                FetchedBytes{persons[i + kGroupsAhead].m_groups.data(),
-                             persons[i + kGroupsAhead].m_groups.size() * sizeof(CString)});
-        CPerson& person = persons[i];
+                FetchedBytes{persons[i + kGroupsAhead]->m_groups.data(),
+                             persons[i + kGroupsAhead]->m_groups.size() * sizeof(CString)});
+        CPerson& person = *persons[i];
         for (CString& group : person.m_groups) {
             auto spelling = spellings.find(group);
             if (spelling == spellings.end()) {
@@ -320,11 +348,19 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
             }
             group = spelling->second;
         }
-        document.m_personList.AddTail(new CPerson(std::move(person)));
+        document.m_personList.AddTail(persons[i].release());
         ++result.personsAdded;
     }
-    persons.clear();
     return result;
+}
+
+void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
+    cards.Reserve(batch.cards.size());
+    for (auto& [person, text] : batch.cards) {
+        std::string uid = UidIn(text);
+        cards.Take(*person, std::move(uid), std::move(text));
+    }
+    batch.cards.clear();
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {

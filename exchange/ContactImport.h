@@ -1,6 +1,7 @@
 #pragma once
 // Importing contacts: a file's bytes, vCard or CSV told apart by their
 // content, become persons; persons and their groups join a document.
+#include "DocumentCards.h"
 #include "ImportBatch.h"
 #include "QorDoc.h"
 
@@ -65,6 +66,9 @@ AddResult Add(CImportBatch& batch, CQorDoc& document);
 // A line to put first, and prominently, when the reading left out more than
 // a few entries or more than one in a hundred; else empty. Asked before Add.
 QString LeftOutWarning(const CImportBatch& batch);
+
+// After Add: the cards the persons were read from kept for them.
+void KeepCards(CImportBatch& batch, CDocumentCards& cards);
 
 // What was done, in a few lines: counts, what was left out and why, and the
 // fields transliterated.

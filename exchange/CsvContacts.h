@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,8 @@ struct ReadResult {
 
 // Hands each row's card to take with its row number (1 = the header) and the
 // bytes read so far of their total; take returns false to stop.
-using TakeCard = std::function<bool(CCardRead& card, int row, qsizetype done, qsizetype total)>;
+using TakeCard =
+    std::function<bool(const CCardRead& card, int row, qsizetype done, qsizetype total)>;
 
 // UTF-8 (with or without BOM) when valid, else Windows-1252; ',', ';' or tab.
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);

@@ -1,13 +1,7 @@
 #include "ImportBatch.h"
 
-#include <iterator>
-
 void CImportBatch::Append(CImportBatch&& other) {
-    if (persons.empty())
-        persons.swap(other.persons);
-    else
-        persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
-                       std::make_move_iterator(other.persons.end()));
+    persons.Append(std::move(other.persons));
     skipped << other.skipped;
     mended << other.mended;
     badLines += other.badLines;
@@ -15,4 +9,5 @@ void CImportBatch::Append(CImportBatch&& other) {
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
     notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
+    cards.merge(other.cards);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // What reading one file of contacts gives: the persons, and an account of
 // what was left out or changed on the way.
-#include "Person.h"
+#include "ImportedPersons.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct CTransliteratedField {
@@ -14,7 +16,7 @@ struct CTransliteratedField {
 };
 
 struct CImportBatch {
-    std::vector<CPerson> persons;
+    CImportedPersons persons;
     // One line for each card or row left out, with the reason.
     QStringList skipped;
     // One line for each card or row read as well as it could be after a
@@ -30,6 +32,8 @@ struct CImportBatch {
     std::vector<CTransliteratedField> notStored;
     // Set when the file as a whole cannot be read; then persons is empty.
     QString refusal;
+    // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
+    std::unordered_map<const CPerson*, std::string> cards;
 
     void Append(CImportBatch&& other);
 };

@@ -46,15 +46,10 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         numbered += piece.numbers;
         joined.skipped << piece.rowsSkipped;
     }
-    if (pieces.size() == 1)
-        joined.persons.swap(pieces.front().batch.persons);
-    // Made here, on the calling thread's heap.
     joined.persons.reserve(persons);
     for (CPieceBatch& piece : pieces) {
         CImportBatch& batch = piece.batch;
-        joined.persons.insert(joined.persons.end(), std::make_move_iterator(batch.persons.begin()),
-                              std::make_move_iterator(batch.persons.end()));
-        batch.persons.clear();
+        joined.persons.Append(std::move(batch.persons));
         joined.skipped << batch.skipped;
         joined.mended << batch.mended;
         joined.badLines += batch.badLines;
@@ -65,6 +60,7 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         joined.notStored.insert(joined.notStored.end(),
                                 std::make_move_iterator(batch.notStored.begin()),
                                 std::make_move_iterator(batch.notStored.end()));
+        joined.cards.merge(batch.cards);
     }
     return joined;
 }

@@ -22,6 +22,34 @@ struct ReadResult {
     std::vector<int> cardsWithoutEnd;
 };
 
+// A property as its logical line holds it, folds undone: views into that
+// line, valid while the property is handed on.
+struct Parameter {
+    QByteArrayView name;  // empty for a bare 2.1 parameter
+    QByteArrayView value; // without its quotes
+};
+
+struct Property {
+    QByteArrayView group; // "item1" of "item1.TEL", else empty
+    QByteArrayView name;  // without its group
+    std::vector<Parameter> parameters;
+    QByteArrayView value; // as it stands: escapes and encoding not undone
+
+    // Whether the name is wanted, an upper-case ASCII name, in any case.
+    bool Is(QByteArrayView wanted) const;
+    // The value of the parameter of that name, in any case; empty when none.
+    QByteArrayView ValueOf(QByteArrayView wanted) const;
+    // Whether a bare 2.1 parameter is wanted, in any case.
+    bool HasBare(QByteArrayView wanted) const;
+};
+
+// Hands each property of a card's source text (CCardRead::Source) to take,
+// with where its lines begin in that text and where the line after them
+// begins; its BEGIN and END lines, the lines of nested cards and lines that
+// are no property are not handed on. take returns false to stop.
+using TakeProperty = std::function<bool(const Property& property, qsizetype begin, qsizetype end)>;
+void ForEachProperty(QByteArrayView source, const TakeProperty& take);
+
 // True when the bytes look like vCards: their first text is BEGIN:VCARD, or
 // END:VCARD (of a card cut off above it). A line END:VCARD outside any card
 // is a line that cannot be read.
@@ -29,7 +57,7 @@ bool LooksLikeVCard(const QByteArray& bytes);
 
 // Hands each card to take as soon as it ends, with the bytes read so far and
 // their total; take returns false to stop.
-using TakeCard = std::function<bool(CCardRead& card, qsizetype done, qsizetype total)>;
+using TakeCard = std::function<bool(const CCardRead& card, qsizetype done, qsizetype total)>;
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
 
 // A file of cards made ready to be read whole, as Read reads it, or in pieces

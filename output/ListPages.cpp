@@ -20,21 +20,26 @@ constexpr int kColumnGap = 144;  // a tenth of an inch
 constexpr CDC::PenSpec kHeaderRule{10, RGB(0, 0, 0)};
 constexpr CDC::PenSpec kRowRule{6, RGB(175, 175, 175)};
 
-constexpr const char* FieldLabel(CString CPerson::*member) {
+constexpr const PersonField& FieldOf(CString CPerson::*member) {
     for (const PersonField& field : kPersonFields)
         if (field.member == member)
-            return field.label;
-    return "";
+            return field;
+    throw "not a field of a person";
+}
+
+// A column of one field, keyed by the field's JSON name.
+constexpr CListColumnInfo FieldColumn(ListColumn column, CString CPerson::*member, double width) {
+    return CListColumnInfo{column, FieldOf(member).jsonName, FieldOf(member).label, width};
 }
 
 constexpr std::array kColumns{
-    CListColumnInfo{ListColumn::name, "name", FieldLabel(&CPerson::m_strName), 1.1},
-    CListColumnInfo{ListColumn::phone, "phone", FieldLabel(&CPerson::m_strPhone), 0.9},
-    CListColumnInfo{ListColumn::address, "address", FieldLabel(&CPerson::m_strAddress), 1.3},
+    FieldColumn(ListColumn::name, &CPerson::m_strName, 1.1),
+    FieldColumn(ListColumn::phone, &CPerson::m_strPhone, 0.9),
+    FieldColumn(ListColumn::address, &CPerson::m_strAddress, 1.3),
     CListColumnInfo{ListColumn::place, "place", "City/State/ZIP", 1.2},
-    CListColumnInfo{ListColumn::country, "country", FieldLabel(&CPerson::m_strCountry), 0.7},
+    FieldColumn(ListColumn::country, &CPerson::m_strCountry, 0.7),
     CListColumnInfo{ListColumn::groups, "groups", "Groups", 0.9},
-    CListColumnInfo{ListColumn::notes, "notes", FieldLabel(&CPerson::m_strNotes), 1.4},
+    FieldColumn(ListColumn::notes, &CPerson::m_strNotes, 1.4),
 };
 
 CDC::FontSpec ListFont(int height, int weight = FW_NORMAL) {

@@ -250,6 +250,8 @@ void CDuplicatesDlg::OnMerge() {
     for (const std::size_t position : m_clusters[index].persons)
         cluster.push_back(m_persons[position]);
     const std::size_t count = cluster.size();
+    if (m_beforeMerge)
+        m_beforeMerge(cluster);
     CPerson* kept = MergePersons(*m_pDocument, cluster, merged);
     const char* said = res::LoadString(IDS_PERSONS_MERGED);
     if (kept)

@@ -35,6 +35,8 @@ public:
     CString m_strRegion; // two letters, "US"
     // Called after each merge with the person that remains.
     std::function<void(CPerson*)> m_onMerged;
+    // Before the persons of a cluster are merged into its first one.
+    std::function<void(const std::vector<CPerson*>&)> m_beforeMerge;
 
     void OnSelchangeClusters();
     void OnSelchangeChoice();

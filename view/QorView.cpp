@@ -455,6 +455,7 @@ void CQorView::OnDeletePerson() {
         return;
     const QString deleted = NamedText(IDS_PERSON_DELETED, person->m_strName);
     m_pDocument->m_personList.RemoveAt(position);
+    m_cards.Forget(*person);
     delete person;
     ForgetGroupMembers();
     m_lbPeople.DeleteString(i);

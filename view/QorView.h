@@ -2,6 +2,7 @@
 // The form view: the people list, the fields of the selected person, the
 // membership and groups lists and the counters, over the one document.
 #include "Controls.h"
+#include "DocumentCards.h"
 #include "FormView.h"
 #include "GroupMembers.h"
 #include "PersonFields.h"
@@ -65,6 +66,11 @@ public:
     void OnFileImport();
     void ImportFiles(const std::vector<CString>& paths);
     void OnFileExport();
+    // The cards kept beside the document, linked to its persons.
+    CDocumentCards& Cards() { return m_cards; }
+    // After an open or import: how many persons carry kept cards, in the
+    // status bar, when there are any or the document has a store.
+    void ShowKeptCards();
 
     // Output: the formatted report and printing.
     void OnFormattedReport();
@@ -122,6 +128,8 @@ protected:
     void OnNotify(int id, int code) override;
 
 private:
+    CDocumentCards m_cards;
+
     // A field of a person and the form string bound to it.
     struct BoundField {
         CString CPerson::*person;

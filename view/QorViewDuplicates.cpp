@@ -11,6 +11,7 @@ void CQorView::OnFindDuplicates() {
         return;
     }
     dialog.m_onMerged = [this](CPerson* kept) { ShowMergedPerson(kept); };
+    dialog.m_beforeMerge = [this](const std::vector<CPerson*>& cluster) { m_cards.Merge(cluster); };
     dialog.DoModal();
 }
 

@@ -14,6 +14,8 @@
 #include "ValueLimits.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <array>
 #include <new>
@@ -92,8 +94,10 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
             AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
             return std::nullopt;
         }
-        std::optional<CImportBatch> read =
-            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        // The persons read keep nothing of the bytes: they are read where they lie.
+        std::optional<CImportBatch> read = contactimport::Read(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+            std::ref(progress));
         if (!read)
             return std::nullopt;
         if (!read->refusal.isEmpty()) {
@@ -109,14 +113,15 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
 // Nothing when cancelled; the file is then not committed.
 std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
                                                         contactexport::Format format,
-                                                        CSafeFileWriter& file) {
+                                                        CSafeFileWriter& file,
+                                                        CDocumentCards& cards) {
     CExchangeProgress progress(QObject::tr("Exporting contacts..."), QObject::tr("The export"));
     return contactexport::ExportTo(
         persons, format,
         [&file](QByteArrayView piece) {
             file.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        std::ref(progress));
+        std::ref(progress), [&cards](const CPerson& person) { return cards.UidFor(person); });
 }
 
 } // namespace
@@ -188,6 +193,7 @@ void CQorView::ImportFiles(const std::vector<CString>& paths) {
     UpdateData(true);
     const QString leftOut = contactimport::LeftOutWarning(*batch);
     const contactimport::AddResult added = AddWhole(*batch, *m_pDocument);
+    contactimport::KeepCards(*batch, m_cards);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
     const QString summary = contactimport::Summary(*batch, added);
@@ -196,6 +202,17 @@ void CQorView::ImportFiles(const std::vector<CString>& paths) {
     else
         AfxMessageBox(MessageText(leftOut + QStringLiteral("\n\n") + summary),
                       MB_OK | MB_ICONWARNING);
+    ShowKeptCards();
+}
+
+void CQorView::ShowKeptCards() {
+    const int count = m_cards.PersonsWithCards();
+    if (count == 0 && !m_cards.HasStore())
+        return;
+    const CString text = count == 1 ? CString("1 person carries a kept card.")
+                                    : std::to_string(count) + " persons carry kept cards.";
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(ToQString(text));
 }
 
 void CQorView::OnFileExport() {
@@ -208,7 +225,7 @@ void CQorView::OnFileExport() {
     std::optional<contactexport::Result> result;
     try {
         CSafeFileWriter file(path);
-        result = ExportWithProgress(m_pDocument->m_personList, type.format, file);
+        result = ExportWithProgress(m_pDocument->m_personList, type.format, file, m_cards);
         if (!result)
             return;
         file.Commit();
@@ -229,4 +246,7 @@ void CQorView::OnFileExport() {
         AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +
                           leftOut + ".",
                       result->overlong > 0 ? MB_OK | MB_ICONWARNING : MB_OK);
+    if (const std::string problem = m_cards.AfterExport(*m_pDocument, m_pDocument->GetPathName());
+        !problem.empty())
+        AfxMessageBox(FromSystemText(problem));
 }

@@ -1,20 +1,25 @@
 // Import and export of contacts: hand-made files of other programs, round
 // trips through every format, folding, UIDs, groups and bad input.
 #include "Archive.h"
+#include "CodePageFit.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "Cp1252.h"
 #include "CsvContacts.h"
+#include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
 #include "VCardReader.h"
 #include "ValueLimits.h"
+#include "WhiteSpace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <thread>
@@ -104,6 +109,16 @@ QByteArray Export(const CQorDoc& doc, contactexport::Format format) {
     return contactexport::Export(doc.m_personList, format)->bytes;
 }
 
+// UIDs are random unless a store keeps them: compared as one placeholder.
+QByteArray MaskUids(QByteArray bytes) {
+    static const QRegularExpression uid(QStringLiteral("(^|\r\n)UID:[^\r\n]*"));
+    return QString::fromUtf8(bytes).replace(uid, QStringLiteral("\\1UID:*")).toUtf8();
+}
+
+std::string UidByName(const CPerson& person) {
+    return "uid " + person.m_strName;
+}
+
 CImportBatch Import(const QByteArray& bytes) {
     return *contactimport::Read(bytes);
 }
@@ -184,15 +199,19 @@ private slots:
     void exportInPiecesGivesTheSameBytes();
     void vCardLinesAreFoldedAt75OctetsOnCharacterBoundaries();
     void csvExportHasBomHeaderAndCrLf();
-    void uidStaysTheSameForAnUnchangedPerson();
+    void eachCardCarriesTheUidItIsGiven();
     void categoriesJoinExistingGroupsWithoutRegardToCase();
     void personsWithEmptyNamesAreLeftOutAndCounted();
     void importThatWouldOverfillTheDocumentIsRefused();
     void cancelledProgressGivesNothing();
     void importGivesTheRecordedDocumentByteForByte_data();
     void importGivesTheRecordedDocumentByteForByte();
-    void plainEntriesGiveThePersonsOfTheirText_data();
-    void plainEntriesGiveThePersonsOfTheirText();
+    void eachEntryReadAloneGivesItsPerson_data();
+    void eachEntryReadAloneGivesItsPerson();
+    void cardsHandOutTheirPropertiesWithTheirLines();
+    void documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText_data();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText();
     void readingInPiecesGivesWhatReadingWholeGives_data();
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
@@ -371,8 +390,8 @@ void TestExchange::exportIsByteForByteTheExpectedFile() {
     QFETCH(QByteArray, expected);
     CQorDoc doc;
     LoadExportSample(doc);
-    const QByteArray bytes = Export(doc, format);
-    const QByteArray want = FixtureIn(QStringLiteral(EXPORT_DATA), expected.constData());
+    const QByteArray bytes = MaskUids(Export(doc, format));
+    const QByteArray want = MaskUids(FixtureIn(QStringLiteral(EXPORT_DATA), expected.constData()));
     if (bytes != want) {
         qsizetype at = 0;
         while (at < bytes.size() && at < want.size() && bytes[at] == want[at])
@@ -399,16 +418,18 @@ void TestExchange::exportInPiecesGivesTheSameBytes() {
             doc.m_personList.AddTail(new CPerson(*person));
     QByteArray joined;
     int pieces = 0;
-    const auto result =
-        contactexport::ExportTo(doc.m_personList, format, [&](QByteArrayView piece) {
+    const auto result = contactexport::ExportTo(
+        doc.m_personList, format,
+        [&](QByteArrayView piece) {
             ++pieces;
             joined += piece;
             QVERIFY(
                 piece.endsWith(format == contactexport::Format::Csv ? "\r\n" : "END:VCARD\r\n"));
-        });
+        },
+        {}, UidByName);
     QVERIFY(result && result->bytes.isEmpty());
     QVERIFY2(pieces >= 2, qPrintable(QString::number(pieces)));
-    const auto whole = contactexport::Export(doc.m_personList, format);
+    const auto whole = contactexport::Export(doc.m_personList, format, {}, UidByName);
     QCOMPARE(result->exported, whole->exported);
     QCOMPARE(result->leftOut, whole->leftOut);
     QVERIFY(joined == whole->bytes);
@@ -449,16 +470,24 @@ void TestExchange::csvExportHasBomHeaderAndCrLf() {
                         "\"Doe, Jane\",,,,,,,\"one\r\ntwo\",A ::: B\r\n"));
 }
 
-void TestExchange::uidStaysTheSameForAnUnchangedPerson() {
-    QCOMPARE(contactexport::PersonUid("Pat", 0), contactexport::PersonUid("Pat", 0));
-    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pat", 1));
-    QVERIFY(contactexport::PersonUid("Pat", 0) != contactexport::PersonUid("Pam", 0));
+void TestExchange::eachCardCarriesTheUidItIsGiven() {
     CQorDoc doc;
     FillSample(doc);
-    const QByteArray first = Export(doc, contactexport::Format::VCard3);
-    QCOMPARE(Export(doc, contactexport::Format::VCard3), first);
-    QCOMPARE(first.count("UID:"), 4);
-    QVERIFY(first.contains("UID:" + contactexport::PersonUid("Pat Example", 1).toLatin1()));
+    const QByteArray given =
+        contactexport::Export(doc.m_personList, contactexport::Format::VCard3, {}, UidByName)
+            ->bytes;
+    QCOMPARE(given.count("UID:"), 4);
+    QVERIFY(given.contains("\r\nUID:uid Pat Example\r\n"));
+    // Without a source, random UUIDs of version 4, none like another or the last export's.
+    static const QRegularExpression v4(QStringLiteral(
+        "UID:([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})\r\n"));
+    QSet<QString> seen;
+    for (int round = 0; round < 2; ++round) {
+        const QString text = QString::fromUtf8(Export(doc, contactexport::Format::VCard3));
+        for (auto it = v4.globalMatch(text); it.hasNext();)
+            seen.insert(it.next().captured(1));
+    }
+    QCOMPARE(seen.size(), 8);
 }
 
 void TestExchange::categoriesJoinExistingGroupsWithoutRegardToCase() {
@@ -532,114 +561,155 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
              QString::fromUtf8(Recorded(file + QStringLiteral(".summary"))));
 }
 
-void TestExchange::plainEntriesGiveThePersonsOfTheirText_data() {
+void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("plain"); // the entries read straight into the person's bytes
     auto card = [](const char* lines) {
         return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + lines + "END:VCARD\r\n";
     };
     const QByteArray own = "Name,Address,City,State,ZIP,Country,Phone,Notes,Groups\r\n";
     QTest::newRow("escapes") << card("FN:A\\, B\\; C\\\\ D\\nE\\x F\\\r\n"
                                      "NOTE:one\\Ntwo\\;\\:\\\\\r\nNOTE:\r\nNOTE:three\\\r\n")
-                             << 1 << 1;
+                             << 1;
     QTest::newRow("empty and blank components")
         << card("N:;;;;\r\nN:Lamb;;Ada;\\;;Jr;extra\r\nADR:;;;;;;\r\nADR:;;  ;Town;;;\r\n"
                 "ADR:x\\;y;ext;\\n;;;;\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("fold inside UTF-8, no-break spaces")
         << card("FN:\xC2\xA0\r\nN:Zo\xC3\r\n \xAB;\xC2\xA0Qu\r\n\tinn \r\n"
                 "CATEGORIES:\xC2\xA0\xC3\xA9t\xC3\xA9,\xC3\x89T\xC3\x89,\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("Windows-1252 beyond Latin-1, held C1")
         << card("FN:\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x99 "
                 "\xC5\x93\r\nNOTE:\xC2\x81\xC2\x8D\xC2\x9D\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("types, preferences, tel:")
         << card("TEL;TYPE=WORK,voice;TYPE=\"cell,Work\":tel:+1 555\r\nTEL;HOME;PREF:555\\n 556\r\n"
                 "TEL;type=a  b\t c:1\r\nTEL:tel:\r\nTEL: \\n \r\nADR;TYPE=home:;;1 Main;A;;;\r\n"
                 "ADR;PREF=1:;;2 Side;B;;;\r\nADR;TYPE=pref:;;3 Far\\n Away;C;;;\r\nFN:P\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("labelled values")
         << card("EMAIL: a@b \r\nEMAIL:\r\nORG:Acme;;Research;\r\nORG:;\r\nTITLE: Boss \r\n"
                 "BDAY:1970\r\nURL:\\n\r\nNICKNAME:a,,b\\,c\r\nCATEGORIES:x, X,  y ,x\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("a name from the organization, then the e-mail")
-        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2 << 2;
-    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1 << 1;
+        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2;
+    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1;
     QTest::newRow("beyond the code page, controls, bad UTF-8, encodings")
         << card("FN:\xC5\x81ukasz\r\n") + card("FN:a\x01z\r\n") +
                card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
                card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
-        << 6 << 0;
-    QTest::newRow("only binary and unknown values are plain")
+        << 6;
+    QTest::newRow("binary and unknown values passed over")
         << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("own CSV, line breaks of every kind")
         << own + "\"A\rB\",\"1 Elm\nFlat\r\n\r2\",Town,,,,\"555\r\n\r\n556 \",\"n\r\nm\",Work ::: "
                  "work ::: * myContacts\r\n \xC2\xA0,,,,,,,,\r\n,,,,,,,, \r\nZo\xC3\xAB,,,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("own CSV in Windows-1252, with an empty name")
         << own + "Zo\xEB,\xA0,,,,,\x80,\"\xFF\",a:::b\r\n,,x,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("CSV with a control character, and beyond the code page")
         << own + "A\x01"
                  "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
-        << 2 << 1;
-    QTest::newRow("CSV columns the plain rows leave to the text")
+        << 2;
+    QTest::newRow("CSV columns of other dialects, unknown ones into the notes")
         << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
                       "Categories,File As,Unknown\r\n"
                       "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
                       "Ada,Lamb,,1 Elm,,,,,\r\nAda,Lamb,,,,555,,,\r\nAda,,,,,,,,what\r\n")
-        << 4 << 1;
+        << 4;
 }
 
-// The readers take the common case, plain text, straight into the person's
-// bytes: each entry read so must give the person its text gives.
-void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
+// Each card's or row's text, as the reader hands it on, read alone (a row
+// under the file's header) gives the person, or the reason to leave it out,
+// that it gives read with the rest of its file.
+void TestExchange::eachEntryReadAloneGivesItsPerson() {
     QFETCH(QByteArray, file);
     QFETCH(int, entries);
-    QFETCH(int, plain);
+    const bool isVCard = vcard::LooksLikeVCard(file);
+    const QByteArray header = isVCard ? QByteArray() : file.left(file.indexOf('\n') + 1);
     int read = 0;
-    int readPlain = 0;
-    CString room;
-    auto compare = [&](CCardRead& entry) {
+    std::string room;
+    auto compare = [&](const CCardRead& entry) {
         ++read;
         CImportBatch batch;
-        const CPerson expected = personcard::ToPerson(entry.Card(), "card", read, batch);
-        const CPlainCard* plainCard = entry.Plain();
-        if (!plainCard)
-            return;
-        ++readPlain;
-        CPerson person;
-        if (!plainpersoncard::ToPerson(*plainCard, person, room)) {
-            // The text's path says why a person without a name is left out,
-            // and counts the groups trimmed.
-            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos ||
-                    batch.trimmedGroups > 0);
+        CPerson expected;
+        personcard::ToPerson(entry.Card(), isVCard ? "card" : "row", 1, batch, expected, room);
+        const std::optional<CImportBatch> alone =
+            contactimport::Read(header + entry.Source().toByteArray());
+        QVERIFY(alone && alone->refusal.isEmpty());
+        if (personcard::HasNoName(expected)) {
+            QVERIFY(alone->persons.empty());
+            QCOMPARE(alone->skipped.size(), 1);
             return;
         }
-        QVERIFY(batch.transliterated.empty());
+        QCOMPARE(alone->persons.size(), std::size_t(1));
+        const CPerson& person = alone->persons.front();
         for (const PersonField& field : kPersonFields)
             QCOMPARE(QByteArray::fromStdString(person.*field.member),
                      QByteArray::fromStdString(expected.*field.member));
         QCOMPARE(person.m_groups, expected.m_groups);
+        QCOMPARE(alone->transliterated.size(), batch.transliterated.size());
     };
     const auto more = [] { return !QTest::currentTestFailed(); };
-    if (vcard::LooksLikeVCard(file))
-        vcard::Read(file, [&](CCardRead& entry, qsizetype, qsizetype) {
+    if (isVCard)
+        vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     else
-        csvcontacts::Read(file, [&](CCardRead& entry, int, qsizetype, qsizetype) {
+        csvcontacts::Read(file, [&](const CCardRead& entry, int, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     if (!more())
         return;
     QCOMPARE(read, entries);
-    QCOMPARE(readPlain, plain);
+}
+
+// A card hands out its properties as its lines hold them, folds undone, with
+// where the lines are in its text: what a later writer needs to keep the
+// lines it does not change.
+void TestExchange::cardsHandOutTheirPropertiesWithTheirLines() {
+    const QByteArray file = "X-BEFORE:outside\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                            "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n"
+                            "NOTE:folded\r\n  twice\r\n"
+                            "bad line\r\n"
+                            "AGENT:BEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n"
+                            "FN;CHARSET=UTF-8:Ada\r\n"
+                            "END:VCARD\r\n";
+    QList<QByteArray> sources;
+    vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
+        sources << entry.Source().toByteArray();
+        return true;
+    });
+    QCOMPARE(sources.size(), 1);
+    const QByteArray source = sources.front();
+    QVERIFY(source.startsWith("BEGIN:VCARD\r\n"));
+    QVERIFY(source.endsWith("END:VCARD\r\n"));
+    QStringList seen;
+    vcard::ForEachProperty(source, [&](const vcard::Property& property, qsizetype begin,
+                                       qsizetype end) {
+        QStringList parameters;
+        for (const vcard::Parameter& parameter : property.parameters)
+            parameters << QString::fromUtf8(parameter.name.toByteArray() + '=' +
+                                            parameter.value.toByteArray());
+        seen << QString::fromUtf8(property.group.toByteArray() + '|' + property.name.toByteArray() +
+                                  '|' + parameters.join(QLatin1Char('&')).toUtf8() + '|' +
+                                  property.value.toByteArray() + '|' +
+                                  source.sliced(begin, end - begin));
+        return true;
+    });
+    QCOMPARE(seen, (QStringList{
+                       "|VERSION||3.0|VERSION:3.0\r\n",
+                       "item1|TEL|TYPE=work,voice&PREF=1|555|"
+                       "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n",
+                       "|NOTE||folded twice|NOTE:folded\r\n  twice\r\n",
+                       "|FN|CHARSET=UTF-8|Ada|FN;CHARSET=UTF-8:Ada\r\n",
+                   }));
 }
 
 void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
@@ -781,7 +851,67 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
     CQorDoc doc;
     AddPerson(doc, "Ada", "", {"* myContacts", "Work"});
     const CImportBatch batch = Import(Export(doc, contactexport::Format::Csv));
-    QCOMPARE(batch.persons, Persons(doc));
+    QVERIFY(batch.persons == Persons(doc));
+}
+
+// The writers trim and test the document's bytes for white space as the
+// Unicode text they stand for has it.
+void TestExchange::documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<char>(byte);
+        QCOMPARE(IsUnicodeSpace(c),
+                 QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
+        QCOMPARE(TrimmedOfUnicodeSpace(std::string(2, c) + "x" + std::string(1, c)).size(),
+                 IsUnicodeSpace(c) ? std::size_t(1) : std::size_t(4));
+    }
+}
+
+// A card's values are UTF-8 bytes: trimming, case, white space and the
+// conversion to the document's bytes must give what the Unicode text gives.
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText_data() {
+    QTest::addColumn<QString>("text");
+    const char16_t* const texts[] = {
+        u"",
+        u"  Ada Lamb \t",
+        u"\u00A0Zo\u00EB\u00A0",
+        u"\u3000\u2028 Kana \u1680\u2009",
+        u"\u0085x\u0085",
+        u"\uFEFFbom\uFEFF",
+        u"\uFEFF\uFEFFtwo",
+        u"\u200B zero width \u200B",
+        u"\u20AC \u2013 \u0153 \u0081\u008D",
+        u"\u0141\u00F3d\u017A",
+        u"WORK \u00C9T\u00C9 \u0130stanbul \u1E9E",
+        u"line\r\nbreaks\rof\nevery kind\r",
+        u"emoji \U0001F600 and e\u0301",
+        u" \t a \t\t b \u00A0 c \u3000 ",
+    };
+    for (const char16_t* text : texts) {
+        const QString unicode = QString::fromUtf16(text);
+        QTest::newRow(qPrintable(unicode.toUtf8().toPercentEncoding(" "))) << unicode;
+    }
+}
+
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText() {
+    QFETCH(QString, text);
+    const std::string utf8 = text.toStdString();
+    const auto bytes = [](std::string_view view) {
+        return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    QCOMPARE(bytes(utf8text::Trimmed(utf8)), text.trimmed().toUtf8());
+    QCOMPARE(utf8text::IsBlank(utf8), text.trimmed().isEmpty());
+    QCOMPARE(bytes(utf8text::Simplified(utf8)), text.simplified().toUtf8());
+    QCOMPARE(bytes(utf8text::Lower(utf8)), text.toLower().toUtf8());
+    QCOMPARE(utf8text::Utf16Length(utf8), text.size());
+    QCOMPARE(utf8text::ToUnicode(utf8), text);
+    for (const bool multiLine : {false, true}) {
+        CString fitted;
+        if (utf8text::AssignCp1252(utf8, multiLine, fitted))
+            QCOMPARE(QByteArray::fromStdString(fitted),
+                     QByteArray::fromStdString(documenttext::FromUnicode(text, multiLine)));
+        else
+            QVERIFY(!codepage::Holds(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -1,0 +1,146 @@
+#include "CardMatcher.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+std::uint64_t HashOf(const CSavedFields& saved) {
+    std::uint64_t hash = 0;
+    for (const std::uint64_t digest : saved.digests)
+        hash = (hash ^ digest) * 0x100000001b3ULL;
+    return hash;
+}
+
+// A value many entries share (a country, a common name) tells little about
+// which one a person is, and would make the search quadratic.
+constexpr std::size_t kMostSharing = 64;
+
+// The non-empty fields besides the name that hold the same in both.
+int Agreeing(const CSavedFields& a, const CSavedFields& b) {
+    int count = 0;
+    for (std::size_t i = 1; i < CSavedFields::kFields; ++i)
+        count += a.digests[i] != 0 && a.digests[i] == b.digests[i];
+    return count;
+}
+
+int NonEmptyOthers(const CSavedFields& saved) {
+    int count = 0;
+    for (std::size_t i = 1; i < CSavedFields::kFields; ++i)
+        count += saved.digests[i] != 0;
+    return count;
+}
+
+} // namespace
+
+void CCardMatcher::AddRanks(std::vector<Key>& keys) {
+    std::unordered_map<std::uint64_t, int> seen;
+    seen.reserve(keys.size());
+    for (Key& key : keys)
+        key.rank = seen[key.saved.Name()]++;
+}
+
+std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
+                                     const std::vector<Key>& entries) {
+    std::vector<int> match(persons.size(), -1);
+    std::vector<bool> taken(entries.size(), false);
+
+    // Saved fields equal: among equal ones, the same rank first, else in order.
+    // The entries sorted by a hash of their saved fields, then by position.
+    std::vector<std::pair<std::uint64_t, int>> bySaved;
+    bySaved.reserve(entries.size());
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        bySaved.emplace_back(HashOf(entries[e].saved), e);
+    std::sort(bySaved.begin(), bySaved.end());
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        const std::uint64_t hash = HashOf(persons[p].saved);
+        auto it = std::lower_bound(bySaved.begin(), bySaved.end(), std::pair{hash, -1});
+        int chosen = -1;
+        for (; it != bySaved.end() && it->first == hash; ++it) {
+            const int e = it->second;
+            if (taken[e] || entries[e].saved != persons[p].saved)
+                continue;
+            if (chosen < 0 || entries[e].rank == persons[p].rank)
+                chosen = e;
+            if (entries[e].rank == persons[p].rank)
+                break;
+        }
+        if (chosen >= 0) {
+            match[p] = chosen;
+            taken[chosen] = true;
+        }
+    }
+
+    // The same name: of several namesakes, the one most other fields agree
+    // with, then the one of the same rank, then the first.
+    std::unordered_map<std::uint64_t, std::vector<int>> byName;
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        if (!taken[e] && entries[e].saved.Name() != 0)
+            byName[entries[e].saved.Name()].push_back(e);
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        if (match[p] >= 0 || persons[p].saved.Name() == 0)
+            continue;
+        const auto found = byName.find(persons[p].saved.Name());
+        if (found == byName.end())
+            continue;
+        const bool weigh = found->second.size() <= kMostSharing;
+        int best = -1;
+        int bestScore = -1;
+        for (const int e : found->second) {
+            if (taken[e])
+                continue;
+            const int score = (weigh ? 2 * Agreeing(persons[p].saved, entries[e].saved) : 0) +
+                              (entries[e].rank == persons[p].rank ? 1 : 0);
+            if (score > bestScore) {
+                best = e;
+                bestScore = score;
+            }
+        }
+        if (best >= 0) {
+            match[p] = best;
+            taken[best] = true;
+        }
+    }
+
+    // A close match of the other fields, through an index of their values.
+    std::unordered_map<std::uint64_t, std::vector<int>> byValue[CSavedFields::kFields];
+    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
+        if (!taken[e])
+            for (std::size_t f = 1; f < CSavedFields::kFields; ++f)
+                if (entries[e].saved.digests[f] != 0)
+                    byValue[f][entries[e].saved.digests[f]].push_back(e);
+    // Candidates come through the rarer values; all fields count once found.
+    std::vector<int> candidates;
+    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
+        if (match[p] >= 0)
+            continue;
+        candidates.clear();
+        for (std::size_t f = 1; f < CSavedFields::kFields; ++f) {
+            const std::uint64_t digest = persons[p].saved.digests[f];
+            if (digest == 0)
+                continue;
+            const auto found = byValue[f].find(digest);
+            if (found != byValue[f].end() && found->second.size() <= kMostSharing)
+                candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        }
+        int best = -1;
+        int bestCount = 0;
+        for (const int e : candidates) {
+            if (taken[e])
+                continue;
+            const int count = Agreeing(persons[p].saved, entries[e].saved);
+            const int wanted =
+                std::max(kLeastCloseFields, (NonEmptyOthers(entries[e].saved) + 1) / 2);
+            if (count >= wanted && (count > bestCount || (count == bestCount && e < best))) {
+                best = e;
+                bestCount = count;
+            }
+        }
+        if (best >= 0) {
+            match[p] = best;
+            taken[best] = true;
+        }
+    }
+    return match;
+}

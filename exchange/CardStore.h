@@ -1,0 +1,71 @@
+#pragma once
+// The SQLite database beside a document, NAME.pnx.cards: its entries, the
+// digest of the document it was last written with, and the address book it
+// syncs with. Failures throw CCardStoreError naming the file and the reason.
+#include "CardEntry.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+class CCardStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Which document content a store was written with: the digest of its bytes,
+// and the file's identity then (device, inode, size, modification and change
+// times), which spares hashing an unchanged file again.
+struct CDocumentMark {
+    std::string digest;
+    std::string file;
+};
+
+class CCardStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    static std::string PathFor(const std::string& documentPath);
+
+    CCardStore();
+    ~CCardStore();
+    CCardStore(const CCardStore&) = delete;
+    CCardStore& operator=(const CCardStore&) = delete;
+
+    // Opens an existing store and checks that it is one of ours, of a schema
+    // this program knows, and readable; changes nothing in it. False when
+    // there is no file at path.
+    bool Open(const std::string& path);
+    // Creates a store at path, which must not exist yet.
+    void Create(const std::string& path);
+    bool IsOpen() const { return m_db != nullptr; }
+    const std::string& Path() const { return m_path; }
+
+    CDocumentMark DocumentMark();
+    // Every entry, without its card.
+    std::vector<CCardEntry> ReadEntries();
+    // The entry's card and exchanged fields.
+    void ReadCard(CCardEntry& entry);
+
+    // In one transaction: the dirty entries written (new ones get their id),
+    // the dropped ones removed, and the document's mark, asked for last.
+    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark);
+
+    // A copy of the store at path, bound to no address book: the binding and
+    // each card's place on the server are left out. The copy is made under a
+    // temporary name and renamed over path.
+    void CopyUnboundTo(const std::string& path);
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const;
+    void Exec(const char* sql);
+    void Tune();
+    void Close();
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The kept cards of the open document: the store beside it and, while the
+// document is open, which person is linked to which entry. A person keeps its
+// link through every edit; the links are found again by content when the
+// document is opened. A document without a store has none of this, until it
+// first takes in a card or is first exported.
+#include "CardMatcher.h"
+#include "CardStore.h"
+#include "QorDoc.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CDocumentCards {
+public:
+    // Days a deleted or merged entry stays before it is dropped.
+    static constexpr int kKeepDays = 30;
+
+    CDocumentCards();
+    ~CDocumentCards();
+
+    // A new document: no store, no links.
+    void Reset();
+
+    // After doc was read from path: its store opened and its persons matched
+    // to the entries. Returns a message when the store cannot be used; it is
+    // then left as it is until another document is opened.
+    std::string AfterOpen(const CQorDoc& doc, const std::string& path);
+
+    // After doc was saved at path (a new path for Save As, which takes the
+    // cards along, bound to no address book). Returns a message when the
+    // store cannot be written; the document stays saved.
+    std::string AfterSave(const CQorDoc& doc, const std::string& path);
+
+    // The UID an export gives the person: its card's, or a new random one
+    // that is kept from then on.
+    std::string UidFor(const CPerson& person);
+    // After an export: the new UIDs written to the store beside the document
+    // at path (empty for a document without a file: kept until it is saved).
+    // Returns a message when they cannot be kept.
+    std::string AfterExport(const CQorDoc& doc, const std::string& path);
+
+    // Room for as many more cards.
+    void Reserve(std::size_t more);
+    // A card the person was read from, with the fields it mapped to.
+    void Take(const CPerson& person, std::string uid, std::string card);
+
+    // Before a person leaves the document.
+    void Forget(const CPerson& person);
+    // Before the others of cluster leave the document, merged into the first.
+    void Merge(const std::vector<CPerson*>& cluster);
+
+    // Persons linked to a kept card (not just to an exported UID).
+    int PersonsWithCards() const;
+    bool HasStore() const;
+    // The card's text, read from the store when first asked for.
+    const std::string& CardOf(const CPerson& person);
+
+    // The day it is, as the store records it; tests set it.
+    static void SetToday(const std::string& isoDay);
+
+private:
+    static std::string Today();
+    // Links the persons not yet linked to the unmatched entries in states.
+    void MatchAmong(const std::vector<const CPerson*>& persons,
+                    const std::vector<CCardMatcher::Key>& keys,
+                    std::initializer_list<CardState> states, std::vector<bool>& matched);
+    void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
+    void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
+    void Compact();
+    std::string StorePath() const;
+    std::string FailureText(const std::string& reason) const;
+
+    std::string m_documentPath;
+    std::unique_ptr<CCardStore> m_store;
+    // The store beside the document could not be opened: left alone.
+    bool m_unusable = false;
+    std::vector<CCardEntry> m_entries;
+    std::unordered_map<const CPerson*, std::size_t> m_links;
+    static std::string s_today;
+};

@@ -1,0 +1,178 @@
+// The card store beside a document through pnx: export keeps the UIDs it
+// gives, import and merge keep the store matching, a store that cannot be
+// written or read is reported and nothing else changes.
+#include "CardStore.h"
+#include "QorDoc.h"
+#include "SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class PnxCards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pnx-cards-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        WriteFileSafely(File("doc.pnx"), Document({"Pat Example", "Pat Example", "Lee Other"}));
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string File(const std::string& name) const { return m_dir + "/" + name; }
+
+    Result Pnx(const std::string& arguments) const {
+        const std::string err = File("stderr");
+        const std::string command =
+            std::string(PNX_PATH) + " " + arguments + " 2>" + err + " </dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[65536];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        const int status = pclose(pipe);
+        return {WEXITSTATUS(status), out, ReadWholeFile(err)};
+    }
+
+    // Namesakes differ in their city.
+    static std::string Document(const std::vector<std::string>& names) {
+        CQorDoc doc;
+        int i = 0;
+        for (const std::string& name : names) {
+            auto* person = new CPerson;
+            person->m_strName = name;
+            person->m_strCity = "City " + std::to_string(i++);
+            doc.m_personList.AddTail(person);
+        }
+        CMemorySink bytes;
+        CArchive ar(bytes);
+        doc.Serialize(ar);
+        ar.Flush();
+        return bytes.Bytes();
+    }
+
+    std::vector<std::string> ExportedUids(const std::string& document) const {
+        const Result result = Pnx("export " + File(document));
+        EXPECT_EQ(result.code, 0) << result.err;
+        static const std::regex uid("\r\nUID:([^\r]*)\r\n");
+        std::vector<std::string> uids;
+        for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), uid);
+             it != std::sregex_iterator(); ++it)
+            uids.push_back((*it)[1]);
+        return uids;
+    }
+
+    std::map<std::string, CardState> States(const std::string& document) const {
+        CCardStore store;
+        std::map<std::string, CardState> states;
+        if (store.Open(CCardStore::PathFor(File(document))))
+            for (const CCardEntry& entry : store.ReadEntries())
+                states[entry.uid] = entry.state;
+        return states;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(PnxCards, ExportKeepsTheUidsItGivesIncludingNamesakes) {
+    const std::vector<std::string> first = ExportedUids("doc.pnx");
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_TRUE(std::filesystem::exists(File("doc.pnx.cards")));
+    EXPECT_EQ(ExportedUids("doc.pnx"), first);
+}
+
+TEST_F(PnxCards, ImportIntoTheDocumentKeepsItsStoreMatching) {
+    const std::vector<std::string> first = ExportedUids("doc.pnx");
+    WriteFileSafely(File("new.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dee New\r\nEND:VCARD\r\n");
+    const Result result = Pnx("import " + File("new.vcf") + " --into " + File("doc.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("1 person carries a kept card"), std::string::npos) << result.err;
+    const std::vector<std::string> after = ExportedUids("doc.pnx");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector(after.begin(), after.begin() + 3), first);
+    for (const auto& [uid, state] : States("doc.pnx"))
+        EXPECT_EQ(state, CardState::Live) << uid;
+}
+
+// Cards as phones and mail programs write them: their own UID (folded), a
+// photo, X- properties, and a file in Windows-1252.
+TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
+    const std::string ann =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nUID:urn:uuid:4a1f-\r\n 77\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\nX-SOCIALPROFILE:ann\r\n"
+        "EMAIL;TYPE=WORK:ann@example.com\r\nEND:VCARD\r\n";
+    const std::string bob = "BEGIN:VCARD\nVERSION:2.1\nFN:Bob Caf\xE9\nTEL;CELL:555\nEND:VCARD\n";
+    WriteFileSafely(File("phone.vcf"), ann);
+    WriteFileSafely(File("mail.vcf"), bob);
+    const Result result =
+        Pnx("import " + File("phone.vcf") + " " + File("mail.vcf") + " -o " + File("new.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("2 persons carry kept cards"), std::string::npos) << result.err;
+
+    CCardStore store;
+    ASSERT_TRUE(store.Open(CCardStore::PathFor(File("new.pnx"))));
+    std::map<std::string, std::string> cards;
+    for (CCardEntry& entry : store.ReadEntries()) {
+        EXPECT_TRUE(entry.hasCard);
+        store.ReadCard(entry);
+        cards[entry.card] = entry.uid;
+    }
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[ann], "urn:uuid:4a1f-77");
+    const std::string bobInUtf8 =
+        "BEGIN:VCARD\nVERSION:2.1\nFN:Bob Caf\xC3\xA9\nTEL;CELL:555\nEND:VCARD\n";
+    ASSERT_TRUE(cards.contains(bobInUtf8));
+    EXPECT_TRUE(std::regex_match(
+        cards[bobInUtf8], std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                     "[0-9a-f]{12}")));
+    // The export gives each card's own UID.
+    const std::vector<std::string> uids = ExportedUids("new.pnx");
+    EXPECT_NE(std::find(uids.begin(), uids.end(), "urn:uuid:4a1f-77"), uids.end());
+}
+
+TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {
+    WriteFileSafely(File("doc.pnx"), Document({"Pat Example", "Pat  Example", "Lee Other"}));
+    const std::vector<std::string> first = ExportedUids("doc.pnx");
+    const Result result = Pnx("merge " + File("doc.pnx") + " -o " + File("doc.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::map<std::string, CardState> states = States("doc.pnx");
+    EXPECT_EQ(states.at(first[0]), CardState::Live);
+    EXPECT_EQ(states.at(first[1]), CardState::Merged);
+    EXPECT_EQ(states.at(first[2]), CardState::Live);
+    EXPECT_EQ(ExportedUids("doc.pnx"), (std::vector{first[0], first[2]}));
+}
+
+TEST_F(PnxCards, AStoreThatCannotBeCreatedIsSaidAndTheExportStillWritten) {
+    // The store's name leads into a folder that is not there.
+    std::filesystem::create_symlink(File("missing/doc.pnx.cards"), File("doc.pnx.cards"));
+    const Result result = Pnx("export " + File("doc.pnx") + " -o " + File("out.vcf"));
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NE(result.err.find("They will differ the next time."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\"" + File("doc.pnx.cards") + "\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(File("out.vcf")));
+}
+
+TEST_F(PnxCards, AnUnreadableStoreIsReportedAndLeftAsItIs) {
+    WriteFileSafely(File("doc.pnx.cards"), "not a database at all, but long enough to look");
+    const Result exported = Pnx("export " + File("doc.pnx"));
+    EXPECT_EQ(exported.code, 0);
+    EXPECT_NE(exported.err.find("cannot be used"), std::string::npos) << exported.err;
+    EXPECT_EQ(ReadWholeFile(File("doc.pnx.cards")),
+              "not a database at all, but long enough to look");
+}
+
+} // namespace
