@@ -4,6 +4,7 @@
 #include "CardStore.h"
 #include "QorDoc.h"
 #include "SafeFile.h"
+#include "Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,9 @@ TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
 TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {
     WriteFileSafely(File("doc.pnx"), Document({"Pat Example", "Pat  Example", "Lee Other"}));
     const std::vector<std::string> first = ExportedUids("doc.pnx");
-    const Result result = Pnx("merge " + File("doc.pnx") + " -o " + File("doc.pnx"));
+    const std::string digest = CSha256::HexOf(ReadWholeFile(File("doc.pnx")));
+    const Result result = Pnx("merge " + File("doc.pnx") + " -o " + File("doc.pnx") +
+                              " --persons 0,1 --digest " + digest);
     ASSERT_EQ(result.code, 0) << result.err;
     const std::map<std::string, CardState> states = States("doc.pnx");
     EXPECT_EQ(states.at(first[0]), CardState::Live);
