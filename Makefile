@@ -1,5 +1,5 @@
-# Zandrel: `make run` builds and starts the program, `make test` builds and runs every test,
-# `make deb` builds the Debian package.
+# Zandrel: `make run` builds and starts the program, `make test` builds it, the fuzz
+# targets and every test and runs the tests, `make deb` builds the Debian package.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -18,6 +18,7 @@ run: build
 	$(BUILD)/app/zandrel $(ARGS)
 
 test: build format-check
+	cmake --build $(BUILD) --target fuzz -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Every benchmark: the codec, the form in-process, then the process-level rows

@@ -1,26 +1,21 @@
 #include "CommandLineInfo.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool SuppressesSplash(std::string_view argument) {
     if (argument.size() < 2 || (argument.front() != '/' && argument.front() != '-'))
         return false;
     constexpr std::array kSwitches{"nologo", "Embedding", "Automation"};
     argument.remove_prefix(1);
-    return std::any_of(kSwitches.begin(), kSwitches.end(),
-                       [argument](const char* name) { return EqualNoCase(argument, name); });
+    return std::any_of(kSwitches.begin(), kSwitches.end(), [argument](const char* name) {
+        return EqualsIgnoringAsciiCase(argument, name);
+    });
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include "AboutDlg.h"
 #include "ContextHelpMode.h"
+#include "ExchangeProgress.h"
 #include "HelpService.h"
 #include "Images.h"
 #include "LockKeyState.h"
+#include "MenuItemAccessible.h"
 #include "Menus.h"
 #include "Printing.h"
+#include "PromptService.h"
 #include "QorDoc.h"
 #include "QorView.h"
 #include "RecentFileList.h"
@@ -23,6 +26,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -117,6 +121,7 @@ QAction* CMainFrame::CreateAction(unsigned id, const QString& text) {
 }
 
 void CMainFrame::LoadMenu() {
+    CMenuItemAccessible::InstallFactory();
     for (const res::MenuItemTemplate& popup : res::LoadMenu(IDR_MAINFRAME)) {
         QMenu* menu = menuBar()->addMenu(MenuText(popup.text));
         for (const res::MenuItemTemplate& item : popup.items) {
@@ -165,6 +170,9 @@ void CMainFrame::CreateToolBar() {
         QAction* action = Action(id);
         action->setIcon(QIcon(bitmap.copy(image++ * kButtonWidth, 0, kButtonWidth, kButtonHeight)));
         m_toolBar->addAction(action);
+        // Its name, as the menu item's, is the text before the shortcut.
+        if (QWidget* button = m_toolBar->widgetForAction(action))
+            button->setAccessibleName(CMenuItemAccessible::NameOf(action->text()));
     }
     connect(m_toolBar, &QToolBar::visibilityChanged, Action(ID_VIEW_TOOLBAR), &QAction::setChecked);
 }
@@ -291,6 +299,19 @@ void CMainFrame::DragAcceptFiles(bool bAccept) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Work running under the window stops first; the document's questions
+    // come once it has.
+    if (CExchangeProgress* work = CExchangeProgress::Running()) {
+        event->ignore();
+        CString question = res::LoadString(IDS_STOP_WORK_TO_CLOSE);
+        question.replace(question.find("%1"), 2, FromQString(work->WorkName()));
+        if (AfxMessageBox(question, MB_YESNO) == IDYES && CExchangeProgress::Running() == work)
+            work->StopThen([frame = QPointer<CMainFrame>(this)] {
+                if (frame)
+                    frame->close();
+            });
+        return;
+    }
     if (m_docTemplate.SaveModified())
         event->accept();
     else

@@ -9,13 +9,22 @@
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "ShellOpenQueue.h"
+#include "StringTable.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
 constexpr const char* kUntitled = "Untitled";
+// Failed hand-overs this close together are reported in one message.
+constexpr int kGatherHandOversMs = 300;
+// A message names at most this many of them.
+constexpr std::size_t kListedFailures = 10;
 
 CFileDialogRequest FileRequest(bool bOpen, const char* title) {
     CFileDialogRequest request;
@@ -35,8 +44,13 @@ CSingleDocTemplate::CSingleDocTemplate(CRecentFileList& recentFiles)
       m_pView(new CQorView(m_pDocument.get(), m_pFrame.get())), m_recentFiles(recentFiles),
       m_pShellOpens(std::make_unique<CShellOpenQueue>([this](const CString& path) {
           m_pFrame->ActivateFrame();
-          OpenDocumentFile(path);
-      })) {
+          OpenHandedOver(path);
+      })),
+      m_pReportHandOvers(std::make_unique<QTimer>()) {
+    m_pReportHandOvers->setSingleShot(true);
+    m_pReportHandOvers->setInterval(kGatherHandOversMs);
+    QObject::connect(m_pReportHandOvers.get(), &QTimer::timeout,
+                     [this] { ReportHandOverFailures(); });
     m_pFrame->SetView(m_pView);
     m_pFrame->RegisterCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     m_pFrame->RegisterCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
@@ -120,17 +134,52 @@ bool CSingleDocTemplate::OpenDocumentFile(const CString& path) {
 }
 
 bool CSingleDocTemplate::OpenFile(const CString& path) {
+    if (OpenFileQuietly(path))
+        return true;
+    AfxMessageBox(FromSystemText(m_pDocument->LastError()));
+    return false;
+}
+
+bool CSingleDocTemplate::OpenFileQuietly(const CString& path) {
     const CString fullPath = FullPath(path);
-    if (!m_pDocument->OpenDocumentFile(fullPath)) {
-        AfxMessageBox(FromSystemText(m_pDocument->LastError()));
+    if (!m_pDocument->OpenDocumentFile(fullPath))
         return false;
-    }
     const std::string problem = m_pView->Cards().AfterOpen(*m_pDocument, fullPath);
     AddToRecentFileList(fullPath);
     InitialUpdateFrame();
     ReportCardsProblem(problem);
     m_pView->ShowKeptCards();
     return true;
+}
+
+void CSingleDocTemplate::OpenHandedOver(const CString& path) {
+    if (!SaveModified() || OpenFileQuietly(path))
+        return;
+    m_handOverFailures.push_back(FromSystemText(m_pDocument->LastError()));
+    m_pReportHandOvers->start();
+}
+
+void CSingleDocTemplate::ReportHandOverFailures() {
+    // Paths still arriving or waiting belong to the same message.
+    if (m_pShellOpens->GetCount() > 0 || QApplication::activeModalWidget()) {
+        m_pReportHandOvers->start();
+        return;
+    }
+    const CStringList failures = std::exchange(m_handOverFailures, {});
+    if (failures.size() == 1) {
+        AfxMessageBox(failures.front());
+        return;
+    }
+    CString text = res::LoadString(IDS_FILES_NOT_OPENED);
+    text.replace(text.find("%1"), 2, std::to_string(failures.size()));
+    for (std::size_t i = 0; i < failures.size() && i < kListedFailures; ++i)
+        text += "\n" + failures[i];
+    if (failures.size() > kListedFailures) {
+        CString more = res::LoadString(IDS_FILES_NOT_OPENED_MORE);
+        more.replace(more.find("%1"), 2, std::to_string(failures.size() - kListedFailures));
+        text += "\n" + more;
+    }
+    AfxMessageBox(text);
 }
 
 bool CSingleDocTemplate::SaveModified() {
@@ -150,6 +199,12 @@ bool CSingleDocTemplate::SaveModified() {
 }
 
 bool CSingleDocTemplate::DoSave(const CString& path) {
+    if (m_pDocument->ChangedOnDisk(path)) {
+        CString question = res::LoadString(IDS_FILE_CHANGED_ON_DISK);
+        question.replace(question.find("%1"), 2, path);
+        if (AfxMessageBox(FromSystemText(question), MB_YESNO) != IDYES)
+            return false;
+    }
     if (m_pDocument->OnSaveDocument(path)) {
         ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
         return true;

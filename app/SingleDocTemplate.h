@@ -9,6 +9,7 @@
 #include <memory>
 
 class CMainFrame;
+class QTimer;
 class CShellOpenQueue;
 class CQorDoc;
 class CQorView;
@@ -52,6 +53,12 @@ public:
 private:
     // Opens path without the prompt; reports a failure.
     bool OpenFile(const CString& path);
+    // Opens path without reporting a failure.
+    bool OpenFileQuietly(const CString& path);
+    // A handed-over path: a failure is kept to be reported with the others
+    // handed over together, in one message.
+    void OpenHandedOver(const CString& path);
+    void ReportHandOverFailures();
     bool DoSave(const CString& path);
     // A message of the kept cards beside the document, when there is one.
     void ReportCardsProblem(const std::string& problem);
@@ -63,4 +70,6 @@ private:
     CQorView* m_pView;
     CRecentFileList& m_recentFiles;
     std::unique_ptr<CShellOpenQueue> m_pShellOpens;
+    CStringList m_handOverFailures;
+    std::unique_ptr<QTimer> m_pReportHandOvers;
 };

@@ -1,14 +1,16 @@
 #pragma once
 // What the benchmarks share: a document of realistic size (about 210 bytes a
 // person, mostly distinct names, 200 groups, two or three groups each, some
-// none), the median of several timed rounds, and the baselines' plain reading
-// of a .PNX file.
+// none), the median of several timed rounds, the baselines' plain reading of a
+// .PNX file, and the verdict on a goal.
 #include "QorDoc.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,19 @@ inline void MakeDocument(CQorDoc& doc, int persons) {
             p->m_groups.push_back(doc.m_groupList[random() % 200]);
         doc.m_personList.AddTail(p);
     }
+}
+
+// The verdict printed beside a goal.
+inline const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+// A whole file's bytes as a plain program reads them.
+inline std::string PlainReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 // A person as a plain program would read it: eight strings and its groups.

@@ -99,7 +99,8 @@ int main() {
     std::printf("  save:  %8.1f ms without a store, %8.1f ms with it: %.2fx\n", savePlain, saveKept,
                 saveKept / savePlain);
     std::printf("  size:  %8.1f MB of vCard, %8.1f MB of store: %.2fx (goal < 2x)\n",
-                vcardBytes / 1e6, storeBytes / 1e6, double(storeBytes) / double(vcardBytes));
+                static_cast<double>(vcardBytes) / 1e6, static_cast<double>(storeBytes) / 1e6,
+                static_cast<double>(storeBytes) / static_cast<double>(vcardBytes));
     if (!std::getenv("BENCH_KEEP"))
         std::filesystem::remove_all(dir);
     return 0;

@@ -1,6 +1,7 @@
 // Load and save of a 65,535-person document against baselines measured in the
 // same run: reading the file and copying every field into its own string, and
 // writing the same bytes with one buffered write.
+#include "BenchDocument.h"
 #include "QorDoc.h"
 #include "SafeFile.h"
 
@@ -136,7 +137,7 @@ int main() {
         return loaded;
     });
     const double loadBase = Best(5, [&] {
-        const std::string file = ReadWholeFile(path);
+        const std::string file = bench::PlainReadFile(path);
         std::vector<std::string> fields;
         fields.reserve(spans.size());
         for (const auto& [offset, length] : spans)
@@ -149,15 +150,18 @@ int main() {
     loaded->OnOpenDocument(path);
     const std::size_t heapAfter = mallinfo2().uordblks;
 
-    std::printf("save: %.1f ms, baseline (one write + fsync) %.1f ms, ratio %.2f (goal 1.5)\n",
-                save * 1e3, saveBase * 1e3, save / saveBase);
+    std::printf("save: %.1f ms, baseline (one write + fsync) %.1f ms, ratio %.2f (goal 1.5: %s)\n",
+                save * 1e3, saveBase * 1e3, save / saveBase,
+                bench::Verdict(save / saveBase <= 1.5));
     std::printf("      of which composing the bytes %.1f ms; the rest is writing the temporary\n"
                 "      file, its sync, the rename and the folder's sync\n",
                 serialize * 1e3);
-    std::printf("load: %.1f ms, baseline (read + copy fields) %.1f ms, ratio %.2f (goal 1.5)\n",
-                load * 1e3, loadBase * 1e3, load / loadBase);
-    std::printf("loaded document: %.1f MB of heap (goal under 100 MB)\n",
-                static_cast<double>(heapAfter - heapBefore) / (1024.0 * 1024.0));
+    std::printf("load: %.1f ms, baseline (read + copy fields) %.1f ms, ratio %.2f (goal 1.5: %s)\n",
+                load * 1e3, loadBase * 1e3, load / loadBase,
+                bench::Verdict(load / loadBase <= 1.5));
+    const double heapMb = static_cast<double>(heapAfter - heapBefore) / (1024.0 * 1024.0);
+    std::printf("loaded document: %.1f MB of heap (goal under 100 MB: %s)\n", heapMb,
+                bench::Verdict(heapMb < 100));
     delete loaded;
     unlink(path.c_str());
     unlink("/tmp/zandrel-bench-base");

@@ -1,20 +1,30 @@
 #!/usr/bin/python3
-"""Import and export of 65,535 persons as vCard 3.0 and CSV, against peers in
-the same run: export against abook's --convert of the same contacts to vCard,
-import against `pnx check` of the same persons' .PNX. Best of five runs.
+"""Import and export of 1,000 and 65,535 persons as vCard 3.0 and CSV, against
+peers and floors measured in the same run, medians of several runs, and a
+verdict on each goal:
+
+  export against abook's --convert of the same contacts to vCard or CSV;
+  import against the floor of reading the file (bench_lines: read the bytes,
+  cut the lines) and against abook's --convert of the same file;
+  the peak memory of import against that of `pnx check` of the document it made.
 
 usage: bench_exchange.py BUILD_DIR    (abook is installed from Debian if missing)"""
 import json
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-PERSONS = 65535
-RUNS = 5
+SIZES = (1000, 65535)
+RUNS = 7
+# Ratio goals: export to abook by size, import to the floor by format, memory to pnx check.
+EXPORT_GOAL = {1000: 1.2, 65535: 0.8}
+IMPORT_GOAL = {"vcard3": 2.0, "csv": 3.0}
+MEMORY_GOAL = 1.2
 
 
 def ensure_abook():
@@ -26,11 +36,11 @@ def ensure_abook():
                    stdout=subprocess.DEVNULL)
 
 
-def make_persons():
+def make_persons(count):
     rng = random.Random(65535)
     groups = ["Family", "Friends", "Work", "Club", "Neighbours", "Suppliers"]
     persons = []
-    for i in range(PERSONS):
+    for i in range(count):
         persons.append({
             "name": f"{rng.choice(['Anna', 'Ben', 'Carla', 'Dmitri', 'Eve', 'Farid'])} "
                     f"{rng.choice(['Smith', 'Okafor', 'Lindqvist', 'Moreau', 'Tanaka'])} {i}",
@@ -64,7 +74,7 @@ def abook_file(persons, path):
                     f"groups={','.join(p['groups'])}\n\n")
 
 
-def best(command, output=None):
+def median(command, output=None):
     times = []
     for _ in range(RUNS):
         if output and os.path.exists(output):
@@ -72,36 +82,81 @@ def best(command, output=None):
         start = time.perf_counter()
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         times.append(time.perf_counter() - start)
-    return min(times)
+    return statistics.median(times)
+
+
+def peak_mb(command):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M", *command], check=True,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(out.stderr.strip().splitlines()[-1]) / 1024
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
+
+
+def abook_reads(fmt):
+    """Whether this abook reads the format (vCard input is a build option)."""
+    out = subprocess.run(["abook", "--formats"], capture_output=True, text=True).stdout
+    inputs = out.split("output")[0]
+    return any(line.split()[:1] == [fmt] for line in inputs.splitlines())
+
+
+def measure(build, work, size):
+    pnx = os.path.join(build, "cli", "pnx")
+    lines = os.path.join(build, "bench", "bench_lines")
+
+    def path(name):
+        return os.path.join(work, f"{size}-{name}")
+
+    groups, persons = make_persons(size)
+    with open(path("doc.json"), "w", encoding="utf-8") as f:
+        json.dump({"groups": groups, "persons": persons}, f)
+    subprocess.run([pnx, "build", "-o", path("doc.pnx"), path("doc.json")], check=True)
+    abook_file(persons, path("book"))
+    print(f"{size} persons; medians of {RUNS} runs, s")
+    for fmt, ext, abook_fmt in (("vcard3", "vcf", "vcard"), ("csv", "csv", "csv")):
+        out = path("export." + ext)
+        abook = median(["abook", "--convert", "--informat", "abook", "--infile", path("book"),
+                        "--outformat", abook_fmt, "--outfile", path("abook." + ext)],
+                       path("abook." + ext))
+        export = median([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out])
+        goal = EXPORT_GOAL[size]
+        print(f"  export {fmt:<7} ({os.path.getsize(out) / 1e6:5.1f} MB) {export:7.3f}  "
+              f"abook --convert {abook:7.3f}  ratio {export / abook:5.2f}  "
+              f"goal <= {goal}: {verdict(export / abook <= goal)}")
+
+        imported = median([pnx, "import", out, "-o", path("import.pnx")])
+        floor = median([lines, out])
+        goal = IMPORT_GOAL[fmt]
+        print(f"  import {fmt:<7}            {imported:7.3f}  read + cut lines {floor:7.3f}  "
+              f"ratio {imported / floor:5.2f}  goal <= {goal}: "
+              f"{verdict(imported / floor <= goal)}")
+        if abook_reads(abook_fmt):
+            peer = median(["abook", "--convert", "--informat", abook_fmt, "--infile", out,
+                           "--outformat", "abook", "--outfile", path("peer.abook")],
+                          path("peer.abook"))
+            print(f"  import {fmt:<7}            {imported:7.3f}  abook --convert {peer:7.3f}  "
+                  f"ratio {imported / peer:5.2f}  (no goal)")
+        else:
+            print(f"  import {fmt:<7}            this abook does not read {abook_fmt}")
+
+        if size == SIZES[-1]:
+            if os.path.exists(path("import.pnx")):
+                os.remove(path("import.pnx"))
+            peak = peak_mb([pnx, "import", out, "-o", path("import.pnx")])
+            check = peak_mb([pnx, "check", path("import.pnx")])
+            print(f"  import {fmt:<7} peak memory {peak:5.0f} MB  pnx check of its document "
+                  f"{check:5.0f} MB  ratio {peak / check:5.2f}  goal <= {MEMORY_GOAL}: "
+                  f"{verdict(peak / check <= MEMORY_GOAL)}")
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    pnx = os.path.join(build, "cli", "pnx")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     ensure_abook()
-    groups, persons = make_persons()
     with tempfile.TemporaryDirectory() as work:
-        def path(name):
-            return os.path.join(work, name)
-        with open(path("doc.json"), "w", encoding="utf-8") as f:
-            json.dump({"groups": groups, "persons": persons}, f)
-        subprocess.run([pnx, "build", "-o", path("doc.pnx"), path("doc.json")], check=True)
-        abook_file(persons, path("book"))
-        abook = best(["abook", "--convert", "--informat", "abook", "--infile", path("book"),
-                      "--outformat", "vcard", "--outfile", path("abook.vcf")], path("abook.vcf"))
-        check = best([pnx, "check", path("doc.pnx")])
-        print(f"{PERSONS} persons; best of {RUNS} runs")
-        print(f"  abook --convert to vCard   {abook:7.3f} s")
-        print(f"  pnx check                  {check:7.3f} s")
-        for fmt, ext in (("vcard3", "vcf"), ("csv", "csv")):
-            out = path("export." + ext)
-            export = best([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out])
-            imported = best([pnx, "import", out, "-o", path("import.pnx")])
-            size = os.path.getsize(out) / 1e6
-            print(f"  export {fmt:<7} ({size:5.1f} MB)  {export:7.3f} s   "
-                  f"{export / abook:5.2f}x abook (goal <= 1.0x)")
-            print(f"  import {fmt:<7}             {imported:7.3f} s   "
-                  f"{imported / check:5.2f}x pnx check (goal <= 3x)")
+        for size in SIZES:
+            measure(build, work, size)
 
 
 main()

@@ -2,7 +2,8 @@
 // filter, "***All Groups***", a search replacing the list, and single edits.
 // Each row against what a plain Qt program does with the same data in the same
 // run: a QStringListModel in a QListView, filled after std::sort of keys
-// computed once, and plain loops over the persons read from the file.
+// computed once, and plain loops over the persons read from the file, in a
+// process of its own on the default heap.
 #include "BenchDocument.h"
 #include "FindResultsDlg.h"
 #include "LargeHeap.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -133,15 +135,16 @@ void Print(const Row& row) {
     for (int s = 0; s < 3; ++s)
         std::printf(" | %8.1f %8.1f %5.2f", row.now[s], row.base[s], row.now[s] / row.base[s]);
     const double ratio = row.now[2] / row.base[2];
-    std::printf(" | <= %.1f %s\n", row.goal, ratio <= row.goal ? "met" : "NOT MET");
+    std::printf(" | <= %.1f %s\n", row.goal, bench::Verdict(ratio <= row.goal));
 }
 
 void PrintGrowth(const char* name, const double now[3]) {
     const double persons = 65535.0 / 8192.0;
     const double growth = now[2] / now[1];
     std::printf("growth 8,192 -> 65,535, %-22s x%.2f for x%.2f the persons: %.2f of linear "
-                "(goal <= 1.1, n log n gives %.2f)\n",
-                name, growth, persons, growth / persons, std::log(65535.0) / std::log(8192.0));
+                "(goal <= 1.1: %s; n log n gives %.2f)\n",
+                name, growth, persons, growth / persons, bench::Verdict(growth / persons <= 1.1),
+                std::log(65535.0) / std::log(8192.0));
 }
 
 // The offscreen platform's remarks on window sizes say nothing about speed.
@@ -150,14 +153,126 @@ void DropPlatformRemarks(QtMsgType type, const QMessageLogContext&, const QStrin
         std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
 }
 
+// The baselines at each size, ms.
+struct Baselines {
+    double open[3];
+    double group[3];
+    double all[3];
+    double search[3];
+};
+
+// The plain program's rows, run on the default heap and the files' bytes read
+// with std::ifstream, as a program without any of ours would.
+Baselines MeasureBaselines(const std::string (&paths)[3], int argc, char** argv) {
+    QApplication app(argc, argv);
+    Baselines b{};
+    const std::string groupName = bench::GroupName(117);
+    for (int s = 0; s < 3; ++s) {
+        BareList bare;
+        bench::PlainDocument plain;
+        b.open[s] = Median(
+            kRounds, [&] { plain = {}; },
+            [&] {
+                plain = bench::PlainRead(bench::PlainReadFile(paths[s]));
+                std::vector<const std::string*> names;
+                names.reserve(plain.persons.size());
+                for (const auto& p : plain.persons)
+                    names.push_back(&p.fields[0]);
+                bare.Fill(names);
+            });
+        b.group[s] = Median(
+            kRounds, [] {},
+            [&] {
+                std::vector<const std::string*> names;
+                for (const auto& p : plain.persons)
+                    if (std::find(p.groups.begin(), p.groups.end(), groupName) != p.groups.end())
+                        names.push_back(&p.fields[0]);
+                bare.Fill(names);
+            });
+        b.all[s] = Median(
+            kRounds, [] {},
+            [&] {
+                std::vector<const std::string*> names;
+                for (const auto& p : plain.persons)
+                    names.push_back(&p.fields[0]);
+                bare.Fill(names);
+            });
+        // Notes typed in the form, every other field empty; the country is not searched.
+        b.search[s] = Median(
+            kRounds, [] {},
+            [&] {
+                const std::string typed[8] = {"", "", "", "", "", "", "", "evening"};
+                std::vector<const std::string*> names;
+                for (const auto& p : plain.persons) {
+                    bool match = true;
+                    for (int f = 0; f < 8 && match; ++f)
+                        match = f == 5 || p.fields[f].find(typed[f]) != std::string::npos;
+                    if (match)
+                        names.push_back(&p.fields[0]);
+                }
+                bare.Fill(names);
+            });
+    }
+    return b;
+}
+
+// What f returns, computed in a child process, so its heap is the child's.
+template <typename T, typename F> T InChild(F f) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        std::abort();
+    const pid_t child = fork();
+    if (child < 0)
+        std::abort();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const T value = f();
+        const bool written = write(pipeEnds[1], &value, sizeof value) == sizeof value;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    T value{};
+    const bool got = read(pipeEnds[0], &value, sizeof value) == sizeof value;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_form: a child process failed\n");
+        std::exit(1);
+    }
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // The heap as the program prepares it, for the baselines too.
-    PrepareLargeHeap();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(DropPlatformRemarks);
+
+    // A folder of this run's own, so two runs at once do not share files.
+    const QTemporaryDir folder;
+    std::string paths[3];
+    for (int s = 0; s < 3; ++s)
+        paths[s] = folder.filePath(QString("persons-%1.pnx").arg(kSizes[s])).toStdString();
+    // The files are made, and the baselines run, each in a process of its own,
+    // before this one prepares its heap as the program does.
+    const bool made = InChild<bool>([&] {
+        for (int s = 0; s < 3; ++s) {
+            CQorDoc doc;
+            bench::MakeDocument(doc, kSizes[s]);
+            if (!doc.OnSaveDocument(paths[s])) {
+                std::fprintf(stderr, "%s\n", doc.LastError().c_str());
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!made)
+        return 1;
+    const Baselines base = InChild<Baselines>([&] { return MeasureBaselines(paths, argc, argv); });
+
+    PrepareLargeHeap();
     QApplication app(argc, argv);
     const CScopedService<CPromptService, CScriptedPrompts> prompts;
 
@@ -170,39 +285,19 @@ int main(int argc, char** argv) {
     int listedInGroup[3] = {}, found[3] = {};
     std::size_t fileBytes = 0;
 
-    // A folder of this run's own, so two runs at once do not share files.
-    const QTemporaryDir folder;
     for (int s = 0; s < 3; ++s) {
-        const int persons = kSizes[s];
-        const std::string path =
-            folder.filePath(QString("persons-%1.pnx").arg(persons)).toStdString();
-        {
-            CQorDoc made;
-            bench::MakeDocument(made, persons);
-            if (!made.OnSaveDocument(path)) {
-                std::fprintf(stderr, "%s\n", made.LastError().c_str());
-                return 1;
-            }
-        }
-        BareList bare;
+        const std::string& path = paths[s];
+        open.base[s] = base.open[s];
+        group.base[s] = base.group[s];
+        all.base[s] = base.all[s];
+        search.base[s] = base.search[s];
         Form form;
-        bench::PlainDocument plain;
 
         open.now[s] = Median(
             kRounds, [&] { form.doc.DeleteContents(); },
             [&] {
                 form.doc.OnOpenDocument(path);
                 Shown([&] { form.view->OnInitialUpdate(); });
-            });
-        open.base[s] = Median(
-            kRounds, [&] { plain = {}; },
-            [&] {
-                plain = bench::PlainRead(ReadWholeFile(path));
-                std::vector<const std::string*> names;
-                names.reserve(plain.persons.size());
-                for (const auto& p : plain.persons)
-                    names.push_back(&p.fields[0]);
-                bare.Fill(names);
             });
         fileBytes = ReadWholeFile(path).size();
 
@@ -212,16 +307,6 @@ int main(int argc, char** argv) {
         group.now[s] = Median(
             kRounds, [&] { form.ShowAll(); }, [&] { Shown([&] { form.ClickGroup(groupIndex); }); });
         listedInGroup[s] = form.view->m_lbPeople.GetCount();
-        group.base[s] = Median(
-            kRounds, [] {},
-            [&] {
-                std::vector<const std::string*> names;
-                for (const CPerson* p : form.doc.m_personList)
-                    if (std::find(p->m_groups.begin(), p->m_groups.end(), groupName) !=
-                        p->m_groups.end())
-                        names.push_back(&p->m_strName);
-                bare.Fill(names);
-            });
 
         all.now[s] = Median(
             kRounds,
@@ -231,14 +316,6 @@ int main(int argc, char** argv) {
                 Settle();
             },
             [&] { Shown([&] { form.ClickGroup(0); }); });
-        all.base[s] = Median(
-            kRounds, [] {},
-            [&] {
-                std::vector<const std::string*> names;
-                for (const CPerson* p : form.doc.m_personList)
-                    names.push_back(&p->m_strName);
-                bare.Fill(names);
-            });
 
         // Every result chosen, replacing the list.
         CDialog::SetModalDriver([](CDialog& d) {
@@ -260,23 +337,6 @@ int main(int argc, char** argv) {
             },
             [&] { Shown([&] { v.OnSearch(); }); });
         found[s] = v.m_lbPeople.GetCount();
-        search.base[s] = Median(
-            kRounds, [] {},
-            [&] {
-                const std::string typed[7] = {"", "", "", "", "", "", "evening"};
-                std::vector<const std::string*> names;
-                for (const CPerson* p : form.doc.m_personList) {
-                    const std::string* fields[7] = {
-                        &p->m_strName, &p->m_strAddress, &p->m_strCity, &p->m_strState,
-                        &p->m_strZip,  &p->m_strPhone,   &p->m_strNotes};
-                    bool match = true;
-                    for (int f = 0; f < 7 && match; ++f)
-                        match = fields[f]->find(typed[f]) != std::string::npos;
-                    if (match)
-                        names.push_back(&p->m_strName);
-                }
-                bare.Fill(names);
-            });
         CDialog::SetModalDriver(nullptr);
 
         form.ShowAll();

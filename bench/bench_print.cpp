@@ -14,19 +14,51 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <time.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+// Wall time and the process's CPU time of one run, in milliseconds; on a
+// shared machine the CPU time is the steadier of the two.
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+class CStopwatch {
+public:
+    Times Stop() const {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - m_wall).count(),
+                CpuMs() - m_cpu};
+    }
+
+private:
+    Clock::time_point m_wall = Clock::now();
+    double m_cpu = CpuMs();
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternating pairs of runs, ours then the baseline.
+constexpr int kRuns = 5;
+constexpr double kGoal = 1.1;
 
 std::vector<CPerson> People(int count) {
     std::mt19937 random(7);
@@ -128,8 +160,8 @@ Drawn Note(CPageSet& pages, QPrinter& printer) {
 }
 
 // The baseline: the noted strings and lines, straight onto a PDF writer.
-double Bare(const Drawn& drawn, const QPageLayout& layout, const QString& file) {
-    const auto start = Clock::now();
+Times Bare(const Drawn& drawn, const QPageLayout& layout, const QString& file) {
+    const CStopwatch watch;
     QPdfWriter writer(file);
     writer.setResolution(QPrinter(QPrinter::HighResolution).resolution());
     writer.setPageLayout(layout);
@@ -151,13 +183,13 @@ double Bare(const Drawn& drawn, const QPageLayout& layout, const QString& file) 
         }
     }
     painter.end();
-    return Ms(start);
+    return watch.Stop();
 }
 
-double Ours(CPageSet& pages, QPrinter& printer) {
-    const auto start = Clock::now();
+Times Ours(CPageSet& pages, QPrinter& printer) {
+    const CStopwatch watch;
     DrawPageSet(printer, pages);
-    return Ms(start);
+    return watch.Stop();
 }
 
 void Compare(const char* what, CPageSet& pages, QPrinter& printer, const QString& ours,
@@ -167,15 +199,25 @@ void Compare(const char* what, CPageSet& pages, QPrinter& printer, const QString
     std::size_t strings = 0;
     for (const auto& page : drawn.pages)
         strings += page.size();
-    double best = 1e300, bestBare = 1e300;
-    for (int run = 0; run < 2; ++run) {
+    std::vector<double> wall, cpu, bareWall, bareCpu, wallRatio, cpuRatio;
+    for (int run = 0; run < kRuns; ++run) {
         PreparePrinter(printer, ours);
-        best = std::min(best, Ours(pages, printer));
-        bestBare = std::min(bestBare, Bare(drawn, printer.pageLayout(), bare));
+        const Times our = Ours(pages, printer);
+        const Times base = Bare(drawn, printer.pageLayout(), bare);
+        wall.push_back(our.wall);
+        cpu.push_back(our.cpu);
+        bareWall.push_back(base.wall);
+        bareCpu.push_back(base.cpu);
+        wallRatio.push_back(our.wall / base.wall);
+        cpuRatio.push_back(our.cpu / base.cpu);
     }
-    std::printf("%-22s %6zu pages %8zu strings and lines  ours %8.0f ms  bare QPainter %8.0f ms  "
-                "ratio %.2f\n",
-                what, drawn.pages.size(), strings, best, bestBare, best / bestBare);
+    const double ratio = Median(cpuRatio);
+    std::printf("%-22s %6zu pages %8zu strings and lines, medians of %d pairs:\n"
+                "  ours %8.0f ms wall %8.0f ms CPU  bare QPainter %8.0f ms wall %8.0f ms CPU\n"
+                "  ratio %.2f wall, %.2f CPU; goal <= %.1f (CPU): %s\n",
+                what, drawn.pages.size(), strings, kRuns, Median(wall), Median(cpu),
+                Median(bareWall), Median(bareCpu), Median(wallRatio), ratio, kGoal,
+                ratio <= kGoal ? "met" : "NOT met");
 }
 
 } // namespace

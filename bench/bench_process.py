@@ -5,7 +5,9 @@
   and for bench_bare (a bare Qt program that reads the file, sorts the names and shows them in a
   QListView), in a real X server (Xvfb) with a window manager (openbox);
   pnx report and pnx dump against abook --convert of the same contacts to CSV, with the peak
-  memory of pnx dump; pnx check against bench_bare check (read the file, copy every field).
+  memory of pnx dump; pnx check against bench_bare check (read the file, copy every field);
+  pnx duplicates against bench_namehash (the file read plainly, its folded names in a hash map);
+  pnx check of an empty document against bench_qtcore (Qt Core reading the file with QFile).
 
   bench/bench_process.py [BUILD_DIR]
 
@@ -15,6 +17,10 @@ import os, random, shutil, statistics, subprocess, sys, tempfile, time
 
 ROUNDS = 7
 SIZES = (1000, 8192, 65535)
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
 
 
 def need(cmd, pkg):
@@ -64,9 +70,12 @@ class Desktop:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
+    # The visible window of the process whose title matches; --all makes xdotool
+    # ask for both, not either (the splash screen shares the pid, not the title).
     def window(self, pid, title):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
-                              title], env=self.env, capture_output=True, text=True).stdout
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                              "--name", title], env=self.env, capture_output=True,
+                             text=True).stdout
         return out.split()[0] if out.split() else None
 
     # Seconds from the start to the window being visible, and from Alt+F4 to the exit.
@@ -107,6 +116,8 @@ def main():
         need(cmd, pkg)
     zandrel, pnx = f"{build}/app/zandrel", f"{build}/cli/pnx"
     bare, makedoc = f"{build}/bench/bench_bare", f"{build}/bench/bench_makedoc"
+    qtcore = f"{build}/bench/bench_qtcore"
+    namehash = f"{build}/bench/bench_namehash"
     tmp = tempfile.mkdtemp(prefix="zandrel-bench-")
     desktop = Desktop(tmp)
     rows = {}
@@ -133,6 +144,9 @@ def main():
                 median_ms(ROUNDS, timed([pnx, "report", doc])), abook, 0.7)
             row("pnx dump (vs abook --convert to CSV)", size,
                 median_ms(ROUNDS, timed([pnx, "dump", doc])), abook, 1.5)
+            row("pnx duplicates (vs a hash of folded names)", size,
+                median_ms(ROUNDS, timed([pnx, "duplicates", doc])),
+                median_ms(ROUNDS, timed([namehash, doc])), 1.5)
             row("pnx check (vs read + copy every field)", size,
                 median_ms(ROUNDS, timed([pnx, "check", doc])),
                 median_ms(ROUNDS, timed([bare, "check", doc])), 1.2)
@@ -140,21 +154,31 @@ def main():
                 dump_peak = peak_kb([pnx, "dump", doc]) / 1024
                 file_mb = os.path.getsize(doc) / (1024 * 1024)
                 check_peak = peak_kb([pnx, "check", doc]) / 1024
+        # Start-up alone: an empty document against Qt Core reading the file with QFile.
+        empty = f"{tmp}/empty.pnx"
+        with open(empty, "wb") as f:
+            f.write(bytes(4))
+        empty_check = median_ms(ROUNDS, timed([pnx, "check", empty]))
+        empty_base = median_ms(ROUNDS, timed([qtcore, empty]))
     finally:
         desktop.close()
         shutil.rmtree(tmp, ignore_errors=True)
 
-    print(f"medians of {ROUNDS} rounds, ms: now, baseline, ratio at each size")
-    print(f"{'operation':44s} | {'1,000':23s} | {'8,192':23s} | {'65,535':23s} | goal at 65,535")
+    print(f"medians of {ROUNDS} rounds, ms: now, baseline, ratio and the goal's verdict at "
+          "each size")
+    print(f"{'operation':44s} | {'1,000':31s} | {'8,192':31s} | {'65,535':31s} | goal")
     for name, sizes in rows.items():
-        cells = " | ".join(f"{sizes[s][0]:8.1f} {sizes[s][1]:8.1f} {sizes[s][0] / sizes[s][1]:5.2f}"
-                           for s in SIZES)
-        now, base = sizes[SIZES[-1]]
-        verdict = "met" if now / base <= sizes["goal"] else "NOT MET"
-        print(f"{name:44s} | {cells} | <= {sizes['goal']:.1f} {verdict}")
+        goal = sizes["goal"]
+        cells = " | ".join(
+            f"{sizes[s][0]:8.1f} {sizes[s][1]:8.1f} {sizes[s][0] / sizes[s][1]:5.2f} "
+            f"{verdict(sizes[s][0] / sizes[s][1] <= goal):7s}" for s in SIZES)
+        print(f"{name:44s} | {cells} | <= {goal:.1f}")
+    print(f"{'pnx check, empty document (vs QFile read)':44s} | {empty_check:8.1f} "
+          f"{empty_base:8.1f} {empty_check / empty_base:5.2f} "
+          f"{verdict(empty_check / empty_base <= 1.5):7s} | <= 1.5")
     print(f"pnx dump peak memory at 65,535: {dump_peak:.0f} MB; the file {file_mb:.1f} MB, "
           f"file + document (pnx check's peak) {check_peak:.0f} MB; goal under 2x that: "
-          f"{'met' if dump_peak < 2 * check_peak else 'NOT MET'}")
+          f"{verdict(dump_peak < 2 * check_peak)}")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,16 @@ void LoadDocument(const std::string& path, CQorDoc& doc) {
     }
 }
 
+CDocumentLock LockDocument(const std::string& path) {
+    try {
+        return CDocumentLock(path);
+    } catch (const CDocumentBusy&) {
+        throw CWriteError("\"" + path + "\" is being changed by another program");
+    } catch (const CFileException& e) {
+        throw CWriteError("cannot write \"" + path + "\": " + e.what());
+    }
+}
+
 CCommandOutput::CCommandOutput(const std::string& path) : m_path(path) {
     if (m_path.empty())
         return;

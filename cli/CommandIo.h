@@ -1,6 +1,7 @@
 #pragma once
 // What every pnx command reads and writes through: one way to load a
 // document, and one checked writer for what a command puts out.
+#include "DocumentLock.h"
 #include "QorDoc.h"
 #include "SafeFile.h"
 
@@ -25,6 +26,11 @@ public:
 // Loads the document at path. A file that is missing, unreadable or not a
 // regular file throws CUsageError; a damaged one CDamagedDocument.
 void LoadDocument(const std::string& path, CQorDoc& doc);
+
+// Held by a command that writes the document at path for its whole
+// read-modify-write. Another program holding it past the wait throws
+// CWriteError, before anything is written.
+CDocumentLock LockDocument(const std::string& path);
 
 // A command's output: a file written safely, or standard output when the
 // path is empty. Nothing counts as written until Commit; every failure

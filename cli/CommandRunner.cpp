@@ -20,6 +20,9 @@ int RunCommand(const std::string& name, const CCommand& command,
         return fail(e, 1);
     } catch (const CWriteError& e) {
         return fail(e, 1);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pnx " << name << ": not enough memory\n";
+        return 1;
     }
 }
 

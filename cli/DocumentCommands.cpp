@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -82,6 +83,9 @@ int RunBuild(const std::vector<std::string>& args) {
     } catch (const CArchiveException& e) {
         throw CUsageError(e.what());
     }
+    std::optional<CDocumentLock> lock;
+    if (!outPath.empty())
+        lock.emplace(LockDocument(outPath));
     CCommandOutput out(outPath);
     out.Write(bytes.Bytes());
     out.Commit();

@@ -8,8 +8,11 @@
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
+#include "ValueLimits.h"
 
 #include <iostream>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -36,6 +39,7 @@ struct ImportArguments {
     std::string newDocument;
     std::string intoDocument;
     bool strict = false;
+    bool keepGoing = false;
 };
 
 ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
@@ -47,6 +51,8 @@ ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
             parsed.intoDocument = Value(args, i);
         else if (args[i] == "--strict")
             parsed.strict = true;
+        else if (args[i] == "--keep-going")
+            parsed.keepGoing = true;
         else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-")
             throw CUsageError("unknown option '" + args[i] + "'");
         else if (!args[i].empty())
@@ -90,12 +96,51 @@ int RunExport(const std::vector<std::string>& args) {
     std::cerr << "pnx export: " << result.exported << " persons exported";
     if (result.leftOut > 0)
         std::cerr << "; " << result.leftOut << " with empty names left out";
+    if (result.overlong > 0)
+        std::cerr << "; " << result.overlong << " with a value longer than "
+                  << FromUnicode(valuelimits::MaxValueText())
+                  << " left out, as no import could read them back";
     std::cerr << "\n";
     return 0;
 }
 
+namespace {
+
+// Whether a failure to start a thread is the system's lack of memory.
+bool IsShortage(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again ||
+           e.code() == std::errc::not_enough_memory;
+}
+
+std::string QuotedList(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "\"" : ", \"") + path + "\"";
+    return text;
+}
+
+int Import(const ImportArguments& parsed);
+
+} // namespace
+
 int RunImport(const std::vector<std::string>& args) {
     const ImportArguments parsed = ParseImportArguments(args);
+    // The output is committed last: whatever fails before, nothing is written.
+    try {
+        return Import(parsed);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (!IsShortage(e))
+            throw CWriteError(std::string("cannot import: ") + e.what());
+    }
+    std::cerr << "pnx import: Not enough memory to import " << QuotedList(parsed.inputs)
+              << "; nothing was written.\n";
+    return 1;
+}
+
+namespace {
+
+int Import(const ImportArguments& parsed) {
     CImportBatch batch;
     for (const std::string& input : parsed.inputs) {
         const CInputBytes file(input);
@@ -107,8 +152,16 @@ int RunImport(const std::vector<std::string>& args) {
             std::cerr << "pnx import: \"" << input << "\": " << FromUnicode(read.refusal) << "\n";
             return 1;
         }
-        if (parsed.strict && !read.transliterated.empty()) {
-            const CTransliteratedField& first = read.transliterated.front();
+        if (parsed.strict && (!read.skipped.isEmpty() || !read.mended.isEmpty())) {
+            const QString& first =
+                read.skipped.isEmpty() ? read.mended.front() : read.skipped.front();
+            std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first)
+                      << " (--strict)\n";
+            return 1;
+        }
+        if (parsed.strict && (!read.transliterated.empty() || !read.notStored.empty())) {
+            const CTransliteratedField& first =
+                read.transliterated.empty() ? read.notStored.front() : read.transliterated.front();
             std::cerr << "pnx import: \"" << input << "\", " << FromUnicode(first.entry) << ": the "
                       << FromUnicode(first.field)
                       << " field has characters Windows-1252 lacks (--strict)\n";
@@ -121,8 +174,16 @@ int RunImport(const std::vector<std::string>& args) {
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
     }
+    const QString leftOut = contactimport::LeftOutWarning(batch);
+    if (!leftOut.isEmpty() && !parsed.keepGoing) {
+        std::cerr << "pnx import: " << FromUnicode(leftOut)
+                  << " Nothing was written; --keep-going imports the rest.\n"
+                  << FromUnicode(contactimport::Summary(batch, {})) << "\n";
+        return 1;
+    }
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     const bool into = !parsed.intoDocument.empty();
+    const CDocumentLock lock = LockDocument(into ? parsed.intoDocument : parsed.newDocument);
     CDocumentCards cards;
     if (into) {
         LoadDocument(parsed.intoDocument, doc);
@@ -133,6 +194,7 @@ int RunImport(const std::vector<std::string>& args) {
         return 1;
     }
     const contactimport::AddResult added = contactimport::Add(batch, doc);
+    contactimport::KeepCards(batch, cards);
     CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
     {
         CArchive ar(output);
@@ -143,8 +205,14 @@ int RunImport(const std::vector<std::string>& args) {
     const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
     if (written != "-")
         ReportCards("import", cards.AfterSave(doc, written));
+    if (!leftOut.isEmpty())
+        std::cerr << "pnx import: " << FromUnicode(leftOut) << "\n";
     std::cerr << FromUnicode(contactimport::Summary(batch, added)) << "\n";
     if (cards.HasStore())
-        std::cerr << cards.PersonsWithCards() << " persons carry kept cards\n";
+        std::cerr << cards.PersonsWithCards()
+                  << (cards.PersonsWithCards() == 1 ? " person carries a kept card\n"
+                                                    : " persons carry kept cards\n");
     return 0;
 }
+
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The bytes of an input file, read once: a regular file is mapped, so its
-// pages come from the page cache without a copy; standard input ("-") and a
-// file that cannot be mapped are read whole.
+// The bytes of an input file, read once into memory with read(): a file
+// that shrinks or changes meanwhile is reported, never a fault. Standard
+// input ("-") is read to its end.
 #include <string>
 #include <string_view>
 
@@ -9,14 +9,9 @@ class CInputBytes {
 public:
     // Throws CUsageError, naming the path, when it cannot be read.
     explicit CInputBytes(const std::string& path);
-    ~CInputBytes();
-    CInputBytes(const CInputBytes&) = delete;
-    CInputBytes& operator=(const CInputBytes&) = delete;
 
-    std::string_view View() const { return m_mapped ? m_mappedView : std::string_view(m_read); }
+    std::string_view View() const { return m_bytes; }
 
 private:
-    void* m_mapped = nullptr;
-    std::string_view m_mappedView;
-    std::string m_read;
+    std::string m_bytes;
 };

@@ -1,20 +1,19 @@
 #pragma once
-// A card or row as a reader hands it on. Its values are read as plain text
-// (PlainText.h) while they are plain; one that is not has the reader make a
-// contact card of it, the Unicode text its values decode to.
+// A card or row as a reader hands it on: the contact card it describes, and
+// its text as the reader read it.
 #include "ContactCard.h"
-#include "PlainCard.h"
+
+#include <QByteArrayView>
 
 class CCardRead {
 public:
-    virtual ~CCardRead() = default;
-
-    // The values as the person's bytes; null when one is not plain.
-    const CPlainCard* Plain() const { return m_plain ? &m_plainCard : nullptr; }
-    // The values as Unicode text, made again on each call.
-    virtual const CContactCard& Card() = 0;
+    // Valid until the reader reads the next card or row.
+    const CContactCard& Card() const { return m_card; }
+    // The card's lines, BEGIN to END, or the row's, line ends included: a
+    // view into the text the reader reads.
+    QByteArrayView Source() const { return m_source; }
 
 protected:
-    bool m_plain = true;
-    CPlainCard m_plainCard;
+    CContactCard m_card;
+    QByteArrayView m_source;
 };

@@ -99,6 +99,12 @@ void CCardStore::Fail(const std::string& what) const {
     throw CCardStoreError("\"" + m_path + "\" " + what);
 }
 
+void CCardStore::Tune() {
+    sqlite3_busy_timeout(m_db, 5000);
+    // Room for the pages of a large write, so it does not spill them early.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+}
+
 void CCardStore::Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -118,7 +124,7 @@ bool CCardStore::Open(const std::string& path) {
         Close();
         Fail("cannot be opened: " + reason);
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    Tune();
     try {
         Statement version(m_db, "PRAGMA user_version");
         version.Step();
@@ -148,7 +154,7 @@ void CCardStore::Create(const std::string& path) {
         Close();
         Fail("cannot be created: " + reason);
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    Tune();
     try {
         Exec("BEGIN");
         Exec(kSchema);

@@ -75,6 +75,7 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what) const;
     void Exec(const char* sql);
+    void Tune();
     void Close();
 
     sqlite3* m_db = nullptr;

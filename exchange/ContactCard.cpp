@@ -1,44 +1,64 @@
 #include "ContactCard.h"
 
+#include "Utf8Text.h"
+
+#include <string_view>
+
 namespace {
 
-QString JoinNonEmpty(const QStringList& parts, const QString& separator) {
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.trimmed().isEmpty())
-            kept << part.trimmed();
-    return kept.join(separator);
+// Adds the trimmed part after separator, unless it is blank.
+void AddTrimmed(std::string& text, std::string_view part, std::string_view separator) {
+    part = utf8text::Trimmed(part);
+    if (part.empty())
+        return;
+    if (!text.empty())
+        text += separator;
+    text += part;
 }
 
 } // namespace
 
 bool CPostalAddress::IsEmpty() const {
-    for (const QString* part :
+    for (const std::string* part :
          {&poBox, &extended, &street, &locality, &region, &postalCode, &country})
-        if (!part->trimmed().isEmpty())
+        if (!utf8text::IsBlank(*part))
             return false;
     return true;
 }
 
-QString CPostalAddress::OneLine() const {
-    QStringList parts{poBox, extended, street, locality, region, postalCode, country};
-    for (QString& part : parts)
-        part.replace(QLatin1Char('\n'), QStringLiteral(", "));
-    return JoinNonEmpty(parts, QStringLiteral(", "));
+std::string CPostalAddress::OneLine() const {
+    std::string line;
+    std::string part;
+    for (const std::string* text :
+         {&poBox, &extended, &street, &locality, &region, &postalCode, &country}) {
+        // Its own lines are parts of the one line too.
+        part.clear();
+        for (const char c : *text)
+            if (c == '\n')
+                part += ", ";
+            else
+                part += c;
+        AddTrimmed(line, part, ", ");
+    }
+    return line;
 }
 
-QString CContactCard::DisplayName() const {
-    if (!formattedName.trimmed().isEmpty())
+std::string CContactCard::DisplayName() const {
+    if (!utf8text::IsBlank(formattedName))
         return formattedName;
-    return JoinNonEmpty({prefix, given, additional, family, suffix}, QStringLiteral(" "));
+    std::string name;
+    for (const std::string* part : {&prefix, &given, &additional, &family, &suffix})
+        AddTrimmed(name, *part, " ");
+    return name;
 }
 
 void CContactCard::Clear() {
-    for (QString* text : {&formattedName, &family, &given, &additional, &prefix, &suffix, &note})
+    for (std::string* text :
+         {&formattedName, &family, &given, &additional, &prefix, &suffix, &note})
         text->clear();
     addresses.clear();
     phones.clear();
-    for (QStringList* list :
+    for (Utf8List* list :
          {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames, &categories})
         list->clear();
 }

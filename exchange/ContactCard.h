@@ -1,52 +1,53 @@
 #pragma once
 // A contact as the exchange formats carry it, before it becomes a person:
-// the vCard and CSV readers fill it.
-#include <QString>
-#include <QStringList>
-
+// the vCard and CSV readers fill it. Its values are UTF-8 text, escapes and
+// encodings undone, line breaks as they came.
+#include <string>
 #include <vector>
 
+using Utf8List = std::vector<std::string>;
+
 struct CPostalAddress {
-    QString poBox;
-    QString extended;
-    QString street;
-    QString locality;
-    QString region;
-    QString postalCode;
-    QString country;
+    std::string poBox;
+    std::string extended;
+    std::string street;
+    std::string locality;
+    std::string region;
+    std::string postalCode;
+    std::string country;
     int preference = 0; // 1 most preferred; 0 none given
 
     bool IsEmpty() const;
-    // The parts that are not empty, on one line: "12 Elm St, Springfield, 12345".
-    QString OneLine() const;
+    // The parts that are not blank, trimmed, on one line: "12 Elm St, Springfield, 12345".
+    std::string OneLine() const;
 };
 
 struct CPhoneNumber {
-    QString number;
-    QStringList types; // lower case: "cell", "work"
+    std::string number;
+    Utf8List types; // lower case: "cell", "work"
 };
 
 struct CContactCard {
-    QString formattedName;
+    std::string formattedName;
     // Family, given, additional, prefixes, suffixes.
-    QString family;
-    QString given;
-    QString additional;
-    QString prefix;
-    QString suffix;
+    std::string family;
+    std::string given;
+    std::string additional;
+    std::string prefix;
+    std::string suffix;
     std::vector<CPostalAddress> addresses;
     std::vector<CPhoneNumber> phones;
-    QString note;
-    QStringList emails;
-    QStringList organizations;
-    QStringList titles;
-    QStringList birthdays;
-    QStringList webPages;
-    QStringList nicknames;
-    QStringList categories;
+    std::string note;
+    Utf8List emails;
+    Utf8List organizations;
+    Utf8List titles;
+    Utf8List birthdays;
+    Utf8List webPages;
+    Utf8List nicknames;
+    Utf8List categories;
 
     // FN, else the name parts as "Prefix Given Additional Family Suffix".
-    QString DisplayName() const;
-    // Empty again, keeping the room of its lists for the next card.
+    std::string DisplayName() const;
+    // Empty again, keeping the room of its texts for the next card.
     void Clear();
 };

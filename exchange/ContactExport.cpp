@@ -4,7 +4,9 @@
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
 #include "RandomUid.h"
+#include "ValueLimits.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string_view>
@@ -17,6 +19,17 @@ constexpr qsizetype kProgressStep = 256;
 
 bool HasName(const CPerson& person) {
     return person.m_strName.find_first_not_of(" \t") != CString::npos;
+}
+
+// True when a value is longer than the readers take in.
+bool HasOverlongValue(const CPerson& person) {
+    const auto overlong = [](const CString& value) {
+        return value.size() > static_cast<std::size_t>(valuelimits::kMaxValueBytes);
+    };
+    for (const PersonField& field : kPersonFields)
+        if (overlong(person.*field.member))
+            return true;
+    return std::any_of(person.m_groups.begin(), person.m_groups.end(), overlong);
 }
 
 // About what the persons take in either format: their bytes twice over, and
@@ -51,6 +64,10 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, con
         ++done;
         if (!HasName(*person)) {
             ++result.leftOut;
+            continue;
+        }
+        if (HasOverlongValue(*person)) {
+            ++result.overlong;
             continue;
         }
         ++result.exported;

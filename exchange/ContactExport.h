@@ -1,6 +1,7 @@
 #pragma once
 // Exporting a document's persons as vCard 3.0, vCard 4.0 or CSV. Persons
-// with empty names are left out and counted.
+// with empty names, or a value longer than an import takes in
+// (ValueLimits.h), are left out and counted.
 #include "QorDoc.h"
 
 #include <QByteArray>
@@ -18,6 +19,8 @@ struct Result {
     QByteArray bytes;
     int exported = 0;
     int leftOut = 0; // persons with empty names
+    // Persons with a value longer than an import takes in, left out too.
+    int overlong = 0;
 };
 
 // Asked now and then with the persons done and their total; false cancels.

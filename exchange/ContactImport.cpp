@@ -1,16 +1,18 @@
 #include "ContactImport.h"
 
+#include "AsciiCase.h"
 #include "CsvContacts.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonsAhead.h"
 #include "PieceBatch.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
 #include <QLocale>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <map>
@@ -33,33 +35,60 @@ bool IsBinary(const QByteArray& text) {
     return text.contains('\0');
 }
 
-// Room for as many persons as bytes of entries of the least size could hold,
-// up to one more than a document takes in: pages of it never used cost nothing.
-void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype leastEntryBytes) {
+// Room for the persons of entries of a usual size, up to one more than a
+// document takes in; smaller entries grow it.
+void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntryBytes) {
     batch.persons.reserve(
-        std::min(static_cast<std::size_t>(bytes / leastEntryBytes), CQorDoc::kMaxPersons + 1));
+        std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
-// Adds the card's person to the batch, or why it is left out.
-void AddPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
-    CPerson person = personcard::ToPerson(card, kind, number, batch);
-    if (person.m_strName.find_first_not_of(" \t") == CString::npos) {
-        batch.skipped << personcard::EntryName(kind, number, card) +
-                             QStringLiteral(": it has no name");
-        return;
-    }
-    batch.persons.push_back(std::move(person));
+// Adds the card's person to the batch, or why it is left out; the person, or
+// null. room is kept from card to card.
+const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
+                         CImportBatch& batch, std::string& room) {
+    CPerson& person = batch.persons.emplace_back();
+    personcard::ToPerson(card, kind, number, batch, person, room);
+    if (!personcard::HasNoName(person))
+        return &person;
+    batch.persons.pop_back();
+    batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
+    return nullptr;
 }
 
-// Adds the card's person to the batch, or why it is left out: a plain card
-// straight from its bytes, unless it has no name. room is kept from card to card.
-void AddPerson(CCardRead& card, const char* kind, int number, CImportBatch& batch, CString& room) {
-    if (const CPlainCard* plain = card.Plain()) {
-        if (plainpersoncard::ToPerson(*plain, batch.persons.emplace_back(), room))
-            return;
-        batch.persons.pop_back();
+// The card's lines as UTF-8, whatever the file's encoding was.
+std::string CardText(QByteArrayView source) {
+    if (QUtf8StringView(source).isValidUtf8() && !textbytes::HasControls(source))
+        return std::string(source.data(), static_cast<std::size_t>(source.size()));
+    return textbytes::Decode(source).toUtf8().toStdString();
+}
+
+// The value of the card's UID, its folded lines joined; empty without one.
+std::string UidIn(std::string_view card) {
+    std::size_t at = 0;
+    while (at < card.size()) {
+        std::size_t end = card.find('\n', at);
+        if (end == std::string_view::npos)
+            end = card.size();
+        std::string_view line = card.substr(at, end - at);
+        if (line.size() > 4 && (line[3] == ':' || line[3] == ';') &&
+            EqualsIgnoringAsciiCase(line.substr(0, 3), "UID")) {
+            const auto withoutCr = [](std::string_view text) {
+                return text.ends_with('\r') ? text.substr(0, text.size() - 1) : text;
+            };
+            std::string value(withoutCr(line.substr(line.find(':') + 1)));
+            // Folded lines go on after a blank or a tab.
+            while (end + 1 < card.size() && (card[end + 1] == ' ' || card[end + 1] == '\t')) {
+                const std::size_t next = std::min(card.find('\n', end + 1), card.size());
+                value += withoutCr(card.substr(end + 2, next - end - 2));
+                end = next;
+            }
+            while (!value.empty() && value.back() == ' ')
+                value.pop_back();
+            return value;
+        }
+        at = end + 1;
     }
-    AddPerson(card.Card(), kind, number, batch);
+    return {};
 }
 
 // Asked every few hundred entries with the bytes read so far; false stops.
@@ -70,25 +99,33 @@ using KeepGoing = std::function<bool(qsizetype done)>;
 bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // BEGIN:VCARD, N:x, END:VCARD and their line ends.
-    ReserveForPersons(batch, end - begin, 24);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 256);
     int cards = 0;
     bool stopped = false;
-    CString room;
+    bool atLimit = false;
+    std::string room;
     const vcard::CVCardFile::PieceResult read =
-        file.ReadPiece(begin, end, [&](CCardRead& card, qsizetype done, qsizetype) {
+        file.ReadPiece(begin, end, [&](const CCardRead& card, qsizetype done, qsizetype) {
             if (cards % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "card", ++cards, batch, room);
-            return true;
+            if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
+                batch.cards.emplace(person, CardText(card.Source()));
+            atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
+            return !atLimit;
         });
     batch.badLines = read.read.badLines;
+    for (const int card : read.read.cardsWithoutEnd)
+        batch.mended << QStringLiteral("card %1: it has no END:VCARD; it ends where the next "
+                                       "card begins")
+                            .arg(card);
     if (read.read.unendedCards > 0)
         batch.skipped << QStringLiteral("card %1: it never ends (no END:VCARD)").arg(cards + 1);
     piece.numbers = cards;
-    piece.endsAtNext = read.endsBetweenCards;
+    // Past the most a document holds, the rest would be refused anyway.
+    piece.endsAtNext = read.endsBetweenCards || atLimit;
     return !stopped;
 }
 
@@ -97,23 +134,26 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
 bool ReadRows(const csvcontacts::CCsvFile& file, qsizetype begin, qsizetype end, int rowsBefore,
               const KeepGoing& keepGoing, CPieceBatch& piece) {
     CImportBatch& batch = piece.batch;
-    // A name and a line end.
-    ReserveForPersons(batch, end - begin, 2);
+    // A name, an address, a phone number or two and a note.
+    ReserveForPersons(batch, end - begin, 128);
     int cards = 0;
     bool stopped = false;
-    CString room;
+    bool atLimit = false;
+    std::string room;
     csvcontacts::CCsvFile::PieceResult read = file.ReadPiece(
-        begin, end, rowsBefore, [&](CCardRead& card, int row, qsizetype done, qsizetype) {
+        begin, end, rowsBefore, [&](const CCardRead& card, int row, qsizetype done, qsizetype) {
             if (cards++ % kProgressStep == 0 && !keepGoing(done)) {
                 stopped = true;
                 return false;
             }
-            AddPerson(card, "row", row, batch, room);
-            return true;
+            AddPerson(card.Card(), "row", row, batch, room);
+            atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
+            return !atLimit;
         });
     piece.rowsSkipped = std::move(read.skipped);
+    batch.mended = std::move(read.mended);
     piece.numbers = rowsBefore + read.rows;
-    piece.endsAtNext = read.endsAtRow;
+    piece.endsAtNext = read.endsAtRow || atLimit;
     return !stopped;
 }
 
@@ -217,11 +257,28 @@ QString Plural(qsizetype count, const char* one, const char* many) {
                                        QLatin1String(count == 1 ? one : many));
 }
 
+// The first few of the entries' lines, indented, and how many more there are.
+void AppendShown(const QStringList& entries, QStringList& lines) {
+    constexpr qsizetype kShown = 10;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
+        lines << QStringLiteral("  ") + entries[i];
+    if (entries.size() > kShown)
+        lines << QStringLiteral("  and %1 more.").arg(entries.size() - kShown);
+}
+
 } // namespace
 
 std::size_t Cutting::MostPiecesHere() {
     constexpr unsigned kMostPieces = 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, kMostPieces);
+    std::size_t most = std::clamp(std::thread::hardware_concurrency(), 1U, kMostPieces);
+    // Under a capped address space, each piece's thread takes a stack and a
+    // heap arena of its own besides the persons it reads.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t kBytesForAPiece = rlim_t(512) << 20;
+        most = std::clamp<std::size_t>(limit.rlim_cur / kBytesForAPiece, 1, most);
+    }
+    return most;
 }
 
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress) {
@@ -249,6 +306,10 @@ std::optional<CImportBatch> CPieceReader::Read(const QByteArray& bytes, const Pr
 }
 
 QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
+    // Reading stops once the persons read are more than that.
+    if (batch.persons.size() > CQorDoc::kMaxPersons)
+        return QStringLiteral("A document holds at most %1 persons; the files imported hold more.")
+            .arg(Number(CQorDoc::kMaxPersons));
     const std::size_t total = document.m_personList.GetCount() + batch.persons.size();
     if (total <= CQorDoc::kMaxPersons)
         return {};
@@ -263,7 +324,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
     // The persons' few spellings, each folded once.
     std::unordered_map<CString, CString> spellings;
-    std::vector<CPerson>& persons = batch.persons;
+    CImportedPersons::Held persons = batch.persons.Release();
     document.m_personList.Reserve(document.m_personList.GetCount() + persons.size());
     // The groups lie apart from the records, wherever their reader put them:
     // they are asked for some persons ahead.
@@ -271,9 +332,9 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
     for (std::size_t i = 0; i < persons.size(); ++i) {
         if (i + kGroupsAhead < persons.size())
             persons_ahead::Fetch(
-                FetchedBytes{persons[i + kGroupsAhead].m_groups.data(),
-                             persons[i + kGroupsAhead].m_groups.size() * sizeof(CString)});
-        CPerson& person = persons[i];
+                FetchedBytes{persons[i + kGroupsAhead]->m_groups.data(),
+                             persons[i + kGroupsAhead]->m_groups.size() * sizeof(CString)});
+        CPerson& person = *persons[i];
         for (CString& group : person.m_groups) {
             auto spelling = spellings.find(group);
             if (spelling == spellings.end()) {
@@ -287,11 +348,30 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
             }
             group = spelling->second;
         }
-        document.m_personList.AddTail(new CPerson(std::move(person)));
+        document.m_personList.AddTail(persons[i].release());
         ++result.personsAdded;
     }
-    persons.clear();
     return result;
+}
+
+void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
+    cards.Reserve(batch.cards.size());
+    for (auto& [person, text] : batch.cards) {
+        std::string uid = UidIn(text);
+        cards.Take(*person, std::move(uid), std::move(text));
+    }
+    batch.cards.clear();
+}
+
+QString LeftOutWarning(const CImportBatch& batch) {
+    constexpr qsizetype kFew = 10;
+    const qsizetype leftOut = batch.skipped.size();
+    const auto entries = static_cast<qsizetype>(batch.persons.size()) + leftOut;
+    if (leftOut <= kFew && leftOut * 100 <= entries)
+        return {};
+    return QStringLiteral("%1 of %2 %3 left out.")
+        .arg(Number(static_cast<qulonglong>(leftOut)), Plural(entries, "entry", "entries"),
+             QLatin1String(leftOut == 1 ? "was" : "were"));
 }
 
 QString Summary(const CImportBatch& batch, const AddResult& added) {
@@ -302,16 +382,26 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
     if (!batch.skipped.isEmpty()) {
         lines
             << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
-        constexpr qsizetype kShown = 10;
-        for (qsizetype i = 0; i < batch.skipped.size() && i < kShown; ++i)
-            lines << QStringLiteral("  ") + batch.skipped[i];
-        if (batch.skipped.size() > kShown)
-            lines << QStringLiteral("  and %1 more.").arg(batch.skipped.size() - kShown);
+        AppendShown(batch.skipped, lines);
+    }
+    if (!batch.mended.isEmpty()) {
+        lines << QStringLiteral("%1 read as well as %2 could be:")
+                     .arg(Plural(batch.mended.size(), "entry was", "entries were"),
+                          QLatin1String(batch.mended.size() == 1 ? "it" : "they"));
+        AppendShown(batch.mended, lines);
     }
     if (batch.badLines > 0)
         lines << QStringLiteral("%1 could not be read and %2 passed over.")
                      .arg(Plural(batch.badLines, "line", "lines"),
                           QLatin1String(batch.badLines == 1 ? "was" : "were"));
+    if (batch.trimmedGroups > 0)
+        lines << QStringLiteral("%1 trimmed of the blanks at %2 ends.")
+                     .arg(Plural(batch.trimmedGroups, "group name was", "group names were"),
+                          QLatin1String(batch.trimmedGroups == 1 ? "its" : "their"));
+    if (!batch.notStored.empty())
+        lines << QStringLiteral("%1 characters that could not be stored; they became \"?\".")
+                     .arg(Plural(static_cast<qsizetype>(batch.notStored.size()), "field has",
+                                 "fields have"));
     if (!batch.transliterated.empty())
         lines << QStringLiteral("%1 transliterated: Windows-1252 lacks some of %2 characters.")
                      .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",

@@ -1,6 +1,7 @@
 #pragma once
 // Importing contacts: a file's bytes, vCard or CSV told apart by their
 // content, become persons; persons and their groups join a document.
+#include "DocumentCards.h"
 #include "ImportBatch.h"
 #include "QorDoc.h"
 
@@ -13,8 +14,9 @@ namespace contactimport {
 // Asked now and then with the work done and its total; false cancels.
 using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 
-// The persons of one file. A file that is neither vCard nor CSV, or holds
-// nothing, sets refusal. Returns nothing when progress cancels, which is
+// The persons of one file, reading no further once they are more than a
+// document holds. A file that is neither vCard nor CSV, or holds nothing,
+// sets refusal. Returns nothing when progress cancels, which is
 // asked on the calling thread only.
 std::optional<CImportBatch> Read(const QByteArray& bytes, const Progress& progress = {});
 
@@ -23,7 +25,8 @@ struct Cutting {
     // Smaller files are read whole, on the calling thread.
     qsizetype leastFileBytes = 4 << 20;
     qsizetype leastPieceBytes = 1 << 20;
-    // One for each thread the machine runs at once, up to a few.
+    // One for each thread the machine runs at once, up to a few; fewer when
+    // the address space is capped.
     std::size_t mostPieces = MostPiecesHere();
 
     static std::size_t MostPiecesHere();
@@ -59,6 +62,13 @@ QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document);
 // Adds the persons; a group equal to one of the document's without regard to
 // case joins it, any other is added to the document's groups.
 AddResult Add(CImportBatch& batch, CQorDoc& document);
+
+// A line to put first, and prominently, when the reading left out more than
+// a few entries or more than one in a hundred; else empty. Asked before Add.
+QString LeftOutWarning(const CImportBatch& batch);
+
+// After Add: the cards the persons were read from kept for them.
+void KeepCards(CImportBatch& batch, CDocumentCards& cards);
 
 // What was done, in a few lines: counts, what was left out and why, and the
 // fields transliterated.

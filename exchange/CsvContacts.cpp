@@ -2,8 +2,10 @@
 
 #include "CsvTable.h"
 #include "PersonFields.h"
-#include "PlainText.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
+#include "ValueLimits.h"
+#include "WhiteSpace.h"
 
 #include <QRegularExpression>
 
@@ -215,74 +217,17 @@ bool IsNameRole(Role role) {
     return role == Role::FullName || role == Role::Given || role == Role::Family;
 }
 
-// Blanks and tabs around a value go, as around a card's categories; other
-// white space, such as a no-break space, is part of the text.
-QStringView TrimBlanks(QStringView text) {
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-QStringList SplitValues(const QString& value, QLatin1String separator) {
-    QStringList values;
-    qsizetype begin = 0;
-    for (;;) {
-        qsizetype end = value.indexOf(separator, begin);
-        if (end < 0)
-            end = value.size();
-        const QStringView part = TrimBlanks(QStringView(value).sliced(begin, end - begin));
-        if (!part.isEmpty())
-            values << (part.size() == value.size() ? value : part.toString());
-        if (end == value.size())
-            return values;
-        begin = end + separator.size();
-    }
-}
-
-QString Lower(QString label) {
-    label = label.trimmed();
-    if (label.startsWith(QLatin1String("* ")))
-        label.remove(0, 2);
-    return label.toLower();
-}
-
-// Plain rows of columns whose values land in a card as they are: the roles
-// of our own export, names and labelled values.
-bool IsPlainRole(Role role, bool isOwn) {
-    switch (role) {
-    case Role::Street:
-    case Role::City:
-    case Role::State:
-    case Role::Zip:
-    case Role::Country:
-    case Role::Phone:
-        return isOwn;
-    case Role::PoBox:
-    case Role::Extended:
-    case Role::AddressLabel:
-    case Role::PhoneLabel:
-        return false;
-    default:
-        return true;
-    }
-}
-
 // Hands each part of the value between separators, without blanks and tabs
-// around it, to take unless it is empty, as SplitValues does.
+// around it, to take unless it is empty; other white space, such as a
+// no-break space, is part of the text.
 template <typename Take>
-void ForEachPlainValue(std::string_view value, std::string_view separator, Take&& take) {
+void ForEachValue(std::string_view value, std::string_view separator, Take&& take) {
     std::size_t begin = 0;
     for (;;) {
         std::size_t end = value.find(separator, begin);
         if (end == std::string_view::npos)
             end = value.size();
-        if (const std::string_view part =
-                plaintext::TrimmedOfBlanks(value.substr(begin, end - begin));
+        if (const std::string_view part = TrimmedOfBlanks(value.substr(begin, end - begin));
             !part.empty())
             take(part);
         if (end == value.size())
@@ -291,20 +236,28 @@ void ForEachPlainValue(std::string_view value, std::string_view separator, Take&
     }
 }
 
+std::string Lower(std::string_view label) {
+    label = utf8text::Trimmed(label);
+    if (label.starts_with("* "))
+        label.remove_prefix(2);
+    return utf8text::Lower(label);
+}
+
 QString DecodeField(QByteArrayView field, Encoding encoding) {
     return encoding == Encoding::Cp1252 ? textbytes::FromCp1252(field) : QString::fromUtf8(field);
 }
 
 // Longer fields leave their row out: room for any real text, none for a runaway line.
-constexpr qsizetype kMaxFieldCharacters = 4 << 20;
+constexpr qsizetype kMaxFieldCharacters = valuelimits::kMaxValueBytes;
 
 } // namespace
 
-// The rows after the header, each read as plain text when it is, else as text.
+// The rows after the header, each read into a contact card.
 class CCsvFile::CRowReader : public CCardRead {
 public:
     explicit CRowReader(const QStringList& header) : m_header(header) {
         for (const QString& name : header) {
+            m_trimmedHeader.push_back(name.trimmed().toStdString());
             std::optional<Column> column = ColumnFor(name);
             if (!column) {
                 m_columns.push_back(std::nullopt);
@@ -315,12 +268,14 @@ public:
                 slot = m_slots.size();
                 m_slots << column->slot;
             }
-            const bool isOwn = column->slot == QLatin1String("own");
-            m_columns.push_back(
-                ReadColumn{column->role, slot, isOwn, IsPlainRole(column->role, isOwn),
-                           column->types.isEmpty() ? QStringList()
-                                                   : column->types.split(QStringLiteral(", "))});
+            Utf8List types;
+            if (!column->types.isEmpty())
+                for (const QString& type : column->types.split(QStringLiteral(", ")))
+                    types.push_back(type.toStdString());
+            m_columns.push_back(ReadColumn{column->role, slot, column->slot == QLatin1String("own"),
+                                           std::move(types)});
         }
+        m_homeSlot = m_slots.indexOf(QStringLiteral("home"));
     }
 
     bool HasNameColumn() const {
@@ -332,20 +287,14 @@ public:
 
     const QStringList& Header() const { return m_header; }
 
-    // Takes the next row's fields, valid until the one after: read as plain
-    // text when its every value is.
-    void Take(const std::vector<QByteArrayView>& fields, Encoding encoding) {
-        m_fields = &fields;
-        m_encoding = encoding;
-        m_decoded = false;
-        m_plain = TakePlain();
-    }
-    // True when the row, plain, has nothing but white space.
+    // Takes the next row's fields, valid until the one after, and its text.
+    void Take(const std::vector<QByteArrayView>& fields, Encoding encoding, QByteArrayView source);
+    // True when the row has nothing but white space.
     bool IsBlank() const { return m_blank; }
-    // The row's fields as text.
-    const QStringList& Row();
-    // The row's card, valid until the next row is read.
-    const CContactCard& Card() override { return CardOf(Row()); }
+    // True when one of its fields is longer than a field may be.
+    bool IsOverlong() const { return m_overlong; }
+    // Reads the row taken into its card.
+    void Fill();
 
 private:
     // A column as a row is read: its address or phone by the slot's index.
@@ -353,203 +302,81 @@ private:
         Role role;
         qsizetype slot;
         bool isOwn; // our own export's columns
-        bool plain; // its value lands in a plain card as it is
-        QStringList types;
+        Utf8List types;
     };
-
-    bool TakePlain();
-    const CContactCard& CardOf(const QStringList& row);
 
     struct PendingPhone {
         const ReadColumn* column;
-        QString number;
+        std::string_view number;
     };
 
     QStringList m_header;
+    Utf8List m_trimmedHeader;
     QStringList m_slots;
+    qsizetype m_homeSlot = -1;
     std::vector<std::optional<ReadColumn>> m_columns;
+    // The row being read: its fields as UTF-8, in room of their own when
+    // the file's bytes are not.
+    std::vector<std::string_view> m_values;
+    std::vector<std::string> m_decoded;
+    bool m_blank = false;
+    bool m_overlong = false;
     // Room kept from row to row.
-    CContactCard m_card;
     std::vector<CPostalAddress> m_addresses;
     std::vector<std::size_t> m_addressOrder; // the slots in the order the row fills them
     std::vector<bool> m_filled;
-    std::vector<QStringList> m_phoneLabels;
+    std::vector<Utf8List> m_phoneLabels;
     std::vector<PendingPhone> m_phones;
-    QStringList m_unknown;
-    // The row being read.
-    const std::vector<QByteArrayView>* m_fields = nullptr;
-    Encoding m_encoding = Encoding::Utf8;
-    bool m_decoded = false;
-    QStringList m_row;
-    std::vector<CString> m_plainFields;
-    bool m_blank = false;
+    Utf8List m_unknown;
 };
 
-const QStringList& CCsvFile::CRowReader::Row() {
-    if (!m_decoded) {
-        m_row.clear();
-        for (const QByteArrayView field : *m_fields)
-            m_row << DecodeField(field, m_encoding);
-        m_decoded = true;
-    }
-    return m_row;
-}
-
-bool CCsvFile::CRowReader::TakePlain() {
-    const std::vector<QByteArrayView>& fields = *m_fields;
-    m_plainFields.resize(fields.size());
+void CCsvFile::CRowReader::Take(const std::vector<QByteArrayView>& fields, Encoding encoding,
+                                QByteArrayView source) {
+    m_source = source;
+    m_values.resize(fields.size());
+    if (encoding == Encoding::Cp1252)
+        m_decoded.resize(fields.size());
     m_blank = true;
+    m_overlong = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        CString& value = m_plainFields[i];
-        value.clear();
-        if (fields[i].size() > kMaxFieldCharacters)
-            return false;
-        // The file holds no control characters: Windows-1252 bytes are the person's.
-        if (m_encoding != Encoding::Utf8)
-            value.assign(fields[i].data(), static_cast<std::size_t>(fields[i].size()));
-        else if (!plaintext::AppendUtf8(fields[i], value))
-            return false;
-        m_blank = m_blank && plaintext::IsBlank(value);
-    }
-    if (m_blank)
-        return true;
-    CPlainCard& card = m_plainCard;
-    card.Clear();
-    CPlainAddress* address = nullptr; // our own export's one address
-    auto ownAddress = [&]() -> CPlainAddress& {
-        if (!address)
-            address = &card.addresses.emplace_back();
-        return *address;
-    };
-    auto appendLine = [](CString& text, CString& line) {
-        if (text.empty()) {
-            text.swap(line);
-            return;
+        std::string_view& value = m_values[i];
+        if (encoding == Encoding::Cp1252) {
+            m_decoded[i] = utf8text::FromCp1252(fields[i]);
+            value = m_decoded[i];
+        } else {
+            value = utf8text::View(fields[i]);
+            // Decoding drops a BOM that begins the field.
+            if (value.starts_with("\xEF\xBB\xBF"))
+                value.remove_prefix(3);
         }
-        text += '\n';
-        text += line;
-    };
-    auto addTo = [](CStringList& list) {
-        return [&list](std::string_view value) { list.emplace_back(value); };
-    };
-    const std::size_t count = std::min(fields.size(), static_cast<std::size_t>(m_header.size()));
-    std::size_t phones = 0; // our own phone fields come after the rest
-    for (std::size_t i = 0; i < count; ++i) {
-        // Values move into the card; their room comes back for the next row.
-        CString& value = m_plainFields[i];
-        if (value.empty())
-            continue;
-        const auto& slotColumn = m_columns[i];
-        if (!slotColumn || !slotColumn->plain)
-            return false;
-        switch (slotColumn->role) {
-        case Role::FullName:
-            card.formattedName.swap(value);
-            break;
-        case Role::Given:
-            card.given.swap(value);
-            break;
-        case Role::Middle:
-            card.additional.swap(value);
-            break;
-        case Role::Family:
-            card.family.swap(value);
-            break;
-        case Role::Prefix:
-            card.prefix.swap(value);
-            break;
-        case Role::Suffix:
-            card.suffix.swap(value);
-            break;
-        case Role::Nickname:
-            card.nicknames.push_back(std::move(value));
-            break;
-        case Role::Street:
-            appendLine(ownAddress().street, value);
-            break;
-        case Role::City:
-            ownAddress().locality.swap(value);
-            break;
-        case Role::State:
-            ownAddress().region.swap(value);
-            break;
-        case Role::Zip:
-            ownAddress().postalCode.swap(value);
-            break;
-        case Role::Country:
-            ownAddress().country.swap(value);
-            break;
-        case Role::Phone:
-            ++phones;
-            break;
-        case Role::Email:
-            ForEachPlainValue(value, kGroupSeparator, addTo(card.emails));
-            break;
-        case Role::Organization:
-            card.organizations.push_back(std::move(value));
-            break;
-        case Role::Title:
-            card.titles.push_back(std::move(value));
-            break;
-        case Role::Birthday:
-            card.birthdays.push_back(std::move(value));
-            break;
-        case Role::WebPage:
-            ForEachPlainValue(value, kGroupSeparator, addTo(card.webPages));
-            break;
-        case Role::Notes:
-            appendLine(card.note, value);
-            break;
-        case Role::Groups:
-            ForEachPlainValue(value, kGroupSeparator, [&card, slotColumn](std::string_view label) {
-                if (slotColumn->isOwn || label != "* myContacts")
-                    card.categories.emplace_back(label);
-            });
-            break;
-        case Role::Categories:
-            ForEachPlainValue(value, ";", addTo(card.categories));
-            break;
-        default:
-            break;
-        }
+        m_blank = m_blank && utf8text::IsBlank(value);
+        m_overlong = m_overlong || (static_cast<qsizetype>(value.size()) > kMaxFieldCharacters &&
+                                    utf8text::Utf16Length(value) > kMaxFieldCharacters);
     }
-    // A street of blanks is kept, as a card's is.
-    if (address && address->IsEmpty() && address->street.empty())
-        card.addresses.pop_back();
-    // Our own export has the phone field's lines, types included.
-    for (std::size_t i = 0; phones > 0 && i < count; ++i) {
-        const CString& number = m_plainFields[i];
-        if (number.empty() || m_columns[i]->role != Role::Phone)
-            continue;
-        --phones;
-        for (std::size_t begin = 0, end = 0; end < number.size(); begin = end + 1) {
-            end = number.find('\n', begin);
-            if (end == CString::npos)
-                end = number.size();
-            CString& line = card.phones.emplace_back().number;
-            for (std::size_t k = begin; k < end; ++k)
-                if (number[k] != '\r')
-                    line += number[k];
-        }
-    }
-    return true;
 }
 
-const CContactCard& CCsvFile::CRowReader::CardOf(const QStringList& row) {
+void CCsvFile::CRowReader::Fill() {
     const auto slotCount = static_cast<std::size_t>(m_slots.size());
     CContactCard& card = m_card;
     card.Clear();
     std::vector<CPostalAddress>& addresses = m_addresses;
-    addresses.assign(slotCount, CPostalAddress());
+    addresses.resize(slotCount);
+    for (CPostalAddress& address : addresses) {
+        for (std::string* part :
+             {&address.poBox, &address.extended, &address.street, &address.locality,
+              &address.region, &address.postalCode, &address.country})
+            part->clear();
+        address.preference = 0;
+    }
     std::vector<std::size_t>& addressOrder = m_addressOrder;
     addressOrder.clear();
     std::vector<bool>& filled = m_filled;
     filled.assign(slotCount, false);
-    std::vector<QStringList>& phoneLabels = m_phoneLabels;
+    std::vector<Utf8List>& phoneLabels = m_phoneLabels;
     phoneLabels.resize(slotCount);
-    for (QStringList& labels : phoneLabels)
+    for (Utf8List& labels : phoneLabels)
         labels.clear();
-    QStringList& unknown = m_unknown;
+    Utf8List& unknown = m_unknown;
     unknown.clear();
     std::vector<PendingPhone>& phones = m_phones;
     phones.clear();
@@ -561,137 +388,151 @@ const CContactCard& CCsvFile::CRowReader::CardOf(const QStringList& row) {
         }
         return addresses[index];
     };
-    auto appendLine = [](QString& text, const QString& line) {
-        text = text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+    auto appendLine = [](std::string& text, std::string_view line) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
     };
-    for (qsizetype i = 0; i < row.size() && i < m_header.size(); ++i) {
-        const QString& value = row[i];
-        if (value.isEmpty())
+    auto addTo = [](Utf8List& list) {
+        return [&list](std::string_view value) { list.emplace_back(value); };
+    };
+    const std::size_t count = std::min(m_values.size(), m_trimmedHeader.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view value = m_values[i];
+        if (value.empty())
             continue;
-        const auto& slotColumn = m_columns[static_cast<std::size_t>(i)];
+        const auto& slotColumn = m_columns[i];
         if (!slotColumn) {
-            if (!m_header[i].trimmed().isEmpty())
-                unknown << m_header[i].trimmed() + QStringLiteral(": ") + value;
+            if (const std::string& name = m_trimmedHeader[i]; !name.empty()) {
+                std::string& line = unknown.emplace_back(name);
+                line += ": ";
+                line += value;
+            }
             continue;
         }
         const ReadColumn& column = *slotColumn;
         switch (column.role) {
         case Role::FullName:
-            card.formattedName = value;
+            card.formattedName.assign(value);
             break;
         case Role::Given:
-            card.given = value;
+            card.given.assign(value);
             break;
         case Role::Middle:
-            card.additional = value;
+            card.additional.assign(value);
             break;
         case Role::Family:
-            card.family = value;
+            card.family.assign(value);
             break;
         case Role::Prefix:
-            card.prefix = value;
+            card.prefix.assign(value);
             break;
         case Role::Suffix:
-            card.suffix = value;
+            card.suffix.assign(value);
             break;
         case Role::Nickname:
-            card.nicknames << value;
+            card.nicknames.emplace_back(value);
             break;
         case Role::Street:
             appendLine(address(column.slot).street, value);
             break;
         case Role::PoBox:
-            address(column.slot).poBox = value;
+            address(column.slot).poBox.assign(value);
             break;
         case Role::Extended:
-            address(column.slot).extended = value;
+            address(column.slot).extended.assign(value);
             break;
         case Role::City:
-            address(column.slot).locality = value;
+            address(column.slot).locality.assign(value);
             break;
         case Role::State:
-            address(column.slot).region = value;
+            address(column.slot).region.assign(value);
             break;
         case Role::Zip:
-            address(column.slot).postalCode = value;
+            address(column.slot).postalCode.assign(value);
             break;
         case Role::Country:
-            address(column.slot).country = value;
+            address(column.slot).country.assign(value);
             break;
         case Role::AddressLabel:
-            if (Lower(value) == QLatin1String("home"))
+            if (Lower(value) == "home")
                 address(column.slot).preference = 1;
             break;
         case Role::Phone:
             phones.push_back({&column, value});
             break;
         case Role::PhoneLabel:
-            phoneLabels[static_cast<std::size_t>(column.slot)] << Lower(value);
+            phoneLabels[static_cast<std::size_t>(column.slot)].push_back(Lower(value));
             break;
         case Role::Email:
-            card.emails << SplitValues(value, QLatin1String(kGroupSeparator));
+            ForEachValue(value, kGroupSeparator, addTo(card.emails));
             break;
         case Role::Organization:
-            card.organizations << value;
+            card.organizations.emplace_back(value);
             break;
         case Role::Title:
-            card.titles << value;
+            card.titles.emplace_back(value);
             break;
         case Role::Birthday:
-            card.birthdays << value;
+            card.birthdays.emplace_back(value);
             break;
         case Role::WebPage:
-            card.webPages << SplitValues(value, QLatin1String(kGroupSeparator));
+            ForEachValue(value, kGroupSeparator, addTo(card.webPages));
             break;
         case Role::Notes:
             appendLine(card.note, value);
             break;
         case Role::Groups:
-            for (const QString& label : SplitValues(value, QLatin1String(kGroupSeparator)))
-                if (column.isOwn || label != QLatin1String("* myContacts"))
-                    card.categories << label;
+            ForEachValue(value, kGroupSeparator, [&card, &column](std::string_view label) {
+                if (column.isOwn || label != "* myContacts")
+                    card.categories.emplace_back(label);
+            });
             break;
         case Role::Categories:
-            card.categories << SplitValues(value, QLatin1String(";"));
+            ForEachValue(value, ";", addTo(card.categories));
             break;
         case Role::Ignored:
             break;
         }
     }
     // Outlook's and Thunderbird's home address is the person's address.
-    if (const qsizetype home = m_slots.indexOf(QStringLiteral("home"));
-        home >= 0 && filled[static_cast<std::size_t>(home)] &&
-        addresses[static_cast<std::size_t>(home)].preference == 0)
-        addresses[static_cast<std::size_t>(home)].preference = 1;
+    if (m_homeSlot >= 0 && filled[static_cast<std::size_t>(m_homeSlot)] &&
+        addresses[static_cast<std::size_t>(m_homeSlot)].preference == 0)
+        addresses[static_cast<std::size_t>(m_homeSlot)].preference = 1;
     // A street of blanks is kept, as a card's is.
     for (const std::size_t slot : addressOrder)
-        if (CPostalAddress& found = addresses[slot]; !found.IsEmpty() || !found.street.isEmpty())
+        if (CPostalAddress& found = addresses[slot]; !found.IsEmpty() || !found.street.empty())
             card.addresses.push_back(std::move(found));
     for (const PendingPhone& phone : phones) {
         // Our own export has the phone field's lines, types included.
         if (phone.column->isOwn) {
-            const QStringView number = phone.number;
-            for (qsizetype begin = 0, end = 0; end < number.size(); begin = end + 1) {
-                end = number.indexOf(QLatin1Char('\n'), begin);
-                if (end < 0)
+            const std::string_view number = phone.number;
+            for (std::size_t begin = 0, end = 0; end < number.size(); begin = end + 1) {
+                end = number.find('\n', begin);
+                if (end == std::string_view::npos)
                     end = number.size();
-                QString line = number.sliced(begin, end - begin).toString();
-                if (line.contains(QLatin1Char('\r')))
-                    line.remove(QLatin1Char('\r'));
-                card.phones.push_back({std::move(line), {}});
+                const std::string_view part = number.substr(begin, end - begin);
+                std::string& line = card.phones.emplace_back().number;
+                if (part.find('\r') == std::string_view::npos) {
+                    line.assign(part);
+                    continue;
+                }
+                for (const char c : part)
+                    if (c != '\r')
+                        line += c;
             }
             continue;
         }
-        QStringList types = phone.column->types;
-        for (const QString& label : phoneLabels[static_cast<std::size_t>(phone.column->slot)])
-            if (!label.isEmpty() && !types.contains(label))
-                types << label;
-        for (const QString& number : SplitValues(phone.number, QLatin1String(kGroupSeparator)))
-            card.phones.push_back({number, types});
+        Utf8List types = phone.column->types;
+        for (const std::string& label : phoneLabels[static_cast<std::size_t>(phone.column->slot)])
+            if (!label.empty() && std::find(types.begin(), types.end(), label) == types.end())
+                types.push_back(label);
+        ForEachValue(phone.number, kGroupSeparator, [&](std::string_view number) {
+            card.phones.push_back({std::string(number), types});
+        });
     }
-    for (const QString& line : unknown)
+    for (const std::string& line : unknown)
         appendLine(card.note, line);
-    return card;
 }
 
 namespace {
@@ -732,13 +573,6 @@ bool HasOverlongField(const QStringList& row) {
     return false;
 }
 
-bool IsEmptyRow(const QStringList& row) {
-    for (const QString& field : row)
-        if (!field.trimmed().isEmpty())
-            return false;
-    return true;
-}
-
 } // namespace
 
 QStringList OwnHeader() {
@@ -771,14 +605,15 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
     QStringList header;
     m_rowsBegin = m_text.size();
     csvtable::Parse(m_text, m_delimiter, 0, m_text.size(),
-                    [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
+                    [&](const std::vector<QByteArrayView>& fields, qsizetype done, bool) {
                         for (const QByteArrayView field : fields)
                             header << DecodeField(field, m_encoding);
                         m_rowsBegin = done;
                         return false;
                     });
     m_header = std::make_unique<const CRowReader>(
-        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than 4 MB)")}
+        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than %1)")
+                                                   .arg(valuelimits::MaxValueText())}
                                  : header);
     if (!m_header->HasNameColumn())
         m_refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
@@ -827,25 +662,27 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
     CRowReader reader = *m_header;
     int rowNumber = rowsBefore;
     const qsizetype size = m_text.size();
-    auto readRow =
-        [&](const std::vector<QByteArrayView>& fields, qsizetype done) {
-            ++rowNumber;
-            reader.Take(fields, m_encoding);
-            if (reader.Plain()) {
-                if (reader.IsBlank())
-                    return true;
-            } else {
-                const QStringList& row = reader.Row();
-                if (IsEmptyRow(row))
-                    return true;
-                if (HasOverlongField(row)) {
-                    result.skipped
-                        << QStringLiteral("row %1: a field is longer than 4 MB").arg(rowNumber);
-                    return true;
-                }
-            }
-            return take(reader, rowNumber, done, size);
-        };
+    qsizetype rowBegin = from;
+    auto readRow = [&](const std::vector<QByteArrayView>& fields, qsizetype done,
+                       bool unclosedQuote) {
+        ++rowNumber;
+        if (unclosedQuote)
+            result.mended << QStringLiteral("row %1: a quote is never closed; it was read "
+                                            "as a plain character")
+                                 .arg(rowNumber);
+        reader.Take(fields, m_encoding, QByteArrayView(m_text).sliced(rowBegin, done - rowBegin));
+        rowBegin = done;
+        if (reader.IsBlank())
+            return true;
+        if (reader.IsOverlong()) {
+            result.skipped << QStringLiteral("row %1: a field is longer than %2")
+                                  .arg(rowNumber)
+                                  .arg(valuelimits::MaxValueText());
+            return true;
+        }
+        reader.Fill();
+        return take(reader, rowNumber, done, size);
+    };
     result.endsAtRow = csvtable::Parse(m_text, m_delimiter, from, until, readRow) == until;
     result.rows = rowNumber - rowsBefore;
     return result;

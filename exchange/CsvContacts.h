@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ QStringList OwnHeader();
 inline constexpr const char* kGroupSeparator = " ::: ";
 
 struct ReadResult {
-    // Rows left out, with the reason: "row 3: a field is longer than 4 MB".
+    // Rows left out, with the reason: "row 3: a field is longer than 64 MB".
     QStringList skipped;
     // Set when no column holds a name: names the columns found.
     QString refusal;
@@ -27,7 +28,8 @@ struct ReadResult {
 
 // Hands each row's card to take with its row number (1 = the header) and the
 // bytes read so far of their total; take returns false to stop.
-using TakeCard = std::function<bool(CCardRead& card, int row, qsizetype done, qsizetype total)>;
+using TakeCard =
+    std::function<bool(const CCardRead& card, int row, qsizetype done, qsizetype total)>;
 
 // UTF-8 (with or without BOM) when valid, else Windows-1252; ',', ';' or tab.
 ReadResult Read(const QByteArray& bytes, const TakeCard& take);
@@ -60,6 +62,8 @@ public:
     struct PieceResult {
         // Rows left out, with the reason.
         QStringList skipped;
+        // Rows read as well as they could be, with what was done.
+        QStringList mended;
         // The rows read, blank ones included.
         int rows = 0;
         // True when the first row not read begins at until: then the text

@@ -1,5 +1,7 @@
 #include "CsvTable.h"
 
+#include "ValueLimits.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -33,6 +35,14 @@ qsizetype Find(const char* data, qsizetype from, qsizetype size, char c) {
     return at ? static_cast<const char*>(at) - data : size;
 }
 
+// True when the quoted field from begin to its closing quote is longer than
+// any value and spans a line break: the quote that opens it is most likely a
+// stray one.
+bool RunsPastAValue(const char* data, qsizetype begin, qsizetype quote) {
+    return valuelimits::IsLongerThanAValue(QByteArrayView(data + begin, quote - begin), '"') &&
+           (Find(data, begin, quote, '\n') < quote || Find(data, begin, quote, '\r') < quote);
+}
+
 } // namespace
 
 qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype until,
@@ -43,14 +53,18 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
     const qsizetype size = text.size();
     const char* data = text.data();
     qsizetype i = from;
+    bool unclosedQuote = false;
     while (i < size) {
         if (row.empty() && i >= until)
             return i;
         QByteArrayView field;
+        const qsizetype opening = i;
+        bool runsAway = false;
         if (data[i] == '"') {
             // Quoted: up to the closing quote, a doubled quote standing for one.
             const qsizetype begin = ++i;
             qsizetype quote = Find(data, i, size, '"');
+            runsAway = quote >= size;
             i = quote + 1;
             // Text between the closing quote and the delimiter is kept.
             const qsizetype rest = i;
@@ -65,9 +79,10 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
                 room.resize(0);
                 room.append(data + begin, quote - begin);
                 i = rest;
-                while (i < size && data[i] == '"') {
+                while (i < size && data[i] == '"' && !runsAway) {
                     room += '"';
                     quote = Find(data, i + 1, size, '"');
+                    runsAway = quote >= size;
                     room.append(data + i + 1, quote - i - 1);
                     i = quote + 1;
                 }
@@ -76,7 +91,15 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
                 room.append(data + after, i - after);
                 field = room;
             }
-        } else {
+            // Read again from the quote on, as a plain character, when it
+            // never closes.
+            runsAway = runsAway || RunsPastAValue(data, begin, quote);
+            if (runsAway) {
+                i = opening;
+                unclosedQuote = true;
+            }
+        }
+        if (data[opening] != '"' || runsAway) {
             const qsizetype begin = i;
             i = FieldEnd(data, i, size, delimiter);
             field = QByteArrayView(data + begin, i - begin);
@@ -92,15 +115,17 @@ qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype u
         if (i < size && data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         ++i;
-        if ((row.size() > 1 || !row.front().isEmpty()) && !take(row, std::min(i, size)))
+        if ((row.size() > 1 || !row.front().isEmpty()) &&
+            !take(row, std::min(i, size), unclosedQuote))
             return std::min(i, size);
         row.clear();
+        unclosedQuote = false;
         // Blank lines between rows are passed over.
         while (i < size && (data[i] == '\r' || data[i] == '\n'))
             ++i;
     }
     if (!row.empty() && (row.size() > 1 || !row.front().isEmpty()))
-        take(row, size);
+        take(row, size, unclosedQuote);
     return size;
 }
 

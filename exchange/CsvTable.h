@@ -15,7 +15,11 @@ namespace csvtable {
 // read so far of the whole text; the delimiter is ',', ';' or a tab. Stops
 // before the first row that begins at or after until and returns where it
 // begins, or the text's size. take returns false to stop at once.
-using TakeRow = std::function<bool(const std::vector<QByteArrayView>& row, qsizetype done)>;
+// A quote that opens a field and is not closed before the text ends, or
+// before the field spans more than the longest value and a line break, is
+// read as a plain character; take is told of the row's unclosed quote.
+using TakeRow =
+    std::function<bool(const std::vector<QByteArrayView>& row, qsizetype done, bool unclosedQuote)>;
 qsizetype Parse(QByteArrayView text, char delimiter, qsizetype from, qsizetype until,
                 const TakeRow& take);
 

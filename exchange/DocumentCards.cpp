@@ -372,6 +372,11 @@ void CDocumentCards::Compact() {
         link.second = moved[link.second];
 }
 
+void CDocumentCards::Reserve(std::size_t more) {
+    m_entries.reserve(m_entries.size() + more);
+    m_links.reserve(m_links.size() + more);
+}
+
 void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
     CCardEntry entry;
     entry.uid = uid.empty() ? RandomUid() : std::move(uid);

@@ -42,6 +42,8 @@ public:
     // Returns a message when they cannot be kept.
     std::string AfterExport(const CQorDoc& doc, const std::string& path);
 
+    // Room for as many more cards.
+    void Reserve(std::size_t more);
     // A card the person was read from, with the fields it mapped to.
     void Take(const CPerson& person, std::string uid, std::string card);
 

@@ -24,10 +24,6 @@ const std::array<char16_t, 256>& UnicodeOfBytes() {
     return table;
 }
 
-bool IsAsciiLineCharacter(char16_t c) {
-    return c < 0x80 && c != u'\r' && c != u'\n';
-}
-
 // True when the four characters of the word are ASCII and none is a line break.
 bool IsAsciiLineWord(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0001000100010001;

@@ -2,22 +2,7 @@
 
 #include "Cp1252.h"
 
-#include <QChar>
-
 namespace documentutf8 {
-namespace {
-
-const std::array<bool, 256>& SpaceBytes() {
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> space{};
-        for (unsigned byte = 0; byte < 256; ++byte)
-            space[byte] = QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte)));
-        return space;
-    }();
-    return table;
-}
-
-} // namespace
 
 const std::array<Octets, 256>& OctetsOfBytes() {
     static const std::array<Octets, 256> table = [] {
@@ -40,21 +25,6 @@ const std::array<Octets, 256>& OctetsOfBytes() {
         return utf8;
     }();
     return table;
-}
-
-bool IsSpace(char byte) {
-    return SpaceBytes()[static_cast<unsigned char>(byte)];
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const std::array<bool, 256>& space = SpaceBytes();
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && space[static_cast<unsigned char>(text[begin])])
-        ++begin;
-    while (end > begin && space[static_cast<unsigned char>(text[end - 1])])
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 } // namespace documentutf8

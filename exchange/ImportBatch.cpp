@@ -1,15 +1,13 @@
 #include "ImportBatch.h"
 
-#include <iterator>
-
 void CImportBatch::Append(CImportBatch&& other) {
-    if (persons.empty())
-        persons.swap(other.persons);
-    else
-        persons.insert(persons.end(), std::make_move_iterator(other.persons.begin()),
-                       std::make_move_iterator(other.persons.end()));
+    persons.Append(std::move(other.persons));
     skipped << other.skipped;
+    mended << other.mended;
     badLines += other.badLines;
+    trimmedGroups += other.trimmedGroups;
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
+    notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
+    cards.merge(other.cards);
 }

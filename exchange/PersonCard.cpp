@@ -1,16 +1,17 @@
 #include "PersonCard.h"
 
+#include "AsciiCase.h"
 #include "CodePageFit.h"
 #include "DocumentText.h"
-#include "DocumentUtf8.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
-#include "PlainText.h"
+#include "Utf8Text.h"
+#include "WhiteSpace.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace personcard {
 namespace {
@@ -18,11 +19,8 @@ namespace {
 using personlabels::kLabels;
 using personlabels::kTypeSeparator;
 using personlabels::Label;
-
-bool IsMultiLine(CString CPerson::*member) {
-    return member == &CPerson::m_strAddress || member == &CPerson::m_strPhone ||
-           member == &CPerson::m_strNotes;
-}
+using utf8text::IsBlank;
+using utf8text::Trimmed;
 
 const char* LabelOf(CString CPerson::*member) {
     for (const PersonField& field : kPersonFields)
@@ -31,34 +29,53 @@ const char* LabelOf(CString CPerson::*member) {
     return "";
 }
 
-// Latin-1 letters and ASCII: the common case, held without a look-up.
-bool HeldAtOnce(const QString& text) {
-    const auto* in = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    // Four characters at a time while they are ASCII.
-    for (std::uint64_t word; i + 4 <= size; i += 4) {
-        std::memcpy(&word, in + i, sizeof word);
-        if ((word & 0xFF80FF80FF80FF80) != 0)
-            break;
-    }
-    for (; i < size; ++i)
-        if (in[i] > 0xFF || (in[i] >= 0x80 && in[i] < 0xA0))
-            return false;
-    return true;
+// Whether the character, which the code page lacks, is stored as '?' for want
+// of a transliteration: asked of ICU once for each character and thread.
+bool BecomesQuestionMark(char32_t codePoint) {
+    thread_local std::unordered_map<char32_t, bool> known;
+    const auto [found, isNew] = known.try_emplace(codePoint, false);
+    if (isNew)
+        found->second = codepage::Fit(QString::fromUcs4(&codePoint, 1)).contains(QLatin1Char('?'));
+    return found->second;
 }
 
+// Each field's text into the person's bytes, and an account of the fields
+// whose text the code page cannot hold.
 class CFitter {
 public:
     CFitter(const char* kind, int number, const CContactCard& card, CImportBatch& batch)
         : m_kind(kind), m_number(number), m_card(card), m_batch(batch) {}
 
-    CString Fit(const QString& text, bool multiLine, const char* field) {
-        if (HeldAtOnce(text) || codepage::Holds(text))
-            return documenttext::FromUnicode(text, multiLine);
-        m_batch.transliterated.push_back(
-            {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)});
-        return documenttext::FromUnicode(codepage::Fit(text), multiLine);
+    void Fit(std::string_view text, bool multiLine, const char* field, CString& out) {
+        if (utf8text::AssignCp1252(text, multiLine, out))
+            return;
+        // Accents written apart from their letters join them first.
+        const QString composed = utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C);
+        if (codepage::Holds(composed)) {
+            out = documenttext::FromUnicode(composed, multiLine);
+            return;
+        }
+        bool transliterated = false;
+        bool notStored = false;
+        for (const uint c : composed.toUcs4()) {
+            const auto codePoint = static_cast<char32_t>(c);
+            if (codepage::Holds(QString::fromUcs4(&codePoint, 1)))
+                continue;
+            (BecomesQuestionMark(codePoint) ? notStored : transliterated) = true;
+        }
+        const CTransliteratedField entry{EntryName(m_kind, m_number, m_card),
+                                         QString::fromLatin1(field)};
+        if (transliterated)
+            m_batch.transliterated.push_back(entry);
+        if (notStored)
+            m_batch.notStored.push_back(entry);
+        out = documenttext::FromUnicode(codepage::Fit(composed), multiLine);
+    }
+
+    void Fit(std::string_view text, CString CPerson::*member, CPerson& person) {
+        const bool multiLine = member == &CPerson::m_strAddress || member == &CPerson::m_strPhone ||
+                               member == &CPerson::m_strNotes;
+        Fit(text, multiLine, LabelOf(member), person.*member);
     }
 
 private:
@@ -69,99 +86,140 @@ private:
 };
 
 // Adds line to text, on a line of its own after any text before it.
-void AddLine(QString& text, const QString& line) {
-    if (!text.isEmpty())
-        text += QLatin1Char('\n');
+void AddLine(std::string& text, std::string_view line) {
+    if (!text.empty())
+        text += '\n';
     text += line;
 }
 
-QString AddressLines(const CPostalAddress& address) {
-    QString lines;
-    for (const QString* part : {&address.poBox, &address.extended, &address.street})
-        if (!part->isEmpty())
-            AddLine(lines, *part);
-    return lines;
+// The address a person keeps: the one of the lowest preference given, else
+// the first; none when there is no address.
+const CPostalAddress* MainAddress(const std::vector<CPostalAddress>& addresses) {
+    const CPostalAddress* main = addresses.empty() ? nullptr : &addresses.front();
+    for (const CPostalAddress& address : addresses)
+        if (address.preference > 0 &&
+            (main->preference == 0 || address.preference < main->preference))
+            main = &address;
+    return main;
 }
 
-// The lines of a number of several lines that are not blank, trimmed.
-QStringList NumberLines(const QString& number) {
-    QStringList parts;
-    for (const QString& part : documenttext::Lines(number))
-        if (!part.trimmed().isEmpty())
-            parts << part.trimmed();
-    return parts;
+std::string_view AddressLines(const CPostalAddress& address, std::string& room) {
+    if (address.poBox.empty() && address.extended.empty())
+        return address.street;
+    room.clear();
+    for (const std::string* part : {&address.poBox, &address.extended, &address.street})
+        if (!part->empty())
+            AddLine(room, *part);
+    return room;
+}
+
+// A name for a card that has none: its organization, else its e-mail address.
+std::string_view NameOf(const CContactCard& card, std::string& room) {
+    if (!IsBlank(card.formattedName))
+        return card.formattedName;
+    room = card.DisplayName();
+    if (!IsBlank(room))
+        return room;
+    for (const Utf8List* list : {&card.organizations, &card.emails})
+        for (const std::string& value : *list)
+            if (!IsBlank(value))
+                return value;
+    return {};
 }
 
 // Printable ASCII without blanks: its own simplified form.
-bool IsOneWord(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+bool IsOneWord(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
-QString PhoneLines(const CContactCard& card) {
-    QString lines;
-    qsizetype length = 0;
-    for (const CPhoneNumber& phone : card.phones) {
-        length += phone.number.size() + 4;
-        for (const QString& type : phone.types)
-            length += type.size() + 2;
+// The lines of a number of several lines that are not blank, trimmed.
+void NumberLines(std::string_view number, std::vector<std::string_view>& lines) {
+    lines.clear();
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = number.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos)
+            end = number.size();
+        if (const std::string_view line = Trimmed(number.substr(begin, end - begin)); !line.empty())
+            lines.push_back(line);
+        if (end == number.size())
+            return;
+        begin = end + (number.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    lines.reserve(length);
+}
+
+std::string_view PhoneLines(const CContactCard& card, std::string& lines) {
+    lines.clear();
+    std::vector<std::string_view> parts;
     for (const CPhoneNumber& phone : card.phones) {
         // A number of several lines gives a line each; its types follow the last.
-        QStringList parts;
-        QStringView number = phone.number;
-        if (number.contains(QLatin1Char('\n')) || number.contains(QLatin1Char('\r'))) {
-            parts = NumberLines(phone.number);
-            if (parts.isEmpty())
+        std::string_view number = phone.number;
+        if (number.find_first_of("\r\n") != std::string_view::npos) {
+            NumberLines(number, parts);
+            if (parts.empty())
                 continue;
-            for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            for (std::size_t i = 0; i + 1 < parts.size(); ++i)
                 AddLine(lines, parts[i]);
-            number = parts.constLast();
+            number = parts.back();
         } else {
-            number = number.trimmed();
-            if (number.isEmpty())
+            number = Trimmed(number);
+            if (number.empty())
                 continue;
         }
-        if (!lines.isEmpty())
-            lines += QLatin1Char('\n');
-        lines += number;
+        AddLine(lines, number);
         // The types stay on the number's line.
         bool first = true;
-        for (const QString& type : phone.types) {
-            const QString simple = IsOneWord(type) ? type : type.simplified();
-            if (simple.isEmpty())
+        for (const std::string& type : phone.types) {
+            const std::string simple = IsOneWord(type) ? type : utf8text::Simplified(type);
+            if (simple.empty())
                 continue;
-            lines += QLatin1String(first ? " (" : kTypeSeparator);
+            lines += first ? " (" : kTypeSeparator;
             lines += simple;
             first = false;
         }
         if (!first)
-            lines += QLatin1Char(')');
+            lines += ')';
     }
     return lines;
 }
 
-QString NotesWithLabels(const CContactCard& card, const CPostalAddress* main) {
-    QString lines = card.note;
-    auto add = [&lines](Label label, const QStringList& values) {
-        for (const QString& value : values)
-            if (const QString trimmed = value.trimmed(); !trimmed.isEmpty())
-                AddLine(lines,
-                        QLatin1String(kLabels[static_cast<std::size_t>(label)].prefix) + trimmed);
+std::string_view NotesWithLabels(const CContactCard& card, const CPostalAddress* main,
+                                 std::string& lines) {
+    const auto none = [](const Utf8List* list) { return list->empty(); };
+    const Utf8List* labelled[] = {&card.emails,    &card.organizations, &card.titles,
+                                  &card.birthdays, &card.webPages,      &card.nicknames};
+    if (std::all_of(std::begin(labelled), std::end(labelled), none) && card.addresses.size() <= 1)
+        return card.note;
+    lines = card.note;
+    auto add = [&lines](Label label, std::string_view value) {
+        if (const std::string_view trimmed = Trimmed(value); !trimmed.empty()) {
+            AddLine(lines, kLabels[static_cast<std::size_t>(label)].prefix);
+            lines += trimmed;
+        }
     };
-    add(Label::Email, card.emails);
-    add(Label::Organization, card.organizations);
-    add(Label::Title, card.titles);
-    add(Label::Birthday, card.birthdays);
-    add(Label::WebPage, card.webPages);
-    add(Label::Nickname, card.nicknames);
-    QStringList others;
+    const std::pair<Label, const Utf8List*> lists[] = {
+        {Label::Email, &card.emails},     {Label::Organization, &card.organizations},
+        {Label::Title, &card.titles},     {Label::Birthday, &card.birthdays},
+        {Label::WebPage, &card.webPages}, {Label::Nickname, &card.nicknames},
+    };
+    for (const auto& [label, values] : lists)
+        for (const std::string& value : *values)
+            add(label, value);
     for (const CPostalAddress& address : card.addresses)
         if (&address != main && !address.IsEmpty())
-            others << address.OneLine();
-    add(Label::OtherAddress, others);
+            add(Label::OtherAddress, address.OneLine());
     return lines;
+}
+
+// An address of blanks alone is none, as the export has it: a person whose
+// address field is empty keeps no city, state, ZIP or country of blanks.
+void DropAddressOfBlanks(CPerson& person) {
+    CString* const parts[] = {&person.m_strCity, &person.m_strState, &person.m_strZip,
+                              &person.m_strCountry};
+    const auto blank = [](const CString* part) { return TrimmedOfUnicodeSpace(*part).empty(); };
+    if (person.m_strAddress.empty() && std::all_of(std::begin(parts), std::end(parts), blank))
+        for (CString* part : parts)
+            part->clear();
 }
 
 bool IsAscii(const CString& text) {
@@ -169,82 +227,89 @@ bool IsAscii(const CString& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when the two group names are the same without regard to case.
 bool SameGroup(const CString& a, const CString& b) {
     if (IsAscii(a) && IsAscii(b))
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+        return EqualsIgnoringAsciiCase(a, b);
     return documenttext::ToUnicode(a).toCaseFolded() == documenttext::ToUnicode(b).toCaseFolded();
 }
 
-// A name for a card that has none: its organization, else its e-mail address.
-QString NameOf(const CContactCard& card) {
-    const QString name = card.DisplayName();
-    if (!name.trimmed().isEmpty())
-        return name;
-    for (const QStringList* list : {&card.organizations, &card.emails})
-        for (const QString& value : *list)
-            if (!value.trimmed().isEmpty())
-                return value;
-    return {};
+// The group name as SameGroup compares it.
+CString Folded(const CString& name) {
+    if (!IsAscii(name))
+        return documenttext::ToUnicode(name).toCaseFolded().toStdString();
+    CString folded = name;
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
+}
+
+// The names of a person's groups folded to one case, once they are many.
+using FoldedGroups = std::unordered_set<CString>;
+
+// Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
+// or equal to one of groups without regard to case; folded is kept from one
+// group of the person's to the next. True when the name was trimmed.
+bool AddGroup(CStringList& groups, CString name, FoldedGroups& folded) {
+    const std::string_view trimmed = TrimmedOfBlanks(name);
+    if (trimmed.empty())
+        return false;
+    const bool wasTrimmed = trimmed.size() < name.size();
+    if (wasTrimmed)
+        name = CString(trimmed);
+    // A few are compared one by one; more go into folded, each once.
+    constexpr std::size_t kFew = 8;
+    if (groups.size() < kFew) {
+        const auto same = [&name](const CString& group) { return SameGroup(group, name); };
+        if (std::none_of(groups.begin(), groups.end(), same))
+            groups.push_back(std::move(name));
+        return wasTrimmed;
+    }
+    if (folded.empty())
+        for (const CString& group : groups)
+            folded.insert(Folded(group));
+    if (folded.insert(Folded(name)).second)
+        groups.push_back(std::move(name));
+    return wasTrimmed;
 }
 
 } // namespace
 
 QString EntryName(const char* kind, int number, const CContactCard& card) {
-    const QString name = card.DisplayName().simplified();
+    const QString name = utf8text::ToUnicode(card.DisplayName()).simplified();
     QString entry = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(number);
     if (!name.isEmpty())
         entry += QStringLiteral(" (%1)").arg(name.left(60));
     return entry;
 }
 
-CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+void ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
+              CPerson& person, std::string& room) {
     CFitter fitter(kind, number, card, batch);
+    fitter.Fit(NameOf(card, room), &CPerson::m_strName, person);
     const CPostalAddress* main = MainAddress(card.addresses);
-    const CPostalAddress none;
-    const CPostalAddress& address = main ? *main : none;
-    const std::array<std::pair<CString CPerson::*, QString>, 8> values{{
-        {&CPerson::m_strName, NameOf(card)},
-        {&CPerson::m_strAddress, AddressLines(address)},
-        {&CPerson::m_strCity, address.locality},
-        {&CPerson::m_strState, address.region},
-        {&CPerson::m_strZip, address.postalCode},
-        {&CPerson::m_strCountry, address.country},
-        {&CPerson::m_strPhone, PhoneLines(card)},
-        {&CPerson::m_strNotes, NotesWithLabels(card, main)},
-    }};
-    CPerson person;
-    for (const auto& [member, text] : values)
-        person.*member = fitter.Fit(text, IsMultiLine(member), LabelOf(member));
+    if (main) {
+        fitter.Fit(AddressLines(*main, room), &CPerson::m_strAddress, person);
+        fitter.Fit(main->locality, &CPerson::m_strCity, person);
+        fitter.Fit(main->region, &CPerson::m_strState, person);
+        fitter.Fit(main->postalCode, &CPerson::m_strZip, person);
+        fitter.Fit(main->country, &CPerson::m_strCountry, person);
+    }
     DropAddressOfBlanks(person);
-    for (const QString& category : card.categories)
-        AddGroup(person.m_groups, fitter.Fit(category, false, "Groups"));
-    return person;
+    fitter.Fit(PhoneLines(card, room), &CPerson::m_strPhone, person);
+    fitter.Fit(NotesWithLabels(card, main, room), &CPerson::m_strNotes, person);
+    person.m_groups.reserve(card.categories.size());
+    FoldedGroups folded;
+    for (const std::string& category : card.categories) {
+        CString name;
+        fitter.Fit(category, false, "Groups", name);
+        if (AddGroup(person.m_groups, std::move(name), folded))
+            ++batch.trimmedGroups;
+    }
 }
 
-void DropAddressOfBlanks(CPerson& person) {
-    CString* const parts[] = {&person.m_strCity, &person.m_strState, &person.m_strZip,
-                              &person.m_strCountry};
-    const auto blank = [](const CString* part) { return documentutf8::Trimmed(*part).empty(); };
-    if (person.m_strAddress.empty() && std::all_of(std::begin(parts), std::end(parts), blank))
-        for (CString* part : parts)
-            part->clear();
-}
-
-void AddGroup(CStringList& groups, CString name) {
-    const std::string_view trimmed = plaintext::TrimmedOfBlanks(name);
-    if (trimmed.empty())
-        return;
-    if (trimmed.size() < name.size())
-        name = CString(trimmed);
-    const auto same = [&name](const CString& group) { return SameGroup(group, name); };
-    if (std::none_of(groups.begin(), groups.end(), same))
-        groups.push_back(std::move(name));
+bool HasNoName(const CPerson& person) {
+    return TrimmedOfBlanks(person.m_strName).empty();
 }
 
 } // namespace personcard

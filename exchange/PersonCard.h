@@ -6,34 +6,21 @@
 #include "ImportBatch.h"
 #include "Person.h"
 
-#include <vector>
-
 namespace personcard {
-
-// The address a person keeps: the one of the lowest preference given, else
-// the first; none when there is no address.
-template <typename Address> const Address* MainAddress(const std::vector<Address>& addresses) {
-    const Address* main = addresses.empty() ? nullptr : &addresses.front();
-    for (const Address& address : addresses)
-        if (address.preference > 0 &&
-            (main->preference == 0 || address.preference < main->preference))
-            main = &address;
-    return main;
-}
 
 // How the summary names a card or row: "card 3 (Ada Lamb)".
 QString EntryName(const char* kind, int number, const CContactCard& card);
 
-// The person the card describes. Texts Windows-1252 cannot hold are
-// transliterated and recorded in batch under the card's entry name.
-CPerson ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
+// Fills the empty person the card describes. Each field's text becomes
+// Windows-1252 bytes once, straight when the code page holds it; text it
+// cannot hold is composed (NFC) and transliterated, and recorded in batch
+// under the card's entry name, as are group names trimmed. room is for the
+// texts composed on the way, kept from card to card.
+void ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
+              CPerson& person, std::string& room);
 
-// An address of blanks alone is none, as the export has it: a person whose
-// address field is empty keeps no city, state, ZIP or country of blanks.
-void DropAddressOfBlanks(CPerson& person);
-
-// Adds a group of the person's, trimmed of blanks and tabs, unless it is blank
-// or equal to one of groups without regard to case.
-void AddGroup(CStringList& groups, CString name);
+// True when the person's name is empty or blanks and tabs alone: such a
+// card or row is left out.
+bool HasNoName(const CPerson& person);
 
 } // namespace personcard

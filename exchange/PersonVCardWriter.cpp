@@ -1,13 +1,12 @@
 #include "PersonVCardWriter.h"
 
 #include "DocumentUtf8.h"
+#include "WhiteSpace.h"
 
 #include <optional>
 
 namespace {
 
-using documentutf8::IsSpace;
-using documentutf8::Trimmed;
 using personlabels::Label;
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -36,7 +35,7 @@ template <typename Take> void ForEachLine(std::string_view text, Take take) {
 }
 
 bool HasText(std::string_view text) {
-    return !Trimmed(text).empty();
+    return !TrimmedOfUnicodeSpace(text).empty();
 }
 
 // "a, b-2, c": the types of a phone line as the import writes them.
@@ -66,7 +65,7 @@ struct PhoneLine {
 // "NUMBER (TYPES)" as the import writes it, else the whole line is the number.
 PhoneLine ParsePhone(std::string_view line) {
     const std::size_t open = line.rfind(" (");
-    if (open == kNone || open == 0 || line.back() != ')' || IsSpace(line[open - 1]))
+    if (open == kNone || open == 0 || line.back() != ')' || IsUnicodeSpace(line[open - 1]))
         return {line, {}};
     const std::string_view types = line.substr(open + 2, line.size() - open - 3);
     if (!IsTypeList(types))
@@ -99,7 +98,7 @@ std::optional<Parsed> ParseLabelled(std::string_view line) {
         if (!line.starts_with(prefix))
             continue;
         const std::string_view value = line.substr(prefix.size());
-        if (value.empty() || IsSpace(value.front()) || IsSpace(value.back()))
+        if (value.empty() || IsUnicodeSpace(value.front()) || IsUnicodeSpace(value.back()))
             return std::nullopt;
         return Parsed{name.label, value};
     }
@@ -204,14 +203,14 @@ void CPersonVCardWriter::WriteName(std::string_view name) {
     std::string_view family;
     std::string_view given;
     if (const std::size_t comma = name.find(','); comma != kNone) {
-        family = Trimmed(name.substr(0, comma));
-        given = Trimmed(name.substr(comma + 1));
+        family = TrimmedOfUnicodeSpace(name.substr(0, comma));
+        given = TrimmedOfUnicodeSpace(name.substr(comma + 1));
     } else {
-        const std::string_view trimmed = Trimmed(name);
+        const std::string_view trimmed = TrimmedOfUnicodeSpace(name);
         const std::size_t space = trimmed.rfind(' ');
         family = space == kNone ? trimmed : trimmed.substr(space + 1);
         if (space != kNone)
-            given = Trimmed(trimmed.substr(0, space));
+            given = TrimmedOfUnicodeSpace(trimmed.substr(0, space));
     }
     m_lines.Start("N");
     m_lines.Text(family);

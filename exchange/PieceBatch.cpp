@@ -22,7 +22,11 @@ void Renumber(CPieceBatch& piece, int offset) {
         line = Renumbered(line, offset);
     for (QString& line : piece.batch.skipped)
         line = Renumbered(line, offset);
+    for (QString& line : piece.batch.mended)
+        line = Renumbered(line, offset);
     for (CTransliteratedField& field : piece.batch.transliterated)
+        field.entry = Renumbered(field.entry, offset);
+    for (CTransliteratedField& field : piece.batch.notStored)
         field.entry = Renumbered(field.entry, offset);
 }
 
@@ -42,20 +46,21 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         numbered += piece.numbers;
         joined.skipped << piece.rowsSkipped;
     }
-    if (pieces.size() == 1)
-        joined.persons.swap(pieces.front().batch.persons);
-    // Made here, on the calling thread's heap.
     joined.persons.reserve(persons);
     for (CPieceBatch& piece : pieces) {
         CImportBatch& batch = piece.batch;
-        joined.persons.insert(joined.persons.end(), std::make_move_iterator(batch.persons.begin()),
-                              std::make_move_iterator(batch.persons.end()));
-        batch.persons.clear();
+        joined.persons.Append(std::move(batch.persons));
         joined.skipped << batch.skipped;
+        joined.mended << batch.mended;
         joined.badLines += batch.badLines;
+        joined.trimmedGroups += batch.trimmedGroups;
         joined.transliterated.insert(joined.transliterated.end(),
                                      std::make_move_iterator(batch.transliterated.begin()),
                                      std::make_move_iterator(batch.transliterated.end()));
+        joined.notStored.insert(joined.notStored.end(),
+                                std::make_move_iterator(batch.notStored.begin()),
+                                std::make_move_iterator(batch.notStored.end()));
+        joined.cards.merge(batch.cards);
     }
     return joined;
 }

@@ -10,15 +10,49 @@
 
 namespace textbytes {
 
+namespace {
+
+enum class Utf16 { No, LittleEndian, BigEndian };
+
+// UTF-16 without a BOM, told by its first characters: nearly all of them
+// ASCII, so that one byte of each pair, always the same one, is NUL.
+Utf16 Utf16ByItsNuls(const QByteArray& bytes) {
+    constexpr qsizetype kPairs = 512;
+    const qsizetype pairs = std::min(bytes.size() / 2, kPairs);
+    if (pairs < 2)
+        return Utf16::No;
+    qsizetype little = 0;
+    qsizetype big = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const char first = bytes[2 * i];
+        const char second = bytes[2 * i + 1];
+        little += first != '\0' && second == '\0';
+        big += first == '\0' && second != '\0';
+    }
+    if (little * 4 >= pairs * 3)
+        return Utf16::LittleEndian;
+    if (big * 4 >= pairs * 3)
+        return Utf16::BigEndian;
+    return Utf16::No;
+}
+
+QByteArray FromUtf16(QByteArrayView bytes, Utf16 order) {
+    QStringDecoder decoder(order == Utf16::LittleEndian ? QStringConverter::Utf16LE
+                                                        : QStringConverter::Utf16BE);
+    return QString(decoder(bytes)).toUtf8();
+}
+
+} // namespace
+
 QByteArray WithoutBom(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return bytes.mid(3);
-    const bool littleEndian = bytes.startsWith("\xFF\xFE");
-    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE
-                                            : QStringConverter::Utf16BE);
-        return QString(decoder(bytes.mid(2))).toUtf8();
-    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return FromUtf16(QByteArrayView(bytes).sliced(2), Utf16::LittleEndian);
+    if (bytes.startsWith("\xFE\xFF"))
+        return FromUtf16(QByteArrayView(bytes).sliced(2), Utf16::BigEndian);
+    if (const Utf16 order = Utf16ByItsNuls(bytes); order != Utf16::No)
+        return FromUtf16(bytes, order);
     return bytes;
 }
 

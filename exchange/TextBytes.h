@@ -6,8 +6,9 @@
 
 namespace textbytes {
 
-// The bytes as UTF-8: a UTF-16 file (with its BOM) is converted, a UTF-8 BOM
-// is dropped, anything else is returned as it is.
+// The bytes as UTF-8: a UTF-16 file (with its BOM, or without one but with
+// the NUL byte of every other byte that ASCII text in it has) is converted, a
+// UTF-8 BOM is dropped, anything else is returned as it is.
 QByteArray WithoutBom(const QByteArray& bytes);
 
 // How many of the leading bytes are printable ASCII, tabs or line breaks:

@@ -1,62 +1,56 @@
 #include "VCardReader.h"
 
-#include "DocumentUtf8.h"
-#include "PlainText.h"
+#include "AsciiCase.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
+#include "ValueLimits.h"
 
 #include <QByteArrayView>
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <optional>
 #include <utility>
 
 namespace vcard {
 namespace {
 
-// Longer lines are passed over: room for a photo, none for a runaway line.
-constexpr qsizetype kMaxLineBytes = 4 << 20;
+// Lines longer than a value and this are passed over: room for a photo and
+// a property's name, none for a runaway line.
+constexpr qsizetype kLineRoom = 4096;
 
-// Names and values are views into the line being read.
-struct Parameter {
-    QByteArrayView name; // empty for a bare 2.1 parameter
-    QByteArrayView value;
-};
-
-// True when the text is wanted, an upper-case ASCII name, in any case.
-bool Equals(QByteArrayView text, QByteArrayView wanted) {
-    if (text.size() != wanted.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != wanted[i])
-            return false;
-    }
-    return true;
+bool IsOverlong(QByteArrayView line) {
+    return valuelimits::IsLongerThanAValue(line, '\\', kLineRoom);
 }
 
-struct Property {
-    QByteArrayView name; // without its group
-    std::vector<Parameter> parameters;
-    QByteArrayView value;
+using utf8text::View;
 
-    bool Is(QByteArrayView wanted) const { return Equals(name, wanted); }
-    QByteArrayView ValueOf(QByteArrayView wanted) const {
-        for (const auto& parameter : parameters)
-            if (Equals(parameter.name, wanted))
-                return parameter.value;
-        return {};
-    }
-    bool HasBare(QByteArrayView wanted) const {
-        for (const auto& parameter : parameters)
-            if (parameter.name.isEmpty() && Equals(parameter.value, wanted))
-                return true;
-        return false;
-    }
-};
+// True when the text is wanted, an ASCII name, in any case.
+bool Equals(QByteArrayView text, QByteArrayView wanted) {
+    return EqualsIgnoringAsciiCase(View(text), View(wanted));
+}
+
+} // namespace
+
+bool Property::Is(QByteArrayView wanted) const {
+    return Equals(name, wanted);
+}
+
+QByteArrayView Property::ValueOf(QByteArrayView wanted) const {
+    for (const auto& parameter : parameters)
+        if (Equals(parameter.name, wanted))
+            return parameter.value;
+    return {};
+}
+
+bool Property::HasBare(QByteArrayView wanted) const {
+    for (const auto& parameter : parameters)
+        if (parameter.name.isEmpty() && Equals(parameter.value, wanted))
+            return true;
+    return false;
+}
+
+namespace {
 
 // The position of the first c outside double quotes, or -1.
 qsizetype FindUnquoted(QByteArrayView text, char c, qsizetype from = 0) {
@@ -77,6 +71,17 @@ bool IsQuotedPrintable(QByteArrayView line) {
     for (qsizetype i = 0; i + kName.size() <= head.size(); ++i)
         if ((head[i] == 'Q' || head[i] == 'q') &&
             qstrnicmp(head.data() + i, kName.size(), kName.data(), kName.size()) == 0)
+            return true;
+    return false;
+}
+
+// True when the line is "BEGIN:VCARD" or "END:VCARD", in any case, blanks after.
+bool IsCardBoundary(QByteArrayView line) {
+    while (line.endsWith(' ') || line.endsWith('\t'))
+        line.chop(1);
+    for (const QByteArrayView marker : {QByteArrayView("BEGIN:VCARD"), QByteArrayView("END:VCARD")})
+        if (line.size() == marker.size() &&
+            qstrnicmp(line.data(), line.size(), marker.data(), marker.size()) == 0)
             return true;
     return false;
 }
@@ -136,7 +141,9 @@ void ForEachLogicalLine(QByteArrayView bytes, Read&& read, qsizetype from = 0) {
         const qsizetype end =
             start < size ? std::min(next('\r', nextCr), next('\n', nextLf)) : size;
         const QByteArrayView line(data + start, end - start);
-        const bool softBreak = haveCurrent && current().endsWith('=') && isQuotedPrintable();
+        // A card's BEGIN or END line is never part of a value.
+        const bool softBreak =
+            haveCurrent && current().endsWith('=') && isQuotedPrintable() && !IsCardBoundary(line);
         if (haveCurrent && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             join(line.sliced(1), softBreak);
         } else if (softBreak) {
@@ -175,6 +182,7 @@ bool ParseLine(QByteArrayView line, Property& property) {
         if (line[plainEnd] == '.')
             plainGroup = plainEnd + 1;
     if (plainEnd < line.size() && line[plainEnd] == ':' && plainGroup < plainEnd) {
+        property.group = line.first(plainGroup > 0 ? plainGroup - 1 : 0);
         property.name = line.sliced(plainGroup, plainEnd - plainGroup);
         property.parameters.clear();
         property.value = line.sliced(plainEnd + 1);
@@ -197,6 +205,7 @@ bool ParseLine(QByteArrayView line, Property& property) {
         if (name[i] == '.')
             group = i + 1;
     }
+    property.group = name.first(group > 0 ? group - 1 : 0);
     name = name.sliced(group);
     if (name.isEmpty())
         return false;
@@ -238,7 +247,8 @@ QByteArray DecodeQuotedPrintable(QByteArrayView value) {
             HexDigit(value[i + 2]) >= 0) {
             bytes += static_cast<char>(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
             i += 2;
-        } else {
+        } else if (value[i] != '=' || i + 1 < value.size()) {
+            // A soft break at the value's end joins nothing.
             bytes += value[i];
         }
     }
@@ -248,97 +258,117 @@ QByteArray DecodeQuotedPrintable(QByteArrayView value) {
 bool IsEncoding(const Property& property, QByteArrayView encoding) {
     return Equals(property.ValueOf("ENCODING"), encoding) || property.HasBare(encoding);
 }
-
-// The value as text, before unescaping; nothing for binary values.
-std::optional<QString> ValueText(const Property& property) {
-    if (IsEncoding(property, "B") || IsEncoding(property, "BASE64"))
-        return std::nullopt;
-    if (IsEncoding(property, "QUOTED-PRINTABLE"))
-        return textbytes::Decode(DecodeQuotedPrintable(property.value),
-                                 property.ValueOf("CHARSET"));
-    return textbytes::Decode(property.value, property.ValueOf("CHARSET"));
+// The value as UTF-8 text, before unescaping; false for binary values. A
+// value that is UTF-8 already is its own text, any other is decoded into room.
+bool ValueText(const Property& property, std::string& room, std::string_view& text) {
+    if (!property.parameters.empty()) {
+        if (IsEncoding(property, "B") || IsEncoding(property, "BASE64"))
+            return false;
+        const QByteArrayView charset = property.ValueOf("CHARSET");
+        if (IsEncoding(property, "QUOTED-PRINTABLE")) {
+            room = textbytes::Decode(DecodeQuotedPrintable(property.value), charset).toStdString();
+            text = room;
+            return true;
+        }
+        if (!charset.isEmpty()) {
+            room = textbytes::Decode(property.value, charset).toStdString();
+            text = room;
+            return true;
+        }
+    }
+    const QByteArrayView value = property.value;
+    const qsizetype ascii = textbytes::PlainAsciiLength(value);
+    const QByteArrayView rest = value.sliced(ascii);
+    // Decoding drops a BOM that begins the value.
+    if (ascii == value.size() || (!value.startsWith("\xEF\xBB\xBF") && rest.isValidUtf8() &&
+                                  !textbytes::HasControls(rest))) {
+        text = View(value);
+        return true;
+    }
+    room = textbytes::Decode(value).toStdString();
+    text = room;
+    return true;
 }
 
 // The escape a backslash starts in text at i (the backslash's position)
 // undone into out; returns the position after it.
-qsizetype AppendEscape(const QChar* text, qsizetype i, QString& out) {
-    const QChar next = text[i + 1];
-    if (next == QLatin1Char('n') || next == QLatin1Char('N'))
-        out += QLatin1Char('\n');
-    else if (next == QLatin1Char('\\') || next == QLatin1Char(',') || next == QLatin1Char(';') ||
-             next == QLatin1Char(':'))
+qsizetype AppendEscape(const char* text, qsizetype i, std::string& out) {
+    const char next = text[i + 1];
+    if (next == 'n' || next == 'N')
+        out += '\n';
+    else if (next == '\\' || next == ',' || next == ';' || next == ':')
         out += next;
     else
         out.append(text + i, 2);
     return i + 2;
 }
 
-// Hands each part of the text between unescaped separators to take, with
-// its escapes undone.
-template <typename Take> void ForEachUnescaped(const QString& text, QChar separator, Take&& take) {
-    const QChar* data = text.constData();
-    const qsizetype size = text.size();
-    if (!text.contains(QLatin1Char('\\'))) {
-        qsizetype begin = 0;
-        for (qsizetype end; (end = text.indexOf(separator, begin)) >= 0; begin = end + 1)
-            take(QString(data + begin, end - begin));
-        take(QString(data + begin, size - begin));
-        return;
+// The position of c at or after from in the text, or its size.
+qsizetype Find(std::string_view text, char c, qsizetype from) {
+    const void* at =
+        std::memchr(text.data() + from, c, text.size() - static_cast<std::size_t>(from));
+    return at ? static_cast<const char*>(at) - text.data() : static_cast<qsizetype>(text.size());
+}
+
+// The text with its escapes undone into out.
+void AssignUnescaped(std::string_view text, std::string& out) {
+    const char* data = text.data();
+    const auto size = static_cast<qsizetype>(text.size());
+    out.clear();
+    qsizetype run = 0; // where the bytes not yet added begin
+    for (qsizetype i = Find(text, '\\', 0); i + 1 < size; i = Find(text, '\\', run)) {
+        out.append(data + run, static_cast<std::size_t>(i - run));
+        run = AppendEscape(data, i, out);
+    }
+    out.append(data + run, static_cast<std::size_t>(size - run));
+}
+
+// Hands each part of the text between unescaped separators to take, with its
+// escapes undone; part is room for one.
+template <typename Take>
+void ForEachPart(std::string_view text, char separator, std::string& part, Take&& take) {
+    const char* data = text.data();
+    const auto size = static_cast<qsizetype>(text.size());
+    if (Find(text, '\\', 0) == size) {
+        for (qsizetype begin = 0;;) {
+            const qsizetype end = Find(text, separator, begin);
+            take(std::string_view(data + begin, static_cast<std::size_t>(end - begin)));
+            if (end == size)
+                return;
+            begin = end + 1;
+        }
     }
     qsizetype begin = 0;
     for (;;) {
         // The part ends at the next separator that no backslash escapes.
         qsizetype end = begin;
         while (end < size && data[end] != separator)
-            end += data[end] == QLatin1Char('\\') && end + 1 < size ? 2 : 1;
-        QString part;
-        part.reserve(end - begin);
-        qsizetype run = begin; // where the characters not yet added to part begin
+            end += data[end] == '\\' && end + 1 < size ? 2 : 1;
+        part.clear();
+        qsizetype run = begin;
         for (qsizetype i = begin; i + 1 < end; ++i) {
-            if (data[i] != QLatin1Char('\\'))
+            if (data[i] != '\\')
                 continue;
-            part.append(data + run, i - run);
+            part.append(data + run, static_cast<std::size_t>(i - run));
             run = AppendEscape(data, i, part);
             i = run - 1;
         }
-        part.append(data + run, end - run);
-        take(std::move(part));
+        part.append(data + run, static_cast<std::size_t>(end - run));
+        take(std::string_view(part));
         if (end >= size)
             return;
         begin = end + 1;
     }
 }
 
-// The text with its escapes undone (and any NUL left out, as between parts).
-QString Unescaped(const QString& text) {
-    if (!text.contains(QLatin1Char('\\')))
-        return text;
-    const QChar* data = text.constData();
-    const qsizetype size = text.size();
-    QString whole;
-    whole.reserve(size);
-    qsizetype run = 0; // where the characters not yet added begin
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == QChar()) {
-            whole.append(data + run, i - run);
-            run = i + 1;
-        } else if (data[i] == QLatin1Char('\\') && i + 1 < size) {
-            whole.append(data + run, i - run);
-            run = AppendEscape(data, i, whole);
-            i = run - 1;
-        }
-    }
-    whole.append(data + run, size - run);
-    return whole;
-}
-
 // The ;-separated components of the text into fields, in order; extra ones are dropped.
-void Components(const QString& text, std::initializer_list<QString*> fields) {
+void Components(std::string_view text, std::string& part,
+                std::initializer_list<std::string*> fields) {
     const auto end = fields.end();
     auto field = fields.begin();
-    ForEachUnescaped(text, QLatin1Char(';'), [&](QString&& part) {
+    ForEachPart(text, ';', part, [&](std::string_view value) {
         if (field != end)
-            **field++ = std::move(part);
+            (*field++)->assign(value);
     });
 }
 
@@ -350,8 +380,8 @@ bool IsEncodingName(QByteArrayView value) {
 }
 
 // TYPE values and bare 2.1 parameters other than encodings, in lower case.
-QStringList Types(const Property& property) {
-    QStringList types;
+void Types(const Property& property, Utf8List& types) {
+    types.clear();
     for (const auto& parameter : property.parameters) {
         const bool bare = parameter.name.isEmpty() && !IsEncodingName(parameter.value);
         if (!Equals(parameter.name, "TYPE") && !bare)
@@ -361,13 +391,15 @@ QStringList Types(const Property& property) {
             qsizetype comma = rest.indexOf(',');
             if (comma < 0)
                 comma = rest.size();
-            const QString name = textbytes::Decode(rest.first(comma)).trimmed().toLower();
-            if (!name.isEmpty() && !types.contains(name))
-                types << name;
+            const QByteArrayView item = rest.first(comma);
+            std::string name = textbytes::PlainAsciiLength(item) == item.size()
+                                   ? utf8text::Lower(utf8text::Trimmed(View(item)))
+                                   : textbytes::Decode(item).trimmed().toLower().toStdString();
+            if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
+                types.push_back(std::move(name));
             rest = rest.sliced(std::min(comma + 1, rest.size()));
         }
     }
-    return types;
 }
 
 int Preference(const Property& property) {
@@ -375,12 +407,14 @@ int Preference(const Property& property) {
     const int pref = property.ValueOf("PREF").toInt(&ok);
     if (ok && pref > 0)
         return pref;
-    return Types(property).contains(QStringLiteral("pref")) ? 1 : 0;
+    Utf8List types;
+    Types(property, types);
+    return std::find(types.begin(), types.end(), "pref") != types.end() ? 1 : 0;
 }
 
-void AddTo(QStringList& list, const QString& value) {
-    if (!value.isEmpty())
-        list << value;
+void AddTo(Utf8List& list, std::string_view value) {
+    if (!value.empty())
+        list.emplace_back(value);
 }
 
 // The properties a card keeps; the rest are passed over unread.
@@ -420,241 +454,21 @@ Kept KeptAs(const Property& property) {
             return kept;
     return Kept::None;
 }
+// Room for the texts a property's value becomes on the way into a card.
+struct Room {
+    std::string decoded;
+    std::string part;
+};
 
-void Apply(const Property& property, CContactCard& card) {
+void Apply(const Property& property, CContactCard& card, Room& room) {
     const Kept kept = KeptAs(property);
     if (kept == Kept::None)
         return;
-    const std::optional<QString> text = ValueText(property);
-    if (!text)
+    std::string_view text;
+    if (!ValueText(property, room.decoded, text))
         return;
-    switch (kept) {
-    case Kept::FN:
-        card.formattedName = Unescaped(*text);
-        break;
-    case Kept::N:
-        card.family.clear();
-        card.given.clear();
-        card.additional.clear();
-        card.prefix.clear();
-        card.suffix.clear();
-        Components(*text,
-                   {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
-        break;
-    case Kept::ADR: {
-        CPostalAddress& address = card.addresses.emplace_back();
-        Components(*text, {&address.poBox, &address.extended, &address.street, &address.locality,
-                           &address.region, &address.postalCode, &address.country});
-        address.preference = Preference(property);
-        break;
-    }
-    case Kept::TEL: {
-        QString number = Unescaped(*text).trimmed();
-        if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-            number.remove(0, 4);
-        if (!number.isEmpty())
-            card.phones.push_back({number, Types(property)});
-        break;
-    }
-    case Kept::NOTE: {
-        const QString note = Unescaped(*text);
-        card.note = card.note.isEmpty() ? note : card.note + QLatin1Char('\n') + note;
-        break;
-    }
-    case Kept::EMAIL:
-        AddTo(card.emails, Unescaped(*text).trimmed());
-        break;
-    case Kept::ORG: {
-        QStringList units;
-        ForEachUnescaped(*text, QLatin1Char(';'), [&units](QString&& unit) { AddTo(units, unit); });
-        AddTo(card.organizations, units.join(QStringLiteral(", ")));
-        break;
-    }
-    case Kept::TITLE:
-        AddTo(card.titles, Unescaped(*text));
-        break;
-    case Kept::BDAY:
-        AddTo(card.birthdays, Unescaped(*text).trimmed());
-        break;
-    case Kept::URL:
-        AddTo(card.webPages, Unescaped(*text).trimmed());
-        break;
-    case Kept::NICKNAME:
-        ForEachUnescaped(*text, QLatin1Char(','),
-                         [&card](QString&& nickname) { AddTo(card.nicknames, nickname); });
-        break;
-    case Kept::CATEGORIES:
-        ForEachUnescaped(*text, QLatin1Char(','),
-                         [&card](QString&& category) { AddTo(card.categories, category); });
-        break;
-    case Kept::None:
-        break;
-    }
-}
-
-// Plain values (PlainText.h) are read straight into a plain card; the first
-// value that is not makes the card read again as a contact card.
-
-// The value's Windows-1252 bytes, escapes still in; false when it is not
-// plain. An ASCII value is its own bytes, anything else goes to scratch.
-bool PlainBytes(const Property& property, CString& scratch, QByteArrayView& bytes) {
-    if (!property.parameters.empty() &&
-        (IsEncoding(property, "QUOTED-PRINTABLE") || !property.ValueOf("CHARSET").isEmpty()))
-        return false;
-    if (textbytes::PlainAsciiLength(property.value) == property.value.size()) {
-        bytes = property.value;
-        return true;
-    }
-    scratch.clear();
-    if (!plaintext::AppendUtf8(property.value, scratch))
-        return false;
-    bytes = QByteArrayView(scratch.data(), static_cast<qsizetype>(scratch.size()));
-    return true;
-}
-
-std::string_view View(QByteArrayView bytes) {
-    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
-}
-
-// The escape a backslash starts in text at i (the backslash's position)
-// undone into out, as Unescaped does it; returns the position after it.
-qsizetype AppendEscape(const char* text, qsizetype i, CString& out) {
-    const char next = text[i + 1];
-    if (next == 'n' || next == 'N')
-        out += '\n';
-    else if (next == '\\' || next == ',' || next == ';' || next == ':')
-        out += next;
-    else
-        out.append(text + i, 2);
-    return i + 2;
-}
-
-// The position of c at or after from in the text, or its size.
-qsizetype Find(QByteArrayView text, char c, qsizetype from) {
-    const void* at =
-        std::memchr(text.data() + from, c, static_cast<std::size_t>(text.size() - from));
-    return at ? static_cast<const char*>(at) - text.data() : text.size();
-}
-
-// The text with its escapes undone, as Unescaped does it, into out.
-void AssignUnescaped(QByteArrayView text, CString& out) {
-    const char* data = text.data();
-    const qsizetype size = text.size();
-    out.clear();
-    qsizetype run = 0; // where the bytes not yet added begin
-    for (qsizetype i = Find(text, '\\', 0); i + 1 < size; i = Find(text, '\\', run)) {
-        out.append(data + run, static_cast<std::size_t>(i - run));
-        run = AppendEscape(data, i, out);
-    }
-    out.append(data + run, static_cast<std::size_t>(size - run));
-}
-
-// Hands each part of the text between unescaped separators to take, with its
-// escapes undone, as ForEachUnescaped does it; part is room for one.
-template <typename Take>
-void ForEachPlainPart(QByteArrayView text, char separator, CString& part, Take&& take) {
-    const char* data = text.data();
-    const qsizetype size = text.size();
-    if (Find(text, '\\', 0) == size) {
-        for (qsizetype begin = 0;;) {
-            const qsizetype end = Find(text, separator, begin);
-            take(std::string_view(data + begin, static_cast<std::size_t>(end - begin)));
-            if (end == size)
-                return;
-            begin = end + 1;
-        }
-    }
-    qsizetype begin = 0;
-    for (;;) {
-        // The part ends at the next separator that no backslash escapes.
-        qsizetype end = begin;
-        while (end < size && data[end] != separator)
-            end += data[end] == '\\' && end + 1 < size ? 2 : 1;
-        part.clear();
-        qsizetype run = begin;
-        for (qsizetype i = begin; i + 1 < end; ++i) {
-            if (data[i] != '\\')
-                continue;
-            part.append(data + run, static_cast<std::size_t>(i - run));
-            run = AppendEscape(data, i, part);
-            i = run - 1;
-        }
-        part.append(data + run, static_cast<std::size_t>(end - run));
-        take(std::string_view(part));
-        if (end >= size)
-            return;
-        begin = end + 1;
-    }
-}
-
-void PlainComponents(QByteArrayView text, CString& part, std::initializer_list<CString*> fields) {
-    const auto end = fields.end();
-    auto field = fields.begin();
-    ForEachPlainPart(text, ';', part, [&](std::string_view value) {
-        if (field != end)
-            (*field++)->assign(value);
-    });
-}
-
-// Types as Types gives them; false when one is not plain ASCII.
-bool PlainTypes(const Property& property, CStringList& types) {
-    types.clear();
-    for (const auto& parameter : property.parameters) {
-        const bool bare = parameter.name.isEmpty() && !IsEncodingName(parameter.value);
-        if (!Equals(parameter.name, "TYPE") && !bare)
-            continue;
-        QByteArrayView rest = parameter.value;
-        if (textbytes::PlainAsciiLength(rest) != rest.size())
-            return false;
-        while (!rest.isEmpty()) {
-            qsizetype comma = rest.indexOf(',');
-            if (comma < 0)
-                comma = rest.size();
-            CString name(documentutf8::Trimmed(View(rest.first(comma))));
-            for (char& c : name)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-            if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
-                types.push_back(std::move(name));
-            rest = rest.sliced(std::min(comma + 1, rest.size()));
-        }
-    }
-    return true;
-}
-
-bool PlainPreference(const Property& property, int& preference) {
-    bool ok = false;
-    const int pref = property.ValueOf("PREF").toInt(&ok);
-    if (ok && pref > 0) {
-        preference = pref;
-        return true;
-    }
-    CStringList types;
-    if (!PlainTypes(property, types))
-        return false;
-    preference = std::find(types.begin(), types.end(), "pref") != types.end() ? 1 : 0;
-    return true;
-}
-
-void AddPlain(CStringList& list, std::string_view value) {
-    if (!value.empty())
-        list.emplace_back(value);
-}
-
-// Reads the property into the card as Apply does; false when a value it
-// keeps is not plain.
-bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) {
-    const Kept kept = KeptAs(property);
-    if (kept == Kept::None)
-        return true;
-    if (!property.parameters.empty() &&
-        (IsEncoding(property, "B") || IsEncoding(property, "BASE64")))
-        return true;
-    QByteArrayView text;
-    if (!PlainBytes(property, room[0], text))
-        return false;
-    CString& part = room[1];
-    auto unescaped = [&]() -> const CString& {
+    std::string& part = room.part;
+    auto unescaped = [&]() -> const std::string& {
         AssignUnescaped(text, part);
         return part;
     };
@@ -663,28 +477,30 @@ bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) 
         AssignUnescaped(text, card.formattedName);
         break;
     case Kept::N:
-        for (CString* name :
+        for (std::string* name :
              {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix})
             name->clear();
-        PlainComponents(text, part,
-                        {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
+        Components(text, part,
+                   {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
         break;
     case Kept::ADR: {
-        CPlainAddress& address = card.addresses.emplace_back();
-        PlainComponents(text, part,
-                        {&address.poBox, &address.extended, &address.street, &address.locality,
-                         &address.region, &address.postalCode, &address.country});
-        return PlainPreference(property, address.preference);
+        CPostalAddress& address = card.addresses.emplace_back();
+        Components(text, part,
+                   {&address.poBox, &address.extended, &address.street, &address.locality,
+                    &address.region, &address.postalCode, &address.country});
+        address.preference = Preference(property);
+        break;
     }
     case Kept::TEL: {
-        std::string_view number = documentutf8::Trimmed(unescaped());
+        std::string_view number = utf8text::Trimmed(unescaped());
         if (number.size() >= 4 && qstrnicmp(number.data(), 4, "tel:", 4) == 0)
             number.remove_prefix(4);
         if (number.empty())
             break;
-        CPlainPhone& phone = card.phones.emplace_back();
+        CPhoneNumber& phone = card.phones.emplace_back();
         phone.number.assign(number);
-        return PlainTypes(property, phone.types);
+        Types(property, phone.types);
+        break;
     }
     case Kept::NOTE:
         if (card.note.empty()) {
@@ -695,43 +511,40 @@ bool ApplyPlain(const Property& property, CPlainCard& card, CString (&room)[2]) 
         }
         break;
     case Kept::EMAIL:
-        AddPlain(card.emails, documentutf8::Trimmed(unescaped()));
+        AddTo(card.emails, utf8text::Trimmed(unescaped()));
         break;
     case Kept::ORG: {
-        CString units;
-        ForEachPlainPart(text, ';', part, [&units](std::string_view unit) {
+        std::string units;
+        ForEachPart(text, ';', part, [&units](std::string_view unit) {
             if (unit.empty())
                 return;
             if (!units.empty())
                 units += ", ";
             units += unit;
         });
-        AddPlain(card.organizations, units);
+        AddTo(card.organizations, units);
         break;
     }
     case Kept::TITLE:
-        AddPlain(card.titles, unescaped());
+        AddTo(card.titles, unescaped());
         break;
     case Kept::BDAY:
-        AddPlain(card.birthdays, documentutf8::Trimmed(unescaped()));
+        AddTo(card.birthdays, utf8text::Trimmed(unescaped()));
         break;
     case Kept::URL:
-        AddPlain(card.webPages, documentutf8::Trimmed(unescaped()));
+        AddTo(card.webPages, utf8text::Trimmed(unescaped()));
         break;
     case Kept::NICKNAME:
-        ForEachPlainPart(text, ',', part, [&card](std::string_view nickname) {
-            AddPlain(card.nicknames, nickname);
-        });
+        ForEachPart(text, ',', part,
+                    [&card](std::string_view nickname) { AddTo(card.nicknames, nickname); });
         break;
     case Kept::CATEGORIES:
-        ForEachPlainPart(text, ',', part, [&card](std::string_view category) {
-            AddPlain(card.categories, category);
-        });
+        ForEachPart(text, ',', part,
+                    [&card](std::string_view category) { AddTo(card.categories, category); });
         break;
     case Kept::None:
         break;
     }
-    return true;
 }
 
 bool IsVCardMarker(const Property& property, QByteArrayView name) {
@@ -746,44 +559,13 @@ bool OpensNestedCard(const Property& property) {
     return value.startsWith("BEGIN:VCARD") && !value.contains("END:VCARD");
 }
 
-// A card whose lines are read again as a contact card when asked: as Read
-// reads them, without counting bad lines a second time.
+// A card as it is read: its contact card filled property by property.
 class CVCardRead : public CCardRead {
 public:
-    void Begin() {
-        m_plainCard.Clear();
-        m_plain = true;
-    }
-    void ReadPlain(const Property& property, CString (&room)[2]) {
-        if (m_plain)
-            m_plain = ApplyPlain(property, m_plainCard, room);
-    }
-    // Its lines between the BEGIN and END lines.
-    void End(QByteArrayView lines) { m_lines = lines; }
-
-    const CContactCard& Card() override {
-        m_card.Clear();
-        Property property;
-        int depth = 1;
-        ForEachLogicalLine(m_lines, [&](QByteArrayView line, qsizetype, qsizetype) {
-            if (line.size() > kMaxLineBytes || !ParseLine(line, property))
-                return true;
-            if (IsVCardMarker(property, "BEGIN"))
-                ++depth;
-            else if (IsVCardMarker(property, "END"))
-                --depth; // the card's own END is not among its lines
-            else if (depth == 1 && OpensNestedCard(property))
-                ++depth;
-            else if (depth == 1)
-                Apply(property, m_card);
-            return true;
-        });
-        return m_card;
-    }
-
-private:
-    QByteArrayView m_lines;
-    CContactCard m_card;
+    void Begin() { m_card.Clear(); }
+    void Read(const Property& property, Room& room) { Apply(property, m_card, room); }
+    // Its text, from its BEGIN line to the end of its END line.
+    void End(QByteArrayView source) { m_source = source; }
 };
 
 // True when the line before the one at start is "END:VCARD", in any case.
@@ -818,9 +600,27 @@ qsizetype NextCardAfterAnEnd(QByteArrayView text, qsizetype from) {
 
 } // namespace
 
+void ForEachProperty(QByteArrayView source, const TakeProperty& take) {
+    Property property;
+    int depth = 0;
+    ForEachLogicalLine(source, [&](QByteArrayView line, qsizetype begin, qsizetype next) {
+        if (IsOverlong(line) || !ParseLine(line, property))
+            return true;
+        if (IsVCardMarker(property, "BEGIN"))
+            ++depth;
+        else if (IsVCardMarker(property, "END"))
+            --depth;
+        else if (depth == 1 && OpensNestedCard(property))
+            ++depth;
+        else if (depth == 1)
+            return take(property, begin, next);
+        return true;
+    });
+}
+
 bool LooksLikeVCard(const QByteArray& bytes) {
     const QByteArray text = textbytes::WithoutBom(bytes.left(4096)).trimmed();
-    return text.left(11).toUpper() == "BEGIN:VCARD";
+    return text.left(11).toUpper() == "BEGIN:VCARD" || text.left(9).toUpper() == "END:VCARD";
 }
 
 ReadResult Read(const QByteArray& bytes, const TakeCard& take) {
@@ -850,11 +650,14 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                                               const TakeCard& take) const {
     PieceResult result;
     CVCardRead card;
-    CString room[2];
+    Room room;
     Property property;
     int depth = 0;
     const QByteArrayView text = m_text;
-    qsizetype linesBegin = 0; // of the card being read, after its BEGIN line
+    qsizetype cardBegin = 0; // where the BEGIN line of the card being read begins
+    int taken = 0;
+    // True after a line "AGENT:" of the card, whose card follows below it.
+    bool afterAgent = false;
     ForEachLogicalLine(
         text,
         [&](QByteArrayView line, qsizetype begin, qsizetype next) {
@@ -862,21 +665,33 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 result.endsBetweenCards = begin == until && depth == 0;
                 return false;
             }
-            if (line.size() > kMaxLineBytes || !ParseLine(line, property)) {
+            if (IsOverlong(line) || !ParseLine(line, property)) {
                 if (!line.trimmed().isEmpty())
                     ++result.read.badLines;
                 return true;
             }
             if (IsVCardMarker(property, "BEGIN")) {
+                if (depth >= 1 && !afterAgent) {
+                    // A card without its END:VCARD ends where the next begins,
+                    // with any AGENT's card in it.
+                    card.End(text.sliced(cardBegin, begin - cardBegin));
+                    result.read.cardsWithoutEnd.push_back(++taken);
+                    if (!take(card, begin, text.size()))
+                        return false;
+                    depth = 0;
+                }
                 if (depth++ == 0) {
                     card.Begin();
-                    linesBegin = next;
+                    cardBegin = begin;
                 }
             } else if (IsVCardMarker(property, "END")) {
                 const bool ended = depth == 1;
+                if (depth == 0)
+                    ++result.read.badLines;
                 depth = depth > 0 ? depth - 1 : 0;
                 if (ended) {
-                    card.End(text.sliced(linesBegin, begin - linesBegin));
+                    card.End(text.sliced(cardBegin, next - cardBegin));
+                    ++taken;
                     if (!take(card, next, text.size()))
                         return false;
                 }
@@ -884,8 +699,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                 if (OpensNestedCard(property))
                     ++depth;
                 else
-                    card.ReadPlain(property, room);
+                    card.Read(property, room);
             }
+            afterAgent = depth >= 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;
         },
         from);

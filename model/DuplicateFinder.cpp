@@ -1,110 +1,18 @@
 #include "DuplicateFinder.h"
 
-#include "Collation.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 namespace {
 
-constexpr std::size_t kPhoneDigits = 7;
-constexpr std::uint32_t kNobody = UINT32_MAX;
-
-// Letters and digits of Windows-1252, after the sort key's folding.
-bool IsWordByte(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    if (c >= 0xC0)
-        return c != 0xD7 && c != 0xF7;
-    switch (c) {
-    case 0x83: // f hook
-    case 0x8A: // S caron
-    case 0x8C: // OE
-    case 0x8E: // Z caron
-    case 0x9A: // s caron
-    case 0x9C: // oe
-    case 0x9E: // z caron
-    case 0x9F: // Y diaeresis
-    case 0xAA: // feminine ordinal
-    case 0xB5: // micro
-    case 0xBA: // masculine ordinal
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Apostrophes and accents standing alone join the letters around them.
-bool IsApostrophe(unsigned char c) {
-    return c == '\'' || c == '`' || c == 0x91 || c == 0x92 || c == 0xB4;
-}
-
-// The city as matching sees it: folded, white space collapsed.
-std::string PlaceKey(std::string_view text) {
-    const std::string folded = collation::SortKey(text);
-    std::string key;
-    for (const char ch : folded) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == ' ' || (c >= '\t' && c <= '\r')) {
-            if (!key.empty() && key.back() != ' ')
-                key += ' ';
-        } else {
-            key += ch;
-        }
-    }
-    if (!key.empty() && key.back() == ' ')
-        key.pop_back();
-    return key;
-}
-
-// A ZIP as matching sees it: its letters and digits, folded.
-std::string ZipKey(std::string_view text) {
-    std::string key;
-    for (const char ch : collation::SortKey(text))
-        if (IsWordByte(static_cast<unsigned char>(ch)))
-            key += ch;
-    return key;
-}
-
-// Calls visit with the last 7 digits of each phone line that has that many.
-template <typename Visit> void ForEachPhoneKey(std::string_view phone, Visit visit) {
-    std::size_t digits = 0;
-    std::uint32_t last = 0;
-    const auto endLine = [&] {
-        if (digits >= kPhoneDigits)
-            visit(last);
-        digits = 0;
-        last = 0;
-    };
-    for (const char c : phone) {
-        if (c >= '0' && c <= '9') {
-            last = (last * 10 + static_cast<std::uint32_t>(c - '0')) % 10'000'000u;
-            ++digits;
-        } else if (c == '\n' || c == '\r') {
-            endLine();
-        }
-    }
-    endLine();
-}
-
-// Whether a and b, which differ, are one insertion, deletion or substitution apart.
-bool OneEditApart(std::string_view a, std::string_view b) {
-    if (a.size() > b.size())
-        std::swap(a, b);
-    if (b.size() - a.size() > 1)
-        return false;
-    std::size_t front = 0;
-    while (front < a.size() && a[front] == b[front])
-        ++front;
-    std::size_t back = 0;
-    while (back < a.size() - front && a[a.size() - 1 - back] == b[b.size() - 1 - back])
-        ++back;
-    // What is left between the common ends: at most one character on each side.
-    return a.size() - front - back <= 1 && b.size() - front - back <= 1;
-}
+constexpr std::size_t kRunWindow = 48;      // pairs looked at per person within one key
+constexpr std::size_t kLargestCluster = 64; // no cluster grows beyond this
+constexpr std::size_t kPersonsPerThread = 4096;
+constexpr std::size_t kPhonesPerThread = 64; // each takes libphonenumber some 30 us
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -117,97 +25,40 @@ std::uint64_t Hash(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
-// Persons joined so far, with the reasons that joined them.
-class CUnionFind {
-public:
-    explicit CUnionFind(std::size_t count) : m_parent(count), m_reasons(count, 0) {
-        std::iota(m_parent.begin(), m_parent.end(), std::uint32_t{0});
-    }
-    std::uint32_t Find(std::uint32_t x) {
-        while (m_parent[x] != x) {
-            m_parent[x] = m_parent[m_parent[x]];
-            x = m_parent[x];
-        }
-        return x;
-    }
-    void Join(std::uint32_t a, std::uint32_t b, DuplicateReason reason) {
-        a = Find(a);
-        b = Find(b);
-        if (a != b) {
-            if (b < a)
-                std::swap(a, b);
-            m_parent[b] = a;
-            m_reasons[a] |= m_reasons[b];
-        }
-        m_reasons[a] |= 1u << static_cast<unsigned>(reason);
-    }
-    unsigned Reasons(std::uint32_t root) const { return m_reasons[root]; }
-
-private:
-    std::vector<std::uint32_t> m_parent;
-    std::vector<unsigned> m_reasons;
-};
-
-// Lists of persons by 64-bit key (its lowest bit aside): open addressing, each
-// slot the head of a chain through the entries.
-class CKeyChains {
-public:
-    explicit CKeyChains(std::size_t expected) : m_slots(SizeFor(expected)) {
-        m_entries.reserve(expected);
-    }
-    // Calls visit with every person added under key before, then adds person.
-    template <typename Visit> void Add(std::uint64_t key, std::uint32_t person, Visit visit) {
-        Slot& slot = m_slots[Find(key)];
-        slot.key = key | 1;
-        VisitChain(slot, visit);
-        m_entries.push_back({person, slot.head});
-        slot.head = static_cast<std::uint32_t>(m_entries.size() - 1);
-        if (m_entries.size() * 2 > m_slots.size())
-            Grow();
-    }
-    // Calls visit with every person added under key.
-    template <typename Visit> void Find(std::uint64_t key, Visit visit) const {
-        VisitChain(m_slots[Find(key)], visit);
-    }
-
-private:
-    static constexpr std::uint32_t kNone = UINT32_MAX;
-    struct Slot {
-        std::uint64_t key = 0; // 0: free
-        std::uint32_t head = kNone;
+// Calls work(i) for every i below count, in pieces on several threads when
+// there is enough to do.
+template <typename Work> void InParallel(std::size_t count, std::size_t perThread, Work work) {
+    const std::size_t threads =
+        count < 2 * perThread
+            ? 1
+            : std::min<std::size_t>(
+                  {std::max(1u, std::thread::hardware_concurrency()), 8, count / perThread});
+    const auto piece = [&](std::size_t part) {
+        for (std::size_t i = count * part / threads; i < count * (part + 1) / threads; ++i)
+            work(i);
     };
-    struct Entry {
-        std::uint32_t person;
-        std::uint32_t next;
-    };
-    static std::size_t SizeFor(std::size_t entries) {
-        std::size_t size = 16;
-        while (size < entries * 2)
-            size *= 2;
-        return size;
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(piece, part);
+    piece(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+enum KeyKind : std::uint64_t { kName = 1, kEmail, kPhone, kTypo };
+
+// What a key entry stands for: a value of the person's, a typo key that only
+// looks for names one letter shorter, or one of the person's phone lines.
+enum class EntryRole : std::uint8_t { Value, Looks, Phone };
+
+struct KeyEntry {
+    std::uint64_t key;
+    std::uint32_t person;
+    EntryRole role = EntryRole::Value;
+    std::uint32_t line = 0; // the phone line
+    bool operator<(const KeyEntry& o) const {
+        return key != o.key ? key < o.key : person < o.person;
     }
-    // The slot of key, or the free one where it goes.
-    std::size_t Find(std::uint64_t key) const {
-        key |= 1;
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t index = Mix(key) & mask;
-        while (m_slots[index].key != 0 && m_slots[index].key != key)
-            index = (index + 1) & mask;
-        return index;
-    }
-    template <typename Visit> void VisitChain(const Slot& slot, Visit visit) const {
-        for (std::uint32_t e = slot.head; e != kNone; e = m_entries[e].next)
-            visit(m_entries[e].person);
-    }
-    void Grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const Slot& slot : old)
-            if (slot.key != 0)
-                m_slots[Find(slot.key)] = slot;
-    }
-    std::vector<Slot> m_slots;
-    std::vector<Entry> m_entries;
 };
 
 // Candidates for a typing error. Cut into thirds at the length of the shorter
@@ -218,145 +69,477 @@ template <typename Visit>
 void ForEachTypoKey(std::string_view name, std::size_t length, std::uint64_t place, Visit visit) {
     const std::size_t n = name.size();
     const std::size_t first = length / 3, two = 2 * length / 3;
-    const std::uint64_t tag = Mix(place ^ (length << 2));
+    const std::uint64_t tag = Mix(place ^ (length << 2) ^ (kTypo << 60));
     visit(Mix(Hash(name.substr(0, two)) ^ tag));
     visit(Mix(Hash(name.substr(n - (length - first))) ^ tag ^ 1));
     visit(Mix(Hash(name.substr(0, first)) ^ Mix(Hash(name.substr(n - (length - two))))) ^ tag ^ 2);
 }
 
+bool Has(const std::vector<DuplicateSign>& signs, DuplicateSign sign) {
+    return std::find(signs.begin(), signs.end(), sign) != signs.end();
+}
+
+bool SameZip(std::string_view a, std::string_view b) {
+    if (a.size() > b.size())
+        std::swap(a, b);
+    // A ZIP with its extension ("02134-1234") is the same as without it.
+    return a == b || (a.size() >= 5 && b.substr(0, a.size()) == a);
+}
+
+// Names whose words are the same but one, which is one typing error from its
+// counterpart; short words and first letters must agree, for there one edit
+// is another name.
+bool SimilarWords(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+    if (a.size() != b.size() || a.empty())
+        return false;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (++differing > 1 || std::min(a[i].size(), b[i].size()) < 5 || a[i][0] != b[i][0] ||
+            !OneEditApart(a[i], b[i]))
+            return false;
+    }
+    return differing == 1;
+}
+
+int Strength(const std::vector<DuplicateSign>& signs) {
+    int strength = 0;
+    for (const DuplicateSign sign : signs) {
+        switch (sign) {
+        case DuplicateSign::SameEmail:
+            strength += 8;
+            break;
+        case DuplicateSign::SameName:
+            strength += 4;
+            break;
+        case DuplicateSign::SamePhone:
+            strength += 3;
+            break;
+        case DuplicateSign::Nickname:
+        case DuplicateSign::SimilarName:
+        case DuplicateSign::SameStreet:
+            strength += 2;
+            break;
+        case DuplicateSign::SameZip:
+        case DuplicateSign::SameCity:
+            strength += 1;
+            break;
+        case DuplicateSign::OtherCountry:
+        case DuplicateSign::OtherZip:
+        case DuplicateSign::OtherCity:
+            strength -= 2;
+            break;
+        }
+    }
+    return strength;
+}
+
+// Persons joined so far, each cluster with its members.
+class CClusters {
+public:
+    explicit CClusters(std::size_t count) : m_parent(count), m_members(count) {
+        std::iota(m_parent.begin(), m_parent.end(), std::uint32_t{0});
+        for (std::uint32_t i = 0; i < count; ++i)
+            m_members[i] = {i};
+    }
+    std::uint32_t Find(std::uint32_t x) {
+        while (m_parent[x] != x) {
+            m_parent[x] = m_parent[m_parent[x]];
+            x = m_parent[x];
+        }
+        return x;
+    }
+    const std::vector<std::uint32_t>& Members(std::uint32_t root) const { return m_members[root]; }
+    void Join(std::uint32_t a, std::uint32_t b) {
+        if (m_members[a].size() < m_members[b].size())
+            std::swap(a, b);
+        m_parent[b] = a;
+        m_members[a].insert(m_members[a].end(), m_members[b].begin(), m_members[b].end());
+        m_members[b].clear();
+        m_members[b].shrink_to_fit();
+    }
+
+private:
+    std::vector<std::uint32_t> m_parent;
+    std::vector<std::vector<std::uint32_t>> m_members;
+};
+
+class CSearch {
+public:
+    CSearch(const std::vector<const CPerson*>& persons, const CPhoneNumbers* phones)
+        : m_phones(phones) {
+        m_profiles.resize(persons.size());
+        InParallel(persons.size(), kPersonsPerThread,
+                   [&](std::size_t i) { m_profiles[i] = CDuplicateProfile(*persons[i]); });
+        m_canonical.resize(persons.size());
+    }
+
+    std::vector<DuplicateCluster> Run() {
+        std::vector<KeyEntry> entries = Shared(Keys());
+        std::sort(entries.begin(), entries.end());
+        const std::vector<std::uint64_t> candidates = Candidates(entries);
+        ReadPhones();
+        struct Edge {
+            int strength;
+            std::uint32_t a, b;
+            std::vector<DuplicateSign> signs;
+        };
+        std::vector<Edge> edges;
+        for (const std::uint64_t pair : candidates) {
+            const auto a = static_cast<std::uint32_t>(pair >> 32);
+            const auto b = static_cast<std::uint32_t>(pair);
+            auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
+            if (IsEnoughEvidence(signs,
+                                 !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty()))
+                edges.push_back({Strength(signs), a, b, std::move(signs)});
+        }
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const Edge& x, const Edge& y) { return x.strength > y.strength; });
+
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> neighbours;
+        for (const Edge& edge : edges) {
+            neighbours[edge.a].push_back(edge.b);
+            neighbours[edge.b].push_back(edge.a);
+        }
+        CClusters clusters(m_profiles.size());
+        for (const Edge& edge : edges) {
+            const std::uint32_t x = clusters.Find(edge.a), y = clusters.Find(edge.b);
+            if (x != y && HoldTogether(clusters, neighbours, x, y))
+                clusters.Join(x, y);
+        }
+
+        std::unordered_map<std::uint32_t, std::size_t> clusterOf;
+        std::vector<DuplicateCluster> result;
+        for (const Edge& edge : edges) {
+            const std::uint32_t root = clusters.Find(edge.a);
+            if (root != clusters.Find(edge.b))
+                continue;
+            const auto [found, added] = clusterOf.try_emplace(root, result.size());
+            if (added) {
+                DuplicateCluster cluster;
+                cluster.persons.assign(clusters.Members(root).begin(),
+                                       clusters.Members(root).end());
+                std::sort(cluster.persons.begin(), cluster.persons.end());
+                result.push_back(std::move(cluster));
+            }
+            result[found->second].pairs.push_back({edge.a, edge.b, edge.signs});
+        }
+        for (DuplicateCluster& cluster : result)
+            std::sort(cluster.pairs.begin(), cluster.pairs.end(),
+                      [](const DuplicatePair& p, const DuplicatePair& q) {
+                          return std::pair(p.first, p.second) < std::pair(q.first, q.second);
+                      });
+        std::sort(result.begin(), result.end(),
+                  [](const DuplicateCluster& a, const DuplicateCluster& b) {
+                      if (a.persons.size() != b.persons.size())
+                          return a.persons.size() > b.persons.size();
+                      return a.persons.front() < b.persons.front();
+                  });
+        return result;
+    }
+
+private:
+    // Every person's keys, made in pieces on several threads.
+    std::vector<KeyEntry> Keys() const {
+        const std::size_t pieces = (m_profiles.size() + kPersonsPerThread - 1) / kPersonsPerThread;
+        std::vector<std::vector<KeyEntry>> parts(pieces);
+        InParallel(pieces, 1, [&](std::size_t piece) {
+            const std::size_t end = std::min(m_profiles.size(), (piece + 1) * kPersonsPerThread);
+            for (std::size_t i = piece * kPersonsPerThread; i < end; ++i)
+                AddKeys(parts[piece], static_cast<std::uint32_t>(i));
+        });
+        std::size_t count = 0;
+        for (const auto& part : parts)
+            count += part.size();
+        std::vector<KeyEntry> entries;
+        entries.reserve(count);
+        for (const auto& part : parts)
+            entries.insert(entries.end(), part.begin(), part.end());
+        return entries;
+    }
+
+    // One person's keys: its names, e-mails and phone lines, and its typing-error keys.
+    void AddKeys(std::vector<KeyEntry>& entries, std::uint32_t i) const {
+        const CDuplicateProfile& p = m_profiles[i];
+        if (!p.m_name.empty()) {
+            const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
+            entries.push_back({name, i});
+            for (const std::string* other : {&p.m_nameSpelled, &p.m_nameFull}) {
+                const std::uint64_t key = Mix(Hash(*other) ^ kName);
+                if (key != name)
+                    entries.push_back({key, i});
+            }
+            if (p.m_name.size() >= 5)
+                AddTypoKeys(entries, i);
+        }
+        for (const std::string& email : p.m_emails)
+            entries.push_back({Mix(Hash(email) ^ (kEmail << 56)), i});
+        for (std::uint32_t line = 0; line < p.m_phoneKeys.size(); ++line)
+            entries.push_back(
+                {Mix(p.m_phoneKeys[line] ^ (kPhone << 56)), i, EntryRole::Phone, line});
+    }
+
+    // Names one typing error apart meet under these keys when they share a
+    // ZIP, or without one a street (a phone or an e-mail has its own keys).
+    void AddTypoKeys(std::vector<KeyEntry>& entries, std::uint32_t i) const {
+        const CDuplicateProfile& p = m_profiles[i];
+        const std::string& where = p.m_zip.empty() ? p.m_street : p.m_zip;
+        if (where.empty())
+            return;
+        const std::size_t n = p.m_name.size();
+        const std::uint64_t place = Mix(Hash(where) ^ (p.m_zip.empty() ? 8 : 9));
+        ForEachTypoKey(p.m_name, n, place, [&](std::uint64_t key) { entries.push_back({key, i}); });
+        ForEachTypoKey(p.m_name, n - 1, place, [&](std::uint64_t key) {
+            entries.push_back({key, i, EntryRole::Looks});
+        });
+    }
+
+    // The entries whose key another entry may have too, found by counting
+    // each key in a table of small counters at its low bits (the keys are
+    // hashes), so only these few are sorted. Keys that only share a counter
+    // come along and make no pair.
+    static std::vector<KeyEntry> Shared(std::vector<KeyEntry> entries) {
+        std::size_t size = 1 << 16;
+        while (size < entries.size() * 4)
+            size *= 2;
+        const std::size_t mask = size - 1;
+        std::vector<std::uint8_t> counts(size, 0);
+        for (const KeyEntry& entry : entries) {
+            std::uint8_t& count = counts[entry.key & mask];
+            count = static_cast<std::uint8_t>(std::min(count + 1, 2));
+        }
+        std::size_t kept = 0;
+        for (const KeyEntry& entry : entries)
+            if (counts[entry.key & mask] > 1)
+                entries[kept++] = entry;
+        entries.resize(kept);
+        return entries;
+    }
+
+    // The pairs that share a key, each once as (first << 32 | second).
+    std::vector<std::uint64_t> Candidates(const std::vector<KeyEntry>& entries) {
+        std::vector<std::uint64_t> pairs;
+        for (std::size_t start = 0; start < entries.size();) {
+            std::size_t end = start + 1;
+            while (end < entries.size() && entries[end].key == entries[start].key)
+                ++end;
+            if (end - start > 1) {
+                for (std::size_t i = start + 1; i < end; ++i)
+                    for (std::size_t j = i > kRunWindow + start ? i - kRunWindow : start; j < i;
+                         ++j) {
+                        const KeyEntry& a = entries[j];
+                        const KeyEntry& b = entries[i];
+                        if (a.person == b.person)
+                            continue;
+                        // Two names that only look for shorter ones do not meet.
+                        if (a.role == EntryRole::Looks && b.role == EntryRole::Looks)
+                            continue;
+                        pairs.push_back(std::uint64_t{a.person} << 32 | b.person);
+                        MarkPhone(a, b);
+                    }
+            }
+            start = end;
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return pairs;
+    }
+
+    // Lines that share a key with another person's have their canonical form computed.
+    void MarkPhone(const KeyEntry& a, const KeyEntry& b) {
+        if (a.role != EntryRole::Phone || b.role != EntryRole::Phone)
+            return;
+        for (const KeyEntry* e : {&a, &b}) {
+            std::vector<std::string>& forms = m_canonical[e->person];
+            if (forms.empty())
+                forms.resize(m_profiles[e->person].m_phones.size());
+            m_toRead.push_back(std::uint64_t{e->person} << 32 | e->line);
+        }
+    }
+
+    void ReadPhones() {
+        std::sort(m_toRead.begin(), m_toRead.end());
+        m_toRead.erase(std::unique(m_toRead.begin(), m_toRead.end()), m_toRead.end());
+        InParallel(m_toRead.size(), kPhonesPerThread, [this](std::size_t i) {
+            const auto person = static_cast<std::uint32_t>(m_toRead[i] >> 32);
+            const auto line = static_cast<std::uint32_t>(m_toRead[i]);
+            const std::string& text = m_profiles[person].m_phones[line];
+            std::string& form = m_canonical[person][line];
+            if (m_phones) {
+                form = m_phones->Canonical(text);
+            } else {
+                for (const char c : text)
+                    if (c >= '0' && c <= '9')
+                        form += c;
+            }
+        });
+    }
+
+    bool SamePhone(std::uint32_t a, std::uint32_t b) const {
+        for (const std::string& x : m_canonical[a])
+            if (!x.empty())
+                for (const std::string& y : m_canonical[b])
+                    if (x == y)
+                        return true;
+        return false;
+    }
+
+    // Whether two persons may not stand in one cluster, whatever joins them.
+    bool Contradict(std::uint32_t a, std::uint32_t b) const {
+        const auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
+        if (Has(signs, DuplicateSign::OtherCountry))
+            return true;
+        const bool placesDiffer =
+            Has(signs, DuplicateSign::OtherZip) || Has(signs, DuplicateSign::OtherCity);
+        return placesDiffer && !Has(signs, DuplicateSign::SamePhone) &&
+               !Has(signs, DuplicateSign::SameEmail);
+    }
+
+    // Two clusters join when at least half of the pairs across have evidence
+    // of their own and none contradicts, so a single link chains nothing.
+    bool
+    HoldTogether(CClusters& clusters,
+                 const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& neighbours,
+                 std::uint32_t x, std::uint32_t y) const {
+        const auto& xs = clusters.Members(x);
+        const auto& ys = clusters.Members(y);
+        if (xs.size() + ys.size() > kLargestCluster)
+            return false;
+        const bool xSmaller = xs.size() <= ys.size();
+        const auto& smaller = xSmaller ? xs : ys;
+        const std::uint32_t other = xSmaller ? y : x;
+        std::size_t linked = 0;
+        for (const std::uint32_t member : smaller)
+            for (const std::uint32_t n : neighbours.at(member))
+                linked += clusters.Find(n) == other;
+        if (linked * 2 < xs.size() * ys.size())
+            return false;
+        for (const std::uint32_t a : xs)
+            for (const std::uint32_t b : ys)
+                if (Contradict(a, b))
+                    return false;
+        return true;
+    }
+
+    const CPhoneNumbers* m_phones;
+    std::vector<CDuplicateProfile> m_profiles;
+    std::vector<std::vector<std::string>> m_canonical; // per phone line, those read
+    std::vector<std::uint64_t> m_toRead;               // person << 32 | line
+};
+
 } // namespace
 
-const char* DuplicateReasonName(DuplicateReason reason) {
-    switch (reason) {
-    case DuplicateReason::Name:
-        return "name";
-    case DuplicateReason::Phone:
-        return "phone";
-    case DuplicateReason::SimilarName:
+const char* DuplicateSignText(DuplicateSign sign) {
+    switch (sign) {
+    case DuplicateSign::SameEmail:
+        return "same e-mail";
+    case DuplicateSign::SameName:
+        return "same name";
+    case DuplicateSign::Nickname:
+        return "known nickname";
+    case DuplicateSign::SimilarName:
         return "similar name";
+    case DuplicateSign::SamePhone:
+        return "same phone";
+    case DuplicateSign::SameStreet:
+        return "same street";
+    case DuplicateSign::SameZip:
+        return "same ZIP";
+    case DuplicateSign::SameCity:
+        return "same city";
+    case DuplicateSign::OtherCountry:
+        return "different country";
+    case DuplicateSign::OtherZip:
+        return "different ZIP";
+    case DuplicateSign::OtherCity:
+        return "different city";
     }
     return "";
 }
 
-std::string DuplicateNameKey(std::string_view name) {
-    const std::string folded = collation::SortKey(name);
-    std::vector<std::string_view> words;
-    std::string letters;
-    letters.reserve(folded.size());
-    std::vector<std::size_t> starts;
-    bool inWord = false;
-    for (const char ch : folded) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsWordByte(c)) {
-            if (!inWord)
-                starts.push_back(letters.size());
-            letters += ch;
-            inWord = true;
-        } else if (!IsApostrophe(c)) {
-            inWord = false;
-        }
+std::string DuplicateSignsText(const std::vector<DuplicateSign>& signs) {
+    std::string text;
+    for (const DuplicateSign sign : signs) {
+        if (!text.empty())
+            text += ", ";
+        text += DuplicateSignText(sign);
     }
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : letters.size();
-        words.emplace_back(letters.data() + starts[i], end - starts[i]);
-    }
-    std::sort(words.begin(), words.end());
-    std::string key;
-    key.reserve(letters.size() + words.size());
-    for (const std::string_view word : words) {
-        if (!key.empty())
-            key += ' ';
-        key += word;
-    }
-    return key;
+    return text;
 }
 
-std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& persons) {
-    const std::size_t count = persons.size();
-    CUnionFind clusters(count);
-    std::vector<std::string> names(count), cities(count), zips(count);
-    // The first person of each name and of each phone number.
-    CKeyChains byName(count), byPhone(count);
-    // For each person, whether it takes part in the typing errors of its city
-    // (bit 0) and of its ZIP (bit 1); a namesake of the same place stands for it.
-    std::vector<unsigned char> typoPlaces(count, 0);
-    CKeyChains typos(count * 6);
-    const std::vector<std::string>* const places[] = {&cities, &zips};
-    const auto placeHash = [&](std::uint32_t i, std::size_t kind) {
-        return Mix(Hash((*places[kind])[i]) ^ kind);
-    };
-    const auto joinIfSimilar = [&](std::uint32_t i, std::size_t kind) {
-        return [&, i, kind](std::uint32_t other) {
-            const std::vector<std::string>& place = *places[kind];
-            if (place[other] == place[i] && names[other] != names[i] &&
-                OneEditApart(names[other], names[i]))
-                clusters.Join(other, i, DuplicateReason::SimilarName);
-        };
-    };
-
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const CPerson& person = *persons[i];
-        ForEachPhoneKey(person.m_strPhone, [&](std::uint32_t phone) {
-            std::uint32_t first = kNobody;
-            byPhone.Find(std::uint64_t{phone} << 1, [&](std::uint32_t other) { first = other; });
-            if (first == kNobody)
-                byPhone.Add(std::uint64_t{phone} << 1, i, [](std::uint32_t) {});
-            else if (first != i)
-                clusters.Join(first, i, DuplicateReason::Phone);
-        });
-        names[i] = DuplicateNameKey(person.m_strName);
-        if (names[i].empty())
-            continue;
-        const std::uint64_t nameHash = Hash(names[i]);
-        std::uint32_t namesake = kNobody;
-        byName.Find(nameHash, [&](std::uint32_t other) {
-            if (names[other] == names[i])
-                namesake = other;
-        });
-        const bool added = namesake == kNobody;
-        if (added)
-            byName.Add(nameHash, i, [](std::uint32_t) {});
-        else
-            clusters.Join(namesake, i, DuplicateReason::Name);
-        cities[i] = PlaceKey(person.m_strCity);
-        zips[i] = ZipKey(person.m_strZip);
-        // Names of one length meet as they are added.
-        for (std::size_t kind = 0; kind < 2; ++kind) {
-            const std::vector<std::string>& place = *places[kind];
-            if (place[i].empty() || (!added && place[namesake] == place[i]))
-                continue;
-            typoPlaces[i] |= static_cast<unsigned char>(1u << kind);
-            ForEachTypoKey(names[i], names[i].size(), placeHash(i, kind),
-                           [&](std::uint64_t key) { typos.Add(key, i, joinIfSimilar(i, kind)); });
+std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b,
+                                             bool samePhone) {
+    std::vector<DuplicateSign> signs;
+    for (const std::string& email : a.m_emails)
+        if (std::find(b.m_emails.begin(), b.m_emails.end(), email) != b.m_emails.end()) {
+            signs.push_back(DuplicateSign::SameEmail);
+            break;
         }
+    if (!a.m_name.empty() && !b.m_name.empty()) {
+        if (a.m_name == b.m_name || a.m_nameSpelled == b.m_nameSpelled)
+            signs.push_back(DuplicateSign::SameName);
+        else if (a.m_nameFull == b.m_nameFull)
+            signs.push_back(DuplicateSign::Nickname);
+        else if (SimilarWords(a.Words(), b.Words()))
+            signs.push_back(DuplicateSign::SimilarName);
     }
-    // Each name looks for those one letter shorter.
-    for (std::uint32_t i = 0; i < count; ++i)
-        for (std::size_t kind = 0; kind < 2; ++kind)
-            if (typoPlaces[i] & (1u << kind))
-                ForEachTypoKey(names[i], names[i].size() - 1, placeHash(i, kind),
-                               [&](std::uint64_t key) { typos.Find(key, joinIfSimilar(i, kind)); });
+    if (samePhone)
+        signs.push_back(DuplicateSign::SamePhone);
+    if (!a.m_street.empty() && a.m_street == b.m_street)
+        signs.push_back(DuplicateSign::SameStreet);
+    const bool zips = !a.m_zip.empty() && !b.m_zip.empty();
+    const bool cities = !a.m_city.empty() && !b.m_city.empty();
+    if (zips && SameZip(a.m_zip, b.m_zip))
+        signs.push_back(DuplicateSign::SameZip);
+    if (cities && a.m_city == b.m_city)
+        signs.push_back(DuplicateSign::SameCity);
+    if (!a.m_country.empty() && !b.m_country.empty() && a.m_country != b.m_country)
+        signs.push_back(DuplicateSign::OtherCountry);
+    if (zips && !SameZip(a.m_zip, b.m_zip))
+        signs.push_back(DuplicateSign::OtherZip);
+    if (cities && a.m_city != b.m_city)
+        signs.push_back(DuplicateSign::OtherCity);
+    return signs;
+}
 
-    std::unordered_map<std::uint32_t, std::size_t> clusterOf;
-    std::vector<DuplicateCluster> result;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t root = clusters.Find(i);
-        if (clusters.Reasons(root) == 0)
-            continue;
-        const auto [found, added] = clusterOf.try_emplace(root, result.size());
-        if (added) {
-            DuplicateCluster cluster;
-            for (const auto reason :
-                 {DuplicateReason::Name, DuplicateReason::Phone, DuplicateReason::SimilarName})
-                if (clusters.Reasons(root) & (1u << static_cast<unsigned>(reason)))
-                    cluster.reasons.push_back(reason);
-            result.push_back(std::move(cluster));
-        }
-        result[found->second].persons.push_back(i);
+bool IsEnoughEvidence(const std::vector<DuplicateSign>& signs, bool bothNamed) {
+    const auto has = [&signs](DuplicateSign sign) { return Has(signs, sign); };
+    if (has(DuplicateSign::SameEmail))
+        return true;
+    const bool against = has(DuplicateSign::OtherCountry) || has(DuplicateSign::OtherZip) ||
+                         has(DuplicateSign::OtherCity);
+    const bool phone = has(DuplicateSign::SamePhone);
+    if (!bothNamed)
+        return phone && !against;
+    if (has(DuplicateSign::SameName))
+        return !against || phone;
+    const bool street = has(DuplicateSign::SameStreet) || has(DuplicateSign::SameZip);
+    if (has(DuplicateSign::Nickname))
+        return phone || (!against && (street || has(DuplicateSign::SameCity)));
+    // A typing error apart, a whole city is too little: it holds many such names.
+    if (has(DuplicateSign::SimilarName))
+        return phone || (!against && street);
+    return false; // a shared phone or place alone: a household, or neighbours
+}
+
+std::vector<DuplicateCluster> FindDuplicates(const std::vector<const CPerson*>& persons,
+                                             const CPhoneNumbers* phones) {
+    return CSearch(persons, phones).Run();
+}
+
+void RemoveFromCluster(DuplicateCluster& cluster, std::size_t person) {
+    std::erase_if(cluster.pairs, [person](const DuplicatePair& pair) {
+        return pair.first == person || pair.second == person;
+    });
+    std::erase_if(cluster.persons, [&cluster](std::size_t member) {
+        return std::none_of(cluster.pairs.begin(), cluster.pairs.end(),
+                            [member](const DuplicatePair& pair) {
+                                return pair.first == member || pair.second == member;
+                            });
+    });
+    if (cluster.persons.size() < 2) {
+        cluster.persons.clear();
+        cluster.pairs.clear();
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const DuplicateCluster& a, const DuplicateCluster& b) {
-                         return a.persons.size() > b.persons.size();
-                     });
-    return result;
 }

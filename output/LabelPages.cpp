@@ -85,6 +85,7 @@ CString CLabelPages::NotFittingText() const {
 int CLabelPages::Paginate(CDC&) {
     for (Label& label : m_labels)
         label.cut = false;
+    m_largestWidths.reset();
     const std::size_t positions = m_nStart - 1 + m_labels.size();
     const std::size_t perSheet = static_cast<std::size_t>(m_sheet.LabelsPerSheet());
     return static_cast<int>(std::max<std::size_t>(1, (positions + perSheet - 1) / perSheet));
@@ -95,6 +96,8 @@ void CLabelPages::DrawPage(CDC& dc, int page) {
     const long long first = static_cast<long long>(page - 1) * perSheet;
     // Most labels fit the largest font: it stays selected between them.
     const CDC::FontHandle original = dc.SelectFont(LabelFont(LargestFont()));
+    if (!m_largestWidths)
+        m_largestWidths.emplace(dc);
     for (int position = 0; position < perSheet; ++position) {
         const long long label = first + position - (m_nStart - 1);
         if (label < 0 || label >= static_cast<long long>(m_labels.size()))
@@ -128,11 +131,13 @@ bool CLabelPages::DrawLabel(CDC& dc, const std::vector<CString>& lines, int left
         const CDC::TextMetrics metrics = dc.GetTextMetrics();
         return metrics.tmHeight + metrics.tmExternalLeading;
     };
+    // In the largest font a line often fits by its characters' widths alone.
+    const CCharWidths* widths = m_largestWidths ? &*m_largestWidths : nullptr;
     auto fits = [&](int lineStep) {
         if (lineStep * count > roomY)
             return false;
         for (const CString& line : lines)
-            if (dc.GetTextExtent(line) > roomX)
+            if (!(widths && widths->SurelyFits(line, roomX)) && dc.GetTextExtent(line) > roomX)
                 return false;
         return true;
     };
@@ -145,6 +150,7 @@ bool CLabelPages::DrawLabel(CDC& dc, const std::vector<CString>& lines, int left
         if (largest)
             dc.RestoreFont(*largest);
         largest = dc.SelectFont(LabelFont(size));
+        widths = nullptr;
         step = lineHeight();
     }
 
@@ -153,7 +159,8 @@ bool CLabelPages::DrawLabel(CDC& dc, const std::vector<CString>& lines, int left
     int y = top + marginY + (roomY - shown * step) / 2;
     for (int i = 0; i < shown; ++i, y += step) {
         CString text = lines[static_cast<std::size_t>(i)];
-        while (text.size() > 1 && dc.GetTextExtent(text) > roomX) {
+        while (text.size() > 1 && !(widths && widths->SurelyFits(text, roomX)) &&
+               dc.GetTextExtent(text) > roomX) {
             text.pop_back();
             whole = false;
         }

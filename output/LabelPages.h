@@ -3,10 +3,12 @@
 // "City, State ZIP" and the country, in the largest font from 11 points (14
 // on labels 1.5 inches tall or more) down to 6 that fits the label; what does not fit even then is
 // cut at the label's edge. A person with neither address nor city gets no label.
+#include "CharWidths.h"
 #include "LabelSheet.h"
 #include "PageSet.h"
 #include "Person.h"
 
+#include <optional>
 #include <vector>
 
 // The lines of a person's label; empty when the person gets none.
@@ -46,4 +48,6 @@ private:
     int m_nStart;
     std::vector<Label> m_labels;
     int m_nLeftOut = 0;
+    // Of the largest font, once a layout has begun: most lines need no shaping to fit.
+    std::optional<CCharWidths> m_largestWidths;
 };

@@ -1,8 +1,9 @@
 #include "LabelSheet.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -38,13 +39,6 @@ constexpr bool EverySheetFitsItsPaper() {
 }
 static_assert(EverySheetFitsItsPaper());
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 std::span<const CLabelSheet> LabelSheets() {
@@ -55,8 +49,8 @@ const CLabelSheet* FindLabelSheet(std::string_view name) {
     constexpr std::string_view kMaker = "Avery ";
     for (const CLabelSheet& sheet : kSheets) {
         const std::string_view full = sheet.name;
-        if (SameLetters(name, full) ||
-            (full.starts_with(kMaker) && SameLetters(name, full.substr(kMaker.size()))))
+        if (EqualsIgnoringAsciiCase(name, full) ||
+            (full.starts_with(kMaker) && EqualsIgnoringAsciiCase(name, full.substr(kMaker.size()))))
             return &sheet;
     }
     return nullptr;

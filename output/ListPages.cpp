@@ -20,21 +20,26 @@ constexpr int kColumnGap = 144;  // a tenth of an inch
 constexpr CDC::PenSpec kHeaderRule{10, RGB(0, 0, 0)};
 constexpr CDC::PenSpec kRowRule{6, RGB(175, 175, 175)};
 
-constexpr const char* FieldLabel(CString CPerson::*member) {
+constexpr const PersonField& FieldOf(CString CPerson::*member) {
     for (const PersonField& field : kPersonFields)
         if (field.member == member)
-            return field.label;
-    return "";
+            return field;
+    throw "not a field of a person";
+}
+
+// A column of one field, keyed by the field's JSON name.
+constexpr CListColumnInfo FieldColumn(ListColumn column, CString CPerson::*member, double width) {
+    return CListColumnInfo{column, FieldOf(member).jsonName, FieldOf(member).label, width};
 }
 
 constexpr std::array kColumns{
-    CListColumnInfo{ListColumn::name, "name", FieldLabel(&CPerson::m_strName), 1.1},
-    CListColumnInfo{ListColumn::phone, "phone", FieldLabel(&CPerson::m_strPhone), 0.9},
-    CListColumnInfo{ListColumn::address, "address", FieldLabel(&CPerson::m_strAddress), 1.3},
+    FieldColumn(ListColumn::name, &CPerson::m_strName, 1.1),
+    FieldColumn(ListColumn::phone, &CPerson::m_strPhone, 0.9),
+    FieldColumn(ListColumn::address, &CPerson::m_strAddress, 1.3),
     CListColumnInfo{ListColumn::place, "place", "City/State/ZIP", 1.2},
-    CListColumnInfo{ListColumn::country, "country", FieldLabel(&CPerson::m_strCountry), 0.7},
+    FieldColumn(ListColumn::country, &CPerson::m_strCountry, 0.7),
     CListColumnInfo{ListColumn::groups, "groups", "Groups", 0.9},
-    CListColumnInfo{ListColumn::notes, "notes", FieldLabel(&CPerson::m_strNotes), 1.4},
+    FieldColumn(ListColumn::notes, &CPerson::m_strNotes, 1.4),
 };
 
 CDC::FontSpec ListFont(int height, int weight = FW_NORMAL) {
@@ -62,14 +67,6 @@ std::size_t FittingLength(CDC& dc, std::string_view text, int width) {
             high = middle - 1;
     }
     return low;
-}
-
-// Printable ASCII no wider than width even in the font's widest characters
-// fits without being measured.
-bool ShortEnough(std::string_view text, int maxCharWidth, int width) {
-    if (static_cast<long long>(text.size()) * maxCharWidth > width)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 } // namespace
@@ -153,8 +150,7 @@ std::vector<CString> CListPages::Wrap(CDC& dc, const CString& text, int width) c
         more = end != std::string_view::npos;
         rest.remove_prefix(more ? end + 2 : rest.size());
         const auto fits = [&](std::string_view part) {
-            return ShortEnough(part, m_metrics.maxCharWidth, width) ||
-                   dc.GetTextExtent(CString(part)) <= width;
+            return m_charWidths.SurelyFits(part, width) || dc.GetTextExtent(CString(part)) <= width;
         };
         while (!line.empty() && !fits(line)) {
             std::size_t cut = FittingLength(dc, line, width);
@@ -186,7 +182,7 @@ int CListPages::Paginate(CDC& dc) {
     dc.RestoreFont(original);
     original = dc.SelectFont(ListFont(kBodyFont));
     m_metrics.lineHeight = LineHeight(dc);
-    m_metrics.maxCharWidth = dc.GetMaxCharWidth();
+    m_charWidths = CCharWidths(dc);
 
     double weights = 0;
     for (ListColumn column : m_columns)

@@ -3,6 +3,7 @@
 // header row on every page, one row per person whose cells wrap inside their
 // column, light rules between rows, "Page n of m" at the foot. Rows are
 // never split across pages unless one alone is taller than a page.
+#include "CharWidths.h"
 #include "PageSet.h"
 #include "Person.h"
 
@@ -60,7 +61,6 @@ private:
     };
     struct Metrics {
         int titleHeight, headerHeight, lineHeight, footerHeight;
-        int maxCharWidth; // of the body font
     };
 
     std::vector<CString> Wrap(CDC& dc, const CString& text, int width) const;
@@ -75,6 +75,7 @@ private:
 
     CDC::Size m_page;
     Metrics m_metrics{};
+    CCharWidths m_charWidths; // of the body font
     std::vector<int> m_columnLeft, m_columnWidth;
     std::vector<Row> m_rows;
     std::vector<std::vector<Piece>> m_pages;

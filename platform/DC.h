@@ -5,6 +5,7 @@
 // growing downward.
 #include "Strings.h"
 
+#include <array>
 #include <string>
 
 // Font weights, character set and pitch-and-family values of a font description.
@@ -80,9 +81,9 @@ public:
     virtual void TextOut(int x, int y, const CString& text) = 0;
     // The width of Windows-1252 text in the selected font.
     virtual int GetTextExtent(const CString& text) = 0;
-    // The advance of the font's widest character: no text of n characters is
-    // wider than n times it.
-    virtual int GetMaxCharWidth() = 0;
+    // The advance of each Windows-1252 character alone in the selected font,
+    // rounded up; text is that sum give or take its kerning.
+    virtual std::array<int, 256> GetCharWidths() = 0;
     // The printable area of the page, from the origin.
     virtual Size GetPrintableSize() = 0;
     // Lines from the current position, drawn with the selected pen.

@@ -1,11 +1,15 @@
 #include "DialogPage.h"
 
+#include "Announcement.h"
+#include "ComboBoxAccessible.h"
 #include "GroupBox.h"
 #include "Images.h"
 #include "MultiLineEdit.h"
 #include "SortedListModel.h"
+#include "StringTable.h"
 #include "Text.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -94,6 +98,35 @@ void FollowTextInList(QComboBox* combo) {
     edit->setCursorPosition(cursor);
 }
 
+// A label that is part of a counter's one name: screen readers skip it.
+class CCounterPartAccessible : public QAccessibleWidget {
+public:
+    explicit CCounterPartAccessible(QWidget* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text) const override { return QString(); }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* CounterPartFactory(const QString&, QObject* object) {
+    if (object->isWidgetType() && object->property("counterPart").toBool())
+        return new CCounterPartAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+QString LoadQString(unsigned id) {
+    const char* text = res::LoadString(id);
+    return text ? QString::fromLatin1(text) : QString();
+}
+
+bool IsField(const res::ControlTemplate& c) {
+    return c.kind == ControlKind::Edit || c.kind == ControlKind::MultiLineEdit ||
+           c.kind == ControlKind::ComboBox;
+}
+
 } // namespace
 
 const res::DialogTemplate& CDialogPage::LoadTemplate(int id) {
@@ -112,7 +145,22 @@ CDialogPage::CDialogPage(const res::DialogTemplate& tmpl, QWidget* parent)
     const QRect frame = MapDialogRect(0, 0, tmpl.cx, tmpl.cy);
     m_size = frame.size();
     setFixedSize(m_size);
+    static const bool installed = [] {
+        QAccessible::installFactory(CounterPartFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    CComboBoxAccessible::InstallFactory();
+    m_announcement = new CAnnouncement(this);
     Build();
+}
+
+void CDialogPage::Announce(const QString& text) {
+    m_announcement->Say(text);
+}
+
+QString CDialogPage::LastAnnouncement() const {
+    return m_announcement->Text();
 }
 
 QRect CDialogPage::MapDialogRect(int x, int y, int cx, int cy) const {
@@ -169,6 +217,110 @@ void CDialogPage::Build() {
             captionLines.insert(c.y);
     for (int y : captionLines)
         LayOutCaptionLine(y);
+    LabelFields();
+    DescribeControls();
+    SetUpCounters();
+}
+
+// The caption nearest on the field's left whose line meets the field's first
+// line, else the nearest just above it that overlaps it. Template order says
+// nothing here: forms list their fields first and their captions after.
+const res::ControlTemplate* CDialogPage::CaptionOf(const res::ControlTemplate& field) const {
+    constexpr int kFirstLine = 14; // dialog units of an edit's first line
+    constexpr int kReachLeft = 12;
+    constexpr int kReachAbove = 6;
+    const res::ControlTemplate* left = nullptr;
+    const res::ControlTemplate* above = nullptr;
+    for (const auto& c : m_template.controls) {
+        if (c.kind != ControlKind::Label || c.id != -1 || !c.caption || !*c.caption)
+            continue;
+        const int middle = c.y + c.cy / 2;
+        const int right = c.x + c.cx;
+        if (middle >= field.y && middle < field.y + std::min(field.cy, kFirstLine) &&
+            right <= field.x + 2 && right >= field.x - kReachLeft &&
+            (!left || right > left->x + left->cx))
+            left = &c;
+        const int bottom = c.y + c.cy;
+        if (bottom <= field.y + 1 && bottom >= field.y - kReachAbove && c.x < field.x + field.cx &&
+            right > field.x && (!above || bottom > above->y + above->cy))
+            above = &c;
+    }
+    return left ? left : above;
+}
+
+void CDialogPage::LabelFields() {
+    std::set<QWidget*> labelled;
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->buddy())
+            labelled.insert(label->buddy());
+    std::map<const res::ControlTemplate*, QLabel*> labels;
+    for (const auto& [widget, c] : m_templates)
+        if (c->kind == ControlKind::Label)
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                labels[c] = label;
+    for (const auto& c : m_template.controls) {
+        QWidget* field = Control(c.id);
+        if (!IsField(c) || !field || labelled.count(field))
+            continue;
+        const res::ControlTemplate* caption = CaptionOf(c);
+        const auto found = labels.find(caption);
+        if (found == labels.end() || found->second->buddy())
+            continue;
+        found->second->setBuddy(field);
+    }
+}
+
+void CDialogPage::DescribeControls() {
+    for (const res::DescriptionTemplate& d : res::FindDescriptions(m_template.id))
+        if (QWidget* control = Control(d.controlId))
+            control->setAccessibleDescription(LoadQString(d.descriptionId));
+}
+
+namespace {
+
+// A label made its interface as its text was set; the next one asked for is
+// a counter part's.
+void MarkCounterPart(QWidget* label) {
+    label->setProperty("counterPart", true);
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
+
+void CDialogPage::SetUpCounters() {
+    for (const res::CounterTemplate& counter : res::FindCounters(m_template.id)) {
+        QWidget* count = Control(counter.countId);
+        QWidget* total = Control(counter.totalId);
+        if (!count || !total)
+            continue;
+        MarkCounterPart(total);
+        // The words between the count and the total on their line.
+        const QRect line = count->geometry().united(total->geometry());
+        for (const auto& [widget, c] : m_templates)
+            if (c->kind == ControlKind::Label && c->id == -1 &&
+                line.contains(widget->geometry().center()))
+                MarkCounterPart(widget);
+    }
+    NameCounters();
+}
+
+void CDialogPage::NameCounters() {
+    for (const res::CounterTemplate& counter : res::FindCounters(m_template.id)) {
+        auto* count = qobject_cast<QLabel*>(Control(counter.countId));
+        auto* total = qobject_cast<QLabel*>(Control(counter.totalId));
+        if (!count || !total)
+            continue;
+        const QString name = LoadQString(counter.nameId).arg(count->text(), total->text());
+        QString& known = m_counterNames[counter.countId];
+        if (name == known)
+            continue;
+        count->setAccessibleName(name);
+        // The first name is no change worth saying.
+        if (!known.isEmpty())
+            Announce(name);
+        known = name;
+    }
 }
 
 bool CDialogPage::IsCaption(const res::ControlTemplate& c) {
@@ -323,9 +475,13 @@ void CDialogPage::contextMenuEvent(QContextMenuEvent* event) {
 
 void CDialogPage::ExchangeData(bool bSaveAndValidate,
                                const std::function<void(CDataExchange*)>& exchange) {
-    const NotificationsBlocked blocked(*this);
-    CDataExchange dx(bSaveAndValidate);
-    exchange(&dx);
+    {
+        const NotificationsBlocked blocked(*this);
+        CDataExchange dx(bSaveAndValidate);
+        exchange(&dx);
+    }
+    if (!bSaveAndValidate)
+        NameCounters();
 }
 
 void CDialogPage::Notify(int id, int code) {

@@ -25,6 +25,8 @@ enum NotifyCode {
     CBN_KILLFOCUS
 };
 
+class CAnnouncement;
+
 class CDataExchange {
 public:
     explicit CDataExchange(bool save) : m_bSaveAndValidate(save) {}
@@ -72,6 +74,10 @@ public:
     // Sizes a label, check box or radio button to its caption, with the
     // other captions of its template line.
     void FitCaption(QWidget* widget) const;
+    // Tells a screen reader what just happened, as a notification.
+    void Announce(const QString& text);
+    // What was announced last.
+    QString LastAnnouncement() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +89,13 @@ private:
     void LayOutCaptionLine(int y) const;
     QWidget* Create(const res::ControlTemplate& c);
     void Connect(const res::ControlTemplate& c, QWidget* widget);
+    // Ties each field without a label to the caption on its left, or above it.
+    void LabelFields();
+    const res::ControlTemplate* CaptionOf(const res::ControlTemplate& field) const;
+    void DescribeControls();
+    // A counter line is one name on its count; its other labels are hidden.
+    void SetUpCounters();
+    void NameCounters();
 
     const res::DialogTemplate& m_template;
     std::map<int, QWidget*> m_controls;
@@ -92,6 +105,8 @@ private:
     Handler m_handler;
     ContextMenuHandler m_contextMenu;
     int m_nBlocked = 0;
+    CAnnouncement* m_announcement = nullptr;
+    std::map<int, QString> m_counterNames;
 };
 
 // Data exchange helpers over a page.

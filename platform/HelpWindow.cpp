@@ -1,8 +1,13 @@
 #include "HelpWindow.h"
 
+#include "Announcement.h"
+
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolButton>
@@ -33,6 +38,14 @@ QString Anchor(unsigned context) {
     return QStringLiteral("context-%1").arg(context);
 }
 
+// The help window is a window to screen readers, not a pane.
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+    if (className == QLatin1String(CHelpWindow::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QPointer<CHelpWindow>& Window() {
     static QPointer<CHelpWindow> window;
     return window;
@@ -40,8 +53,17 @@ QPointer<CHelpWindow>& Window() {
 
 } // namespace
 
-CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
+CHelpWindow::CHelpWindow()
+    : m_browser(new QTextBrowser(this)), m_announcement(new CAnnouncement(this)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setAttribute(Qt::WA_QuitOnClose, false);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* index = new QToolButton(this);
     index->setText(tr("&Index"));
     auto* back = new QToolButton(this);
@@ -68,6 +90,7 @@ CHelpWindow::CHelpWindow() : m_browser(new QTextBrowser(this)) {
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QToolButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &CHelpWindow::UpdateTitle);
+    m_browser->installEventFilter(this);
     resize(600, 600);
 }
 
@@ -124,8 +147,32 @@ void CHelpWindow::Show(const QUrl& url) {
     window->activateWindow();
 }
 
+QString CHelpWindow::LastAnnouncement() const {
+    return m_announcement->Text();
+}
+
 void CHelpWindow::UpdateTitle() {
     const QString app = QApplication::applicationName();
     const QString title = m_browser->documentTitle();
     setWindowTitle(title.isEmpty() ? tr("%1 Help").arg(app) : tr("%1 Help - %2").arg(app, title));
+    m_browser->setAccessibleName(title.isEmpty() ? windowTitle() : title);
+    if (isVisible())
+        m_announcement->Say(m_browser->accessibleName());
+}
+
+bool CHelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Tab and Shift+Tab move from link to link without telling anyone.
+    if (watched == m_browser && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            QMetaObject::invokeMethod(this, &CHelpWindow::LinkReached, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The link reached is selected, so its words are the selection.
+void CHelpWindow::LinkReached() {
+    const QTextCursor cursor = m_browser->textCursor();
+    if (cursor.hasSelection() && cursor.charFormat().isAnchor())
+        m_announcement->Say(tr("Link %1").arg(cursor.selectedText()));
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The help window: the program's help pages shown in a browser. One window
 // serves the whole program and is reused; it opens at the index, at "Using
-// Help" or at the topic of a help context number.
+// Help" or at the topic of a help context number. Esc closes it; a screen
+// reader hears the page opened and the link reached.
 #include "HelpTopics.h"
 
 #include <QUrl>
 #include <QWidget>
 
+class CAnnouncement;
 class QTextBrowser;
 
 class CHelpWindow : public QWidget {
@@ -29,11 +31,19 @@ public:
     QTextBrowser* Browser() const { return m_browser; }
     // The page shown, with the anchor it was opened at.
     QUrl Source() const;
+    // What the window told a screen reader last: the page opened, the link
+    // reached.
+    QString LastAnnouncement() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CHelpWindow();
     static void Show(const QUrl& url);
     void UpdateTitle();
+    void LinkReached();
 
     QTextBrowser* m_browser;
+    CAnnouncement* m_announcement;
 };

@@ -1,5 +1,6 @@
 #include "ListBoxAccessible.h"
 
+#include "AtSpiSignals.h"
 #include "ListBoxWidget.h"
 #include "Text.h"
 
@@ -15,7 +16,9 @@
 namespace {
 
 // One row of the list; it reads the row's text and state as they are now.
-class CListBoxRowAccessible : public QAccessibleInterface {
+class CListBoxRowAccessible : public QAccessibleInterface,
+                              public QAccessibleTableCellInterface,
+                              public QAccessibleActionInterface {
 public:
     CListBoxRowAccessible(CListBoxWidget* list, int row) : m_list(list), m_row(row) {}
 
@@ -61,6 +64,47 @@ public:
         state.offscreen = !m_list->viewport()->rect().intersects(m_list->RowRect(m_row));
         state.disabled = !m_list->isEnabled();
         return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    // The cell of the one column.
+    int columnExtent() const override { return 1; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowExtent() const override { return 1; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int rowIndex() const override { return m_row; }
+    bool isSelected() const override { return isValid() && m_list->Model().GetSel(m_row); }
+    QAccessibleInterface* table() const override { return parent(); }
+
+    // Press is a click on the row; Toggle flips its selection in a list of
+    // several.
+    QStringList actionNames() const override {
+        if (!isValid() || !m_list->isEnabled())
+            return {};
+        if (m_list->Kind() == CListBoxWidget::Single)
+            return {pressAction()};
+        return {pressAction(), toggleAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!isValid() || !m_list->isEnabled())
+            return;
+        if (name == pressAction())
+            m_list->ClickRow(m_row);
+        else if (name == toggleAction() && m_list->Kind() != CListBoxWidget::Single)
+            m_list->SelectRow(m_row, !m_list->Model().GetSel(m_row));
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == toggleAction())
+            return {QStringLiteral("Space")};
+        return {};
     }
 
 private:
@@ -172,6 +216,54 @@ QAccessibleInterface* CListBoxAccessible::focusChild() const {
     return List()->hasFocus() ? child(List()->Model().GetCaretIndex()) : nullptr;
 }
 
+void* CListBoxAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TableInterface)
+        return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessibleInterface* CListBoxAccessible::cellAt(int row, int column) const {
+    return column == 0 ? child(row) : nullptr;
+}
+
+int CListBoxAccessible::selectedCellCount() const {
+    return selectedRowCount();
+}
+
+QList<QAccessibleInterface*> CListBoxAccessible::selectedCells() const {
+    QList<QAccessibleInterface*> cells;
+    for (int row : List()->Model().GetSelItems())
+        cells.append(child(row));
+    return cells;
+}
+
+int CListBoxAccessible::selectedRowCount() const {
+    return List()->Model().GetSelCount();
+}
+
+QList<int> CListBoxAccessible::selectedRows() const {
+    const std::vector<int> rows = List()->Model().GetSelItems();
+    return QList<int>(rows.begin(), rows.end());
+}
+
+bool CListBoxAccessible::isRowSelected(int row) const {
+    return List()->Model().IsValid(row) && List()->Model().GetSel(row);
+}
+
+bool CListBoxAccessible::selectRow(int row) {
+    if (!List()->isEnabled() || !List()->Model().IsValid(row))
+        return false;
+    List()->SelectRow(row, true);
+    return true;
+}
+
+bool CListBoxAccessible::unselectRow(int row) {
+    if (!List()->isEnabled() || !List()->Model().IsValid(row))
+        return false;
+    List()->SelectRow(row, false);
+    return true;
+}
+
 CListBoxAnnouncer::CListBoxAnnouncer(CListBoxWidget* list)
     : QObject(list), m_list(list), m_nCaret(list->Model().GetCaretIndex()),
       m_selected(list->Model().GetSelItems()) {
@@ -184,8 +276,18 @@ CListBoxAnnouncer::CListBoxAnnouncer(CListBoxWidget* list)
 }
 
 bool CListBoxAnnouncer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn)
-        AnnounceFocus(m_list->Model().GetCaretIndex());
+    // The list's own focus event follows this one: the row's goes after it.
+    if (event->type() == QEvent::FocusIn) {
+        m_nFocusAnnounced = -1;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const int caret = m_list->Model().GetCaretIndex();
+                if (m_list->hasFocus() && caret != m_nFocusAnnounced)
+                    AnnounceFocus(caret);
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -195,6 +297,9 @@ void CListBoxAnnouncer::AnnounceFocus(int caret) {
     QAccessibleEvent focus(m_list, QAccessible::Focus);
     focus.setChild(caret);
     QAccessible::updateAccessibility(&focus);
+    m_nFocusAnnounced = caret;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list);
+    CAtSpiSignals::ActiveDescendantChanged(list, list->child(caret), caret);
 }
 
 void CListBoxAnnouncer::RowsChanged() {
@@ -214,10 +319,12 @@ void CListBoxAnnouncer::Announce() {
     const CSortedListModel& model = m_list->Model();
     std::vector<int> selected = model.GetSelItems();
     if (m_bRowsChanged) {
-        // Rows moved: the old indexes compare with nothing.
+        // Rows moved: the old indexes compare with nothing. One reset for
+        // the whole batch; a reorder would be passed on once per row.
         m_bRowsChanged = false;
-        QAccessibleEvent reorder(m_list, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
+        QAccessibleTableModelChangeEvent reset(m_list,
+                                               QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&reset);
     } else {
         AnnounceSelection(selected);
     }
@@ -236,6 +343,11 @@ void CListBoxAnnouncer::AnnounceSelection(const std::vector<int>& selected) {
     std::set_difference(m_selected.begin(), m_selected.end(), selected.begin(), selected.end(),
                         std::back_inserter(removed));
     if (added.empty() && removed.empty())
+        return;
+    CAtSpiSignals::SelectionChanged(QAccessible::queryAccessibleInterface(m_list));
+    // Row by row only where the user is: a list refilled or filtered while
+    // another control has the focus says once that its selection changed.
+    if (!m_list->hasFocus())
         return;
     if (m_list->Kind() == CListBoxWidget::Single) {
         QAccessibleEvent event(m_list, QAccessible::Selection);

@@ -1,7 +1,9 @@
 #pragma once
 // What screen readers see of a CListBoxWidget: a list whose children are its
 // rows, with their text and selected state, the caret row as the focus, and
-// events when the caret, the selection or the rows change.
+// events when the caret, the selection or the rows change. As a table of one
+// column it answers how many rows are selected and selects rows; its rows can
+// be pressed.
 #include <QAccessibleWidget>
 #include <QObject>
 
@@ -10,7 +12,7 @@
 
 class CListBoxWidget;
 
-class CListBoxAccessible : public QAccessibleWidget {
+class CListBoxAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit CListBoxAccessible(CListBoxWidget* list);
     ~CListBoxAccessible() override;
@@ -28,6 +30,30 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // The table of one column.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override;
+    int selectedCellCount() const override;
+    QList<QAccessibleInterface*> selectedCells() const override;
+    QString columnDescription(int) const override { return QString(); }
+    QString rowDescription(int) const override { return QString(); }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return childCount(); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override;
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override;
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override;
+    bool selectRow(int row) override;
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override;
+    bool unselectColumn(int) override { return false; }
+    // The rows read the list as it is now: nothing to forget.
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
     CListBoxWidget* List() const;
@@ -46,7 +72,7 @@ public:
     explicit CListBoxAnnouncer(CListBoxWidget* list);
 
 protected:
-    // Entering the list focuses its caret row.
+    // Entering the list focuses its caret row, after the list itself.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -60,5 +86,7 @@ private:
     bool m_bScheduled = false;
     bool m_bRowsChanged = false;
     int m_nCaret;
+    // The row last announced as the focus since the list took it.
+    int m_nFocusAnnounced = -1;
     std::vector<int> m_selected;
 };

@@ -22,6 +22,9 @@ CListBoxWidget::CListBoxWidget(SelectionKind kind, bool sorted, QWidget* parent)
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CListBoxWidget::RangeChanged);
     connect(&m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &CListBoxWidget::selChange);
     CListBoxAccessible::InstallFactory();
 }
 
@@ -123,6 +126,7 @@ void CListBoxWidget::focusInEvent(QFocusEvent* event) {
 }
 
 void CListBoxWidget::focusOutEvent(QFocusEvent* event) {
+    SettleTypeAhead();
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
@@ -169,6 +173,7 @@ void CListBoxWidget::ExtendedSelect(int row, Qt::KeyboardModifiers modifiers) {
 }
 
 void CListBoxWidget::mousePressEvent(QMouseEvent* event) {
+    SettleTypeAhead();
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
@@ -207,15 +212,103 @@ void CListBoxWidget::MoveCaret(int row, Qt::KeyboardModifiers modifiers) {
         m_model.SetCaretIndex(row);
         break;
     case Extended:
-        // Control toggles on a click only; with the keys the caret selects.
-        ExtendedSelect(row, modifiers & ~Qt::ControlModifier);
+        // Control moves the caret alone; Space then toggles the caret row.
+        if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier))
+            m_model.SetCaretIndex(row);
+        else
+            ExtendedSelect(row, modifiers & ~Qt::ControlModifier);
         break;
     }
     EnsureVisible(row);
     emit selChange();
 }
 
+void CListBoxWidget::ClickRow(int row) {
+    if (!m_model.IsValid(row))
+        return;
+    SettleTypeAhead();
+    ClickAt(row, Qt::NoModifier);
+    emit selChange();
+}
+
+void CListBoxWidget::SelectRow(int row, bool select) {
+    if (!m_model.IsValid(row))
+        return;
+    SettleTypeAhead();
+    if (m_kind == Single) {
+        if (!select && !m_model.GetSel(row))
+            return;
+        m_model.SetCurSel(select ? row : -1);
+    } else {
+        m_model.SetSel(row, select);
+        m_model.SetCaretIndex(row);
+    }
+    EnsureVisible(row);
+    emit selChange();
+}
+
+int CListBoxWidget::FindPrefix(const QString& prefix, int start) const {
+    const int count = m_model.GetCount();
+    if (prefix.isEmpty() || count == 0)
+        return -1;
+    // One character of the list's code page is one byte.
+    const std::size_t length = static_cast<std::size_t>(prefix.size());
+    start = std::clamp(start, 0, count - 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        const CString text = m_model.GetText(row);
+        if (text.size() >= length &&
+            RowText(text.substr(0, length)).compare(prefix, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
+}
+
+bool CListBoxWidget::TypeAhead(const QString& text) {
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > kTypeAheadMs)
+        m_strTyped.clear();
+    // A blank goes on a prefix in a single-selection list; elsewhere Space
+    // selects.
+    if (text.at(0).isSpace() && (m_strTyped.isEmpty() || m_kind != Single))
+        return false;
+    m_sinceTyped.start();
+    const int caret = m_model.GetCaretIndex();
+    // A letter typed again steps through the entries it begins; a longer
+    // prefix stays on the caret while the caret still matches it.
+    QString prefix = m_strTyped + text;
+    const bool repeated = prefix.size() > 1 && prefix.count(prefix.at(0)) == prefix.size();
+    int row = -1;
+    if (repeated)
+        row = FindPrefix(text, caret + 1);
+    else
+        row = FindPrefix(prefix, prefix.size() == 1 ? caret + 1 : caret);
+    m_strTyped = prefix;
+    if (row < 0)
+        return true;
+    if (m_kind == Single)
+        m_model.SetCurSel(row);
+    else
+        m_model.SetCaretIndex(row);
+    EnsureVisible(row);
+    m_settle.start();
+    return true;
+}
+
+void CListBoxWidget::SettleTypeAhead() {
+    if (!m_settle.isActive())
+        return;
+    m_settle.stop();
+    emit selChange();
+}
+
 void CListBoxWidget::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        TypeAhead(event->text()))
+        return;
+    SettleTypeAhead();
     const int caret = m_model.GetCaretIndex();
     const int page = std::max(1, VisibleRows() - 1);
     switch (event->key()) {

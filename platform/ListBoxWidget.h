@@ -6,6 +6,8 @@
 #include "SortedListModel.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 
 class CListBoxWidget : public QAbstractScrollArea {
     Q_OBJECT
@@ -24,6 +26,13 @@ public:
     int RowAt(QPoint point) const;
     // What a row shows of an entry's text.
     static QString RowText(const CString& text);
+    // What a click on the row does, asked for by an assistive tool.
+    void ClickRow(int row);
+    // Selects or deselects one row as the user would, with its notification.
+    void SelectRow(int row, bool select);
+    // The entry at or after the caret whose text starts with prefix, without
+    // regard to case, wrapping around; -1 for none.
+    int FindPrefix(const QString& prefix, int start) const;
 
 signals:
     void selChange();
@@ -49,10 +58,23 @@ private:
     void SelectRange(int from, int to);
     // Shift extends from the anchor, Control toggles, neither selects row alone.
     void ExtendedSelect(int row, Qt::KeyboardModifiers modifiers);
+    // Letters typed in quick succession jump to the entry they begin.
+    bool TypeAhead(const QString& text);
+    // The notification of a type-ahead move, once the typing has paused,
+    // or at once when anything else happens in the list.
+    void SettleTypeAhead();
+
+    // How long typed letters go on one prefix, and how long the selection
+    // waits for more before it is reported.
+    static constexpr int kTypeAheadMs = 1000;
+    static constexpr int kSettleMs = 500;
 
     CSortedListModel m_model;
     SelectionKind m_kind;
     int m_nAnchor = -1;
     // The scroll range follows the entries once per batch of changes.
     bool m_bRangeDirty = false;
+    QString m_strTyped;
+    QElapsedTimer m_sinceTyped;
+    QTimer m_settle;
 };

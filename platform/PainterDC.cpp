@@ -100,8 +100,15 @@ int CPainterDC::GetTextExtent(const CString& text) {
     return static_cast<int>(std::ceil(pixels / PixelsPerUnitX()));
 }
 
-int CPainterDC::GetMaxCharWidth() {
-    return static_cast<int>(std::ceil(Selected().metrics.maxWidth() / PixelsPerUnitX()));
+std::array<int, 256> CPainterDC::GetCharWidths() {
+    std::array<int, 256> widths{};
+    const QFontMetricsF& metrics = Selected().metrics;
+    for (std::size_t byte = 0; byte < widths.size(); ++byte) {
+        const QString text = ToQString(CString(1, static_cast<char>(byte)));
+        widths[byte] =
+            static_cast<int>(std::ceil(metrics.horizontalAdvance(text) / PixelsPerUnitX()));
+    }
+    return widths;
 }
 
 const QTextLayout* CPainterDC::Shaped(const CString& text) const {

@@ -17,7 +17,7 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     // File names and other outside text are never taken as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(text));
-    switch (buttons) {
+    switch (buttons & ~MB_ICONWARNING) {
     case MB_YESNO:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -27,7 +27,8 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     default:
-        box.setIcon(QMessageBox::Information);
+        box.setIcon((buttons & MB_ICONWARNING) != 0 ? QMessageBox::Warning
+                                                    : QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
@@ -39,18 +40,19 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     case QMessageBox::Cancel:
         return IDCANCEL;
     default:
-        return buttons == MB_OK ? IDOK : IDCANCEL;
+        return (buttons & ~MB_ICONWARNING) == MB_OK ? IDOK : IDCANCEL;
     }
 }
 
 int CScriptedPrompts::MessageBox(const CString& text, int buttons) {
     m_texts.push_back(text);
+    m_buttons.push_back(buttons);
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();
         return answer;
     }
-    return buttons == MB_OK ? IDOK : IDNO;
+    return (buttons & ~MB_ICONWARNING) == MB_OK ? IDOK : IDNO;
 }
 
 int AfxMessageBox(const CString& text, int buttons) {

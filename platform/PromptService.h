@@ -10,7 +10,8 @@
 
 class QWidget;
 
-enum PromptButtons { MB_OK = 0, MB_YESNOCANCEL = 3, MB_YESNO = 4 };
+// Buttons, and MB_ICONWARNING added to MB_OK for a warning.
+enum PromptButtons { MB_OK = 0, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_ICONWARNING = 0x30 };
 // Answers: IDOK and IDCANCEL (as the dialog ids), IDYES, IDNO.
 enum PromptAnswer { IDYES = 6, IDNO = 7 };
 
@@ -34,14 +35,18 @@ public:
     int MessageBox(const CString& text, int buttons) override;
     void setNextAnswer(int answer) { m_answers.push_back(answer); }
     const std::vector<CString>& Texts() const { return m_texts; }
+    // The buttons asked for with each text.
+    const std::vector<int>& Buttons() const { return m_buttons; }
     void Clear() {
         m_texts.clear();
+        m_buttons.clear();
         m_answers.clear();
     }
 
 private:
     std::deque<int> m_answers;
     std::vector<CString> m_texts;
+    std::vector<int> m_buttons;
 };
 
 // The framework's message box call.

@@ -29,6 +29,12 @@ int CRecordingDC::GetTextExtent(const CString& text) {
     return static_cast<int>(text.size()) * m_charWidth;
 }
 
+std::array<int, 256> CRecordingDC::GetCharWidths() {
+    std::array<int, 256> widths{};
+    widths.fill(m_charWidth);
+    return widths;
+}
+
 void CRecordingDC::SelectPen(const PenSpec& pen) {
     m_calls.push_back({.kind = Call::selectPen, .pen = pen});
 }

@@ -38,7 +38,7 @@ public:
     TextMetrics GetTextMetrics() override;
     void TextOut(int x, int y, const CString& text) override;
     int GetTextExtent(const CString& text) override;
-    int GetMaxCharWidth() override { return m_charWidth; }
+    std::array<int, 256> GetCharWidths() override;
     Size GetPrintableSize() override { return m_printable; }
     void SelectPen(const PenSpec& pen) override;
     void MoveTo(int x, int y) override;

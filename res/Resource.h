@@ -58,8 +58,12 @@ constexpr int IDC_DUP_PERSONS = 1081;
 constexpr int IDC_DUP_MERGE = 1082;
 constexpr int IDC_DUP_NOTSAME = 1083;
 constexpr int IDC_DUP_HELP = 1084;
-constexpr int IDC_DUP_GROUPS = 1085;
-constexpr int IDC_DUP_FIELD_FIRST = 1086; // Name; Notes is IDC_DUP_FIELD_FIRST + 7
+constexpr int IDC_DUP_REASONS = 1140;
+constexpr int IDC_DUP_NAME = 1141;
+constexpr int IDC_DUP_ADDRESS = 1142;
+constexpr int IDC_DUP_PREVIEW = 1143;
+constexpr int IDC_DUP_NOTTHISONE = 1144;
+constexpr int IDC_DUP_REGION = 1145;
 
 // Check boxes and radio buttons of the report options dialog; four of them
 // share the ids of the form's fields.
@@ -160,6 +164,20 @@ constexpr int IDS_ADD_FAILED = 129;
 constexpr int IDS_UPDATE_FAILED = 130;
 constexpr int IDS_CONFIRM_DELETE = 132;
 constexpr int IDS_CONFIRM_DELETEGROUP = 133;
+constexpr int IDS_FILE_CHANGED_ON_DISK = 400;
+constexpr int IDS_STOP_WORK_TO_CLOSE = 401;
+constexpr int IDS_NO_MEMORY_TO_IMPORT = 402;
+constexpr int IDS_FILES_NOT_OPENED = 403;
+constexpr int IDS_FILES_NOT_OPENED_MORE = 404;
+// What screen readers are told.
+constexpr int IDS_PEOPLE_COUNTED = 420;
+constexpr int IDS_GROUPS_COUNTED = 421;
+constexpr int IDS_PERSON_ADDED = 422;
+constexpr int IDS_PERSON_UPDATED = 423;
+constexpr int IDS_PERSON_DELETED = 424;
+constexpr int IDS_PERSONS_MERGED = 425;
+constexpr int IDS_DELETE_PERSON_DESCRIPTION = 426;
+constexpr int IDS_DELETE_GROUP_DESCRIPTION = 427;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

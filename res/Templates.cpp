@@ -130,45 +130,31 @@ constexpr std::array kPrintInfoControls{
 constexpr unsigned kDupList = Notify | VScroll | Border | NoIntegralHeight | TabStop;
 constexpr unsigned kDupChoice = DropDownList | VScroll | TabStop;
 
-constexpr ControlTemplate DupField(int index, const char* label) {
-    return {IDC_STATIC, K::Label, label, 11, 148 + 16 * index, 36, 8, AlignRight, 0};
-}
-constexpr ControlTemplate DupChoice(int index) {
-    return {
-        IDC_DUP_FIELD_FIRST + index, K::ComboBox, "", 50, 145 + 16 * index, 218, 80, kDupChoice, 0};
-}
-
 constexpr std::array kDuplicatesControls{
     ControlTemplate{IDC_STATIC, K::Label, "&Clusters of persons that seem the same:", 5, 5, 200, 8,
                     GroupStart, 0},
-    ControlTemplate{IDC_DUP_CLUSTERS, K::ListBox, "", 5, 15, 270, 56, kDupList, 0},
-    ControlTemplate{IDC_STATIC, K::Label, "&Persons of this cluster:", 5, 76, 200, 8, 0, 0},
-    ControlTemplate{IDC_DUP_PERSONS, K::ListBox, "", 5, 86, 270, 44, kDupList, 0},
-    DupField(0, "N&ame"),
-    DupChoice(0),
-    DupField(1, "A&ddress"),
-    DupChoice(1),
-    DupField(2, "C&ity"),
-    DupChoice(2),
-    DupField(3, "&State"),
-    DupChoice(3),
-    DupField(4, "&ZIP"),
-    DupChoice(4),
-    DupField(5, "Co&untry"),
-    DupChoice(5),
-    DupField(6, "Ph&one"),
-    DupChoice(6),
-    DupField(7, "No&tes"),
-    DupChoice(7),
-    ControlTemplate{IDC_STATIC, K::Label, "Groups", 11, 275, 36, 8, AlignRight, 0},
-    ControlTemplate{IDC_DUP_GROUPS, K::Label, "", 52, 275, 216, 8, 0, 0},
+    ControlTemplate{IDC_DUP_CLUSTERS, K::ListBox, "", 5, 15, 270, 50, kDupList, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Persons of this cluster:", 5, 69, 200, 8, 0, 0},
+    ControlTemplate{IDC_DUP_PERSONS, K::ListBox, "", 5, 79, 270, 40, kDupList, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Why they seem the same:", 5, 123, 200, 8, 0, 0},
+    ControlTemplate{IDC_DUP_REASONS, K::ListBox, "", 5, 133, 270, 32, kDupList, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "N&ame", 5, 171, 36, 8, AlignRight, 0},
+    ControlTemplate{IDC_DUP_NAME, K::ComboBox, "", 45, 169, 230, 80, kDupChoice, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "A&ddress", 5, 187, 36, 8, AlignRight, 0},
+    ControlTemplate{IDC_DUP_ADDRESS, K::ComboBox, "", 45, 185, 230, 80, kDupChoice, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "The merged person as it will be stored (&result):", 5,
+                    202, 200, 8, 0, 0},
+    ControlTemplate{IDC_DUP_PREVIEW, K::MultiLineEdit, "", 5, 212, 270, 76,
+                    AutoVScroll | VScroll | Border | TabStop, 0},
     ControlTemplate{IDC_DUP_MERGE, K::PushButton, "&Merge", 282, 15, 50, 14,
                     DefaultButton | TabStop | GroupStart, 0},
     ControlTemplate{IDC_DUP_NOTSAME, K::PushButton, "&Not the Same", 282, 32, 50, 14, TabStop, 0},
-    ControlTemplate{IDCANCEL, K::PushButton, "Close", 282, 49, 50, 14, TabStop, 0},
-    ControlTemplate{IDC_DUP_HELP, K::PushButton, "&Help", 282, 66, 50, 14, TabStop, 0},
-    ControlTemplate{IDC_STATIC, K::GroupBox, "Values the merged person keeps", 5, 134, 270, 154, 0,
+    ControlTemplate{IDC_DUP_NOTTHISONE, K::PushButton, "No&t this One", 282, 49, 50, 14, TabStop,
                     0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Close", 282, 66, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_DUP_HELP, K::PushButton, "&Help", 282, 83, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "Phone re&gion:", 282, 105, 50, 8, 0, 0},
+    ControlTemplate{IDC_DUP_REGION, K::ComboBox, "", 282, 115, 50, 120, kDupChoice, 0},
 };
 
 constexpr std::array kPrintListControls{
@@ -225,7 +211,29 @@ constexpr std::array kDialogs{
                    false, kPrintLabelsControls},
 };
 
+constexpr std::array kFormCounters{
+    CounterTemplate{IDC_PEOPLESHOWN, IDC_PEOPLETOTAL, IDS_PEOPLE_COUNTED},
+    CounterTemplate{IDC_GROUPSSELECTED, IDC_GROUPSTOTAL, IDS_GROUPS_COUNTED},
+};
+
+constexpr std::array kFormDescriptions{
+    DescriptionTemplate{IDC_DELETE, IDS_DELETE_PERSON_DESCRIPTION},
+    DescriptionTemplate{IDC_DELETEGROUP, IDS_DELETE_GROUP_DESCRIPTION},
+};
+
 } // namespace
+
+std::span<const CounterTemplate> FindCounters(int dialogId) {
+    if (dialogId == IDD_QOR_FORM)
+        return kFormCounters;
+    return {};
+}
+
+std::span<const DescriptionTemplate> FindDescriptions(int dialogId) {
+    if (dialogId == IDD_QOR_FORM)
+        return kFormDescriptions;
+    return {};
+}
 
 const DialogTemplate* FindDialogTemplate(int id) {
     for (const DialogTemplate& dialog : kDialogs)

@@ -65,4 +65,24 @@ struct DialogTemplate {
 // The template with this id, or nullptr when there is none.
 const DialogTemplate* FindDialogTemplate(int id);
 
+// A count and its total shown on one line ("7 of 7"), spoken as one name
+// made from the string nameId with the count as %1 and the total as %2.
+struct CounterTemplate {
+    int countId;
+    int totalId;
+    unsigned nameId;
+};
+
+// The counters of a template; none for most.
+std::span<const CounterTemplate> FindCounters(int dialogId);
+
+// What tells two controls of a template apart to a screen reader: a
+// description for the control, from the string table.
+struct DescriptionTemplate {
+    int controlId;
+    unsigned descriptionId;
+};
+
+std::span<const DescriptionTemplate> FindDescriptions(int dialogId);
+
 } // namespace res

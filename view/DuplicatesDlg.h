@@ -1,14 +1,15 @@
 #pragma once
-// "Duplicates": the clusters of persons that seem the same, each shown field
-// by field with the value to keep; Merge makes one person of a cluster, Not
-// the Same hides it until the dialog is opened again.
+// "Duplicates": the clusters of persons that seem the same, each pair with
+// the reasons, and the merged person as it will be stored. Merge makes one
+// person of a cluster and keeps every value; Not the Same hides a cluster
+// and Not this One takes a person out of it, until the dialog is opened
+// again. Phones are read in the chosen Phone region, which the settings keep.
 #include "Controls.h"
 #include "Dialog.h"
 #include "DuplicateFinder.h"
-#include "PersonFields.h"
+#include "PersonMerge.h"
 #include "QorDoc.h"
 
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -17,25 +18,36 @@ class CDuplicatesDlg : public CDialog {
 public:
     explicit CDuplicatesDlg(CQorDoc* pDocument, QWidget* parent = nullptr);
 
-    // Looks for the clusters; false when there are none.
+    // Looks for the clusters in the Phone region; false when there are none.
     bool FindClusters();
 
     CListBox m_lbClusters;
     CListBox m_lbPersons;
+    CListBox m_lbReasons;
+    CComboBox m_cbName;
+    CComboBox m_cbAddress;
+    CComboBox m_cbRegion;
     CButton m_btnMerge;
     CButton m_btnNotSame;
+    CButton m_btnNotThisOne;
     CButton m_btnHelp;
-    std::array<CComboBox, kPersonFields.size()> m_cbFields;
-    CString m_strGroups;
+    CString m_strPreview;
+    CString m_strRegion; // two letters, "US"
     // Called after each merge with the person that remains.
     std::function<void(CPerson*)> m_onMerged;
     // Before the persons of a cluster are merged into its first one.
     std::function<void(const std::vector<CPerson*>&)> m_beforeMerge;
 
     void OnSelchangeClusters();
+    void OnSelchangeChoice();
+    void OnSelchangeRegion();
     void OnMerge();
     void OnNotSame();
+    void OnNotThisOne();
     void OnDuplicatesHelp();
+
+    // The region kept in the settings, else the locale's.
+    static CString SavedRegion();
 
 protected:
     bool OnInitDialog() override;
@@ -43,15 +55,16 @@ protected:
     void OnNotify(int id, int code) override;
 
 private:
-    struct Cluster {
-        std::vector<CPerson*> persons;
-        std::vector<DuplicateReason> reasons;
-    };
+    void FillClusters(int select);
     void ShowCluster(int index);
+    void ShowPreview();
     void RemoveCluster(int index);
+    std::vector<const CPerson*> ClusterPersons(int index) const;
+    MergeChoice Choice() const;
 
     CQorDoc* m_pDocument;
-    std::vector<Cluster> m_clusters; // in the order of the list
-    // The value behind each item of each field's list.
-    std::array<CStringList, kPersonFields.size()> m_fieldValues;
+    std::vector<CPerson*> m_persons;           // the document's persons when found
+    std::vector<DuplicateCluster> m_clusters;  // in the order of the list, positions in m_persons
+    std::vector<std::size_t> m_nameChoices;    // the person behind each item of Name
+    std::vector<std::size_t> m_addressChoices; // the person behind each item of Address
 };

@@ -5,6 +5,7 @@
 #include "PromptService.h"
 #include "Resource.h"
 #include "StringTable.h"
+#include "Text.h"
 #include "WhiteSpace.h"
 
 #include <QComboBox>
@@ -58,6 +59,12 @@ void AddDistinctValues(CComboBox& combo, const std::vector<CPerson*>& persons,
     for (std::size_t i = 0; i < copied.Count(); ++i)
         values.push_back(copied.Text(i));
     combo.Model().AddDistinctStrings(values);
+}
+
+// A string of the table with a person's name for its %1.
+QString NamedText(int id, const CString& name) {
+    const char* text = res::LoadString(static_cast<unsigned>(id));
+    return QString::fromLatin1(text ? text : "").arg(ToQString(name));
 }
 
 } // namespace
@@ -363,6 +370,7 @@ CQorView::StoreResult CQorView::AddPerson() {
     ClearFields();
     m_lbPeople.SetCurSel(i);
     m_nShownIndex = i;
+    Page().Announce(NamedText(IDS_PERSON_ADDED, person->m_strName));
     UpdateCounts();
     UpdateData(false);
     m_bChanged = false;
@@ -403,6 +411,7 @@ CQorView::StoreResult CQorView::UpdatePerson() {
     m_bChanged = false;
     m_pDocument->SetModifiedFlag(true);
     GetDlgItem(IDC_NAME)->setFocus(Qt::OtherFocusReason);
+    Page().Announce(NamedText(IDS_PERSON_UPDATED, person->m_strName));
     return StoreResult::Stored;
 }
 
@@ -444,6 +453,7 @@ void CQorView::OnDeletePerson() {
     CPerson* person = GetSelectedPerson(i, position);
     if (!person)
         return;
+    const QString deleted = NamedText(IDS_PERSON_DELETED, person->m_strName);
     m_pDocument->m_personList.RemoveAt(position);
     m_cards.Forget(*person);
     delete person;
@@ -466,6 +476,7 @@ void CQorView::OnDeletePerson() {
         focus = GetDlgItem(IDC_NAME);
     }
     focus->setFocus(Qt::OtherFocusReason);
+    Page().Announce(deleted);
     UpdateCounts();
     UpdateData(false);
     m_pDocument->SetModifiedFlag(true);

@@ -61,13 +61,15 @@ public:
     void OnContextCommand(unsigned id);
     QPoint KeyboardMenuPoint() const;
 
-    // Contacts from and to vCard and CSV files.
+    // Contacts from and to vCard and CSV files. A lack of memory leaves
+    // the document as it was, with a message.
     void OnFileImport();
+    void ImportFiles(const std::vector<CString>& paths);
     void OnFileExport();
     // The cards kept beside the document, linked to its persons.
     CDocumentCards& Cards() { return m_cards; }
     // After an open or import: how many persons carry kept cards, in the
-    // status bar, when the document has a store.
+    // status bar, when there are any or the document has a store.
     void ShowKeptCards();
 
     // Output: the formatted report and printing.

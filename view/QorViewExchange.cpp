@@ -7,14 +7,19 @@
 #include "ExchangeProgress.h"
 #include "FileDialogService.h"
 #include "PromptService.h"
+#include "Resource.h"
 #include "SafeFile.h"
+#include "StringTable.h"
 #include "Text.h"
+#include "ValueLimits.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QStatusBar>
 
 #include <array>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -79,7 +84,7 @@ namespace {
 // after Cancel in the progress dialog).
 std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
     CImportBatch batch;
-    CExchangeProgress progress(QObject::tr("Importing contacts..."));
+    CExchangeProgress progress(QObject::tr("Importing contacts..."), QObject::tr("The import"));
     for (const CString& path : paths) {
         std::string bytes;
         try {
@@ -89,8 +94,10 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
             AfxMessageBox("Cannot import " + Quoted(path) + ": " + e.what() + ".");
             return std::nullopt;
         }
-        std::optional<CImportBatch> read =
-            contactimport::Read(QByteArray::fromStdString(bytes), std::ref(progress));
+        // The persons read keep nothing of the bytes: they are read where they lie.
+        std::optional<CImportBatch> read = contactimport::Read(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+            std::ref(progress));
         if (!read)
             return std::nullopt;
         if (!read->refusal.isEmpty()) {
@@ -108,7 +115,7 @@ std::optional<contactexport::Result> ExportWithProgress(const CPersonList& perso
                                                         contactexport::Format format,
                                                         CSafeFileWriter& file,
                                                         CDocumentCards& cards) {
-    CExchangeProgress progress(QObject::tr("Exporting contacts..."));
+    CExchangeProgress progress(QObject::tr("Exporting contacts..."), QObject::tr("The export"));
     return contactexport::ExportTo(
         persons, format,
         [&file](QByteArrayView piece) {
@@ -119,12 +126,59 @@ std::optional<contactexport::Result> ExportWithProgress(const CPersonList& perso
 
 } // namespace
 
+namespace {
+
+// Whether a failure to start a thread is the system's lack of memory.
+bool IsShortage(const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again ||
+           e.code() == std::errc::not_enough_memory;
+}
+
+CString QuotedList(const std::vector<CString>& paths) {
+    CString text;
+    for (const CString& path : paths)
+        text += (text.empty() ? "" : ", ") + Quoted(path);
+    return text;
+}
+
+// Adds the batch to the document whole, or not at all.
+contactimport::AddResult AddWhole(CImportBatch& batch, CQorDoc& document) {
+    const std::size_t persons = document.m_personList.GetCount();
+    const std::size_t groups = document.m_groupList.size();
+    try {
+        return contactimport::Add(batch, document);
+    } catch (const std::bad_alloc&) {
+        while (document.m_personList.GetCount() > persons)
+            delete document.m_personList.RemoveTail();
+        document.m_groupList.resize(groups);
+        throw;
+    }
+}
+
+} // namespace
+
 void CQorView::OnFileImport() {
     const std::optional<CFileChoice> choice =
         CFileDialogService::Instance().Choose(ImportRequest());
     if (!choice)
         return;
-    std::optional<CImportBatch> batch = ReadFiles(choice->paths);
+    try {
+        ImportFiles(choice->paths);
+        return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& e) {
+        if (!IsShortage(e)) {
+            AfxMessageBox("Cannot import " + QuotedList(choice->paths) + ": " + e.what() + ".");
+            return;
+        }
+    }
+    CString text = res::LoadString(IDS_NO_MEMORY_TO_IMPORT);
+    text.replace(text.find("%1"), 2, QuotedList(choice->paths));
+    AfxMessageBox(text);
+}
+
+void CQorView::ImportFiles(const std::vector<CString>& paths) {
+    std::optional<CImportBatch> batch = ReadFiles(paths);
     if (!batch)
         return;
     if (batch->persons.empty()) {
@@ -137,17 +191,24 @@ void CQorView::OnFileImport() {
         return;
     }
     UpdateData(true);
-    const contactimport::AddResult added = contactimport::Add(*batch, *m_pDocument);
+    const QString leftOut = contactimport::LeftOutWarning(*batch);
+    const contactimport::AddResult added = AddWhole(*batch, *m_pDocument);
+    contactimport::KeepCards(*batch, m_cards);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();
-    AfxMessageBox(MessageText(contactimport::Summary(*batch, added)));
+    const QString summary = contactimport::Summary(*batch, added);
+    if (leftOut.isEmpty())
+        AfxMessageBox(MessageText(summary));
+    else
+        AfxMessageBox(MessageText(leftOut + QStringLiteral("\n\n") + summary),
+                      MB_OK | MB_ICONWARNING);
     ShowKeptCards();
 }
 
 void CQorView::ShowKeptCards() {
-    if (!m_cards.HasStore())
-        return;
     const int count = m_cards.PersonsWithCards();
+    if (count == 0 && !m_cards.HasStore())
+        return;
     const CString text = count == 1 ? CString("1 person carries a kept card.")
                                     : std::to_string(count) + " persons carry kept cards.";
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
@@ -172,11 +233,19 @@ void CQorView::OnFileExport() {
         AfxMessageBox("Cannot write " + Quoted(path) + ": " + e.what() + ".");
         return;
     }
+    CString leftOut;
     if (result->leftOut > 0)
+        leftOut += "; " + std::to_string(result->leftOut) +
+                   (result->leftOut == 1 ? " person" : " persons") + " with an empty name left out";
+    if (result->overlong > 0)
+        leftOut += "; " + std::to_string(result->overlong) +
+                   (result->overlong == 1 ? " person" : " persons") + " with a value longer than " +
+                   MessageText(valuelimits::MaxValueText()) +
+                   " left out, as no import could read them back";
+    if (!leftOut.empty())
         AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +
-                      "; " + std::to_string(result->leftOut) +
-                      (result->leftOut == 1 ? " person" : " persons") +
-                      " with an empty name left out.");
+                          leftOut + ".",
+                      result->overlong > 0 ? MB_OK | MB_ICONWARNING : MB_OK);
     if (const std::string problem = m_cards.AfterExport(*m_pDocument, m_pDocument->GetPathName());
         !problem.empty())
         AfxMessageBox(FromSystemText(problem));

@@ -1,5 +1,7 @@
 #include "Collation.h"
 
+#include "AsciiCase.h"
+
 #include <array>
 
 namespace collation {
@@ -7,8 +9,8 @@ namespace {
 
 // Folds one Windows-1252 byte to lower case.
 constexpr unsigned char Lower(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
+    if (c < 0x80)
+        return static_cast<unsigned char>(AsciiLower(static_cast<char>(c)));
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
         return static_cast<unsigned char>(c + 32);
     switch (c) {

@@ -1,6 +1,9 @@
 #include "Document.h"
 
+#include "DocumentLock.h"
 #include "SafeFile.h"
+
+#include <sys/stat.h>
 
 void CDocument::SetPathName(const std::string& path) {
     m_strPathName = path;
@@ -13,6 +16,8 @@ bool CDocument::OnNewDocument() {
     SetModifiedFlag(false);
     m_strPathName.clear();
     m_strTitle.clear();
+    m_stampedPath.clear();
+    m_stamp.reset();
     return true;
 }
 
@@ -25,6 +30,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
         DeleteContents();
         TakeContents(*fresh);
         SetModifiedFlag(false);
+        RememberFile(path);
         return true;
     } catch (const std::bad_alloc&) {
         m_strLastError = "Cannot open \"" + path + "\": not enough memory.";
@@ -36,12 +42,14 @@ bool CDocument::OnOpenDocument(const std::string& path) {
 
 bool CDocument::OnSaveDocument(const std::string& path) {
     try {
+        const CDocumentLock lock(path);
         CSafeFileWriter file(path);
         CArchive ar(file);
         Serialize(ar);
         ar.Flush();
         file.Commit();
         SetModifiedFlag(false);
+        RememberFile(path);
         return true;
     } catch (const std::bad_alloc&) {
         m_strLastError = "Cannot save \"" + path + "\": not enough memory.";
@@ -67,4 +75,24 @@ bool CDocument::SaveDocumentAs(const std::string& path) {
         return false;
     SetPathName(path);
     return true;
+}
+
+std::optional<CDocument::FileStamp> CDocument::StampOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+void CDocument::RememberFile(const std::string& path) {
+    m_stampedPath = path;
+    m_stamp = StampOf(path);
+}
+
+bool CDocument::ChangedOnDisk(const std::string& path) const {
+    if (path != m_stampedPath || !m_stamp)
+        return false;
+    const std::optional<FileStamp> now = StampOf(path);
+    return now && *now != *m_stamp;
 }

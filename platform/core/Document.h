@@ -1,12 +1,14 @@
 #pragma once
 // The document base: title, path, modified flag, and the open and save steps.
 // Open loads into a fresh document and takes its contents only on success;
-// save goes through CSafeFileWriter. A failure leaves a message naming the
-// file and the reason in LastError().
+// save goes through CSafeFileWriter, holding the file's CDocumentLock. A
+// failure leaves a message naming the file and the reason in LastError().
 #include "Archive.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 class CDocument {
 public:
@@ -38,14 +40,32 @@ public:
 
     const std::string& LastError() const { return m_strLastError; }
 
+    // Whether the file at path is the one this document last opened or saved
+    // there, but changed since by something else (its size, time or inode).
+    // A path this document never opened or saved, or a missing file, is not.
+    bool ChangedOnDisk(const std::string& path) const;
+
 protected:
     virtual std::unique_ptr<CDocument> CreateEmpty() const = 0;
     // Moves the contents of from, a document of the same class, into this one.
     virtual void TakeContents(CDocument& from) = 0;
 
 private:
+    // What identifies one version of a file on disk.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> StampOf(const std::string& path);
+    void RememberFile(const std::string& path);
+
     std::string m_strTitle;
     std::string m_strPathName;
     std::string m_strLastError;
     bool m_bModified = false;
+    std::string m_stampedPath;
+    std::optional<FileStamp> m_stamp;
 };

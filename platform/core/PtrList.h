@@ -50,6 +50,14 @@ public:
             m->index.erase(*pos);
         m->items.erase(pos);
     }
+    // Takes the last item out; allocates nothing. The list must not be empty.
+    T* RemoveTail() {
+        T* item = m->items.back();
+        if (m->indexed)
+            m->index.erase(item);
+        m->items.pop_back();
+        return item;
+    }
     void RemoveAll() { m = std::make_unique<Storage>(); }
     void Swap(CPtrList& other) { m.swap(other.m); }
     std::size_t GetCount() const { return m->items.size(); }

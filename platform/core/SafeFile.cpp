@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,10 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 constexpr int kNameAttempts = 100;
+constexpr char kTemporaryPrefix[] = ".zandrel-";
+constexpr std::size_t kTemporaryLetters = 8;
+// A temporary file this old is no save in progress: one that was killed.
+constexpr time_t kStaleAfterSeconds = 60 * 60;
 
 [[noreturn]] void Fail(int error) {
     throw CFileException(SystemErrorText(error));
@@ -64,21 +71,58 @@ std::string RealPath(const std::string& path) {
     return resolved.get();
 }
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // A short name, so that it fits beside any target name.
 std::string TemporaryName() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".zandrel-";
-    for (int i = 0; i < 8; ++i)
+    std::string name = kTemporaryPrefix;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
         name += kLetters[pick(random)];
     return name;
 }
 
-// A file that exists and that the user may not write, or that grants
-// nobody write permission, is read-only: it is never replaced.
-bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
-    return access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+bool IsTemporaryName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) ||
+        name.size() != sizeof kTemporaryPrefix - 1 + kTemporaryLetters)
+        return false;
+    name.remove_prefix(sizeof kTemporaryPrefix - 1);
+    return name.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+// Removes what saves killed before their rename left in the folder: the
+// temporary names this user's saves give, untouched for an hour.
+void RemoveStaleTemporaries(int folder) {
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    struct CloseFolder {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> dir(fdopendir(listed));
+    if (!dir) {
+        close(listed);
+        return;
+    }
+    const time_t staleBefore = time(nullptr) - kStaleAfterSeconds;
+    while (const dirent* entry = readdir(dir.get())) {
+        struct stat st {};
+        if (!IsTemporaryName(entry->d_name) ||
+            fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < staleBefore)
+            unlinkat(folder, entry->d_name, 0);
+    }
+}
+
+// A file that exists and that the user may not write, that grants nobody
+// write permission or that is on a read-only file system is never replaced:
+// why not, as an error number, or 0.
+int WhyReadOnly(const std::string& path, const struct stat& st) {
+    if (access(path.c_str(), W_OK) != 0)
+        return errno == EROFS ? EROFS : EACCES;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
 }
 
 // The temporary name of the file a writer has in progress, for the signal
@@ -110,6 +154,11 @@ void RemovePendingAndEnd(int signal) {
 }
 
 } // namespace
+
+std::string ResolvedTarget(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? RealPath(path) : ResolveLinks(path);
+}
 
 std::string SystemErrorText(int error) {
     char buffer[256];
@@ -160,7 +209,35 @@ std::string ReadWholeFile(const std::string& path) {
             break;
         have += static_cast<std::size_t>(got);
     }
+    // Read on to the end: a file may hold more than its size says (those of
+    // /proc say 0).
+    const bool ended = have < bytes.size();
+    const std::size_t sized = bytes.size();
     bytes.resize(have);
+    if (!ended) {
+        char more[4096];
+        for (;;) {
+            const ssize_t got = read(fd.Get(), more, sizeof more);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+            }
+            if (got == 0)
+                break;
+            bytes.append(more, static_cast<std::size_t>(got));
+        }
+    }
+    // What was read of a file that shrank, grew or was rewritten meanwhile is
+    // neither its old nor its new contents. A file whose size says nothing
+    // (0, as in /proc) is taken as read.
+    struct stat after {};
+    if (fstat(fd.Get(), &after) != 0)
+        Fail(errno);
+    if (sized != 0 &&
+        (bytes.size() != sized || after.st_size != st.st_size ||
+         after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
+        throw CFileException("the file changed while it was read");
     return bytes;
 }
 
@@ -172,8 +249,8 @@ CSafeFileWriter::CSafeFileWriter(const std::string& path) {
     if (exists && !S_ISREG(old.st_mode))
         FailNotRegular(old);
     const std::string target = exists ? RealPath(path) : ResolveLinks(path);
-    if (exists && IsReadOnlyFile(target, old))
-        Fail(EACCES);
+    if (const int readOnly = exists ? WhyReadOnly(target, old) : 0; readOnly != 0)
+        Fail(readOnly);
     m_targetName = NameOf(target);
 
     m_folder = CFileDescriptor(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -276,6 +353,7 @@ void CSafeFileWriter::Commit() {
     // Some file systems cannot sync a folder; the rename has happened.
     if (fsync(m_folder.Get()) != 0 && errno != EINVAL && errno != EROFS)
         Fail(errno);
+    RemoveStaleTemporaries(m_folder.Get());
 }
 
 void WriteFileSafely(const std::string& path, const std::string& bytes) {

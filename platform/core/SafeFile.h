@@ -22,13 +22,18 @@ std::string SystemErrorText(int error);
 // other failure, instead of ending the process. Programs call it at start.
 void IgnoreFileSizeSignal();
 
+// The file a save to path replaces or creates: symbolic links followed, a
+// dangling one to where it points.
+std::string ResolvedTarget(const std::string& path);
+
 // On SIGINT and SIGTERM, removes the temporary file a writer has named in the
 // target's folder (where the file system has no unnamed files), then ends
 // the process as the signal would. Commands call it at start.
 void RemoveTemporaryFileOnSignals();
 
-// Reads a whole regular file, at most the size it has when opened; anything
-// else (a folder, a FIFO, a device) is refused without waiting for it.
+// Reads a whole regular file; anything else (a folder, a FIFO, a device) is
+// refused without waiting for it. A file whose size or time changes while
+// it is read is refused: "the file changed while it was read".
 std::string ReadWholeFile(const std::string& path);
 
 class CSafeFileWriter : public COutputSink {

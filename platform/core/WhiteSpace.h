@@ -19,6 +19,23 @@ inline bool IsWhiteSpace(char c) {
     return kIsWhiteSpace[static_cast<unsigned char>(c)];
 }
 
+// Whether a Windows-1252 byte's character is white space to Unicode text
+// (QChar::isSpace): one of kWhiteSpace, or the no-break space.
+inline bool IsUnicodeSpace(char c) {
+    return IsWhiteSpace(c) || c == '\xA0';
+}
+
+// The Windows-1252 text without such white space at either end.
+inline std::string_view TrimmedOfUnicodeSpace(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsUnicodeSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsUnicodeSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 // Removes the white space at the front of text; text without any is not
 // written to, nor searched.
 inline void TrimLeadingWhiteSpace(CString& text) {
@@ -41,4 +58,13 @@ inline void TrimWhiteSpace(CString& text) {
 // Whether text is empty or white space only.
 inline bool IsWhiteSpaceOnly(const CString& text) {
     return text.find_first_not_of(kWhiteSpace) == CString::npos;
+}
+
+// The text without blanks and tabs at either end; other white space, such as
+// a line break or a no-break space, is part of it.
+inline std::string_view TrimmedOfBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }

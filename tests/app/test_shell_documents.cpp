@@ -3,6 +3,7 @@
 // ends, failures reported, the recent-file list and dropped files.
 #include "AboutDlg.h"
 #include "Dialog.h"
+#include "DocumentLock.h"
 #include "MainFrame.h"
 #include "QorView.h"
 #include "RecentFileList.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -269,6 +271,42 @@ private slots:
         QCOMPARE(texts, std::vector<CString>{"Save changes to a.pnx?"});
     }
 
+    void handedOverPathsThatFailAreReportedTogether_data() {
+        QTest::addColumn<int>("bogus");
+        QTest::addColumn<bool>("oneGood");
+        QTest::newRow("one") << 1 << false;
+        QTest::newRow("thirty") << 30 << false;
+        QTest::newRow("two and a good one") << 2 << true;
+    }
+    void handedOverPathsThatFailAreReportedTogether() {
+        QFETCH(int, bogus);
+        QFETCH(bool, oneGood);
+        const CString b = m_env->File("b.pnx");
+        QStringList reasons;
+        for (int i = 0; i < bogus; ++i) {
+            const CString path = m_env->File("missing-" + QString::number(i) + ".pnx");
+            reasons << ShellTestEnv::OpenError(path);
+            Template().OnShellOpen(path);
+            if (oneGood && i == 0)
+                Template().OnShellOpen(b);
+        }
+        QTRY_VERIFY(!m_env->PromptTexts().isEmpty());
+        QTest::qWait(600);
+        const QStringList texts = m_env->PromptTexts();
+        QCOMPARE(texts.size(), 1);
+        if (bogus == 1) {
+            QCOMPARE(texts.front(), reasons.front());
+        } else {
+            QStringList lines = reasons.mid(0, 10);
+            if (bogus > 10)
+                lines << QString("and %1 more.").arg(bogus - 10);
+            QCOMPARE(texts.front(),
+                     QString("%1 files handed over could not be opened:\n\n").arg(bogus) +
+                         lines.join('\n'));
+        }
+        QCOMPARE(DocPath(), oneGood ? ToQStringPath(b) : QString());
+    }
+
     void aReadOnlyFileIsNeverReplaced() {
         const CString a = m_env->File("a.pnx");
         QVERIFY(Template().OpenDocumentFile(a));
@@ -490,6 +528,174 @@ private slots:
         Action(ID_FILE_SAVE)->trigger();
         QCOMPARE(m_env->Dialogs().RunCount(), 1);
         QVERIFY(!m_env->Dialogs().LastRequest().bOpen);
+    }
+
+    void aFileChangedOnDiskIsReplacedOnlyWhenConfirmed_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replaced, overwrite it") << false << int(IDYES);
+        QTest::newRow("replaced, keep it") << false << int(IDNO);
+        QTest::newRow("rewritten in place, keep it") << true << int(IDNO);
+    }
+    void aFileChangedOnDiskIsReplacedOnlyWhenConfirmed() {
+        QFETCH(bool, inPlace);
+        QFETCH(int, answer);
+        const CString b = m_env->File("b.pnx");
+        EditedDocument(b);
+        // Another program saves the file meanwhile.
+        if (inPlace) {
+            QFile file(ToQStringPath(b));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+        } else {
+            ShellTestEnv::WriteDocument(b, {"Other"});
+        }
+        const QByteArray theirs = ReadBytes(b);
+        m_env->Prompts().setNextAnswer(answer);
+        Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList{ToQStringPath(b) +
+                             " has been changed by another program since it was opened or "
+                             "saved.\n\nDo you want to overwrite it?"});
+        if (answer == IDNO) {
+            QCOMPARE(ReadBytes(b), theirs);
+            QVERIFY(Doc().IsModified());
+            return;
+        }
+        QCOMPARE(ShellTestEnv::NamesInFile(b), QStringList({"Cy", "Dee"}));
+        QVERIFY(!Doc().IsModified());
+        // Its own save is not a change by another program.
+        m_env->Prompts().Clear();
+        Doc().SetModifiedFlag();
+        Action(ID_FILE_SAVE)->trigger();
+        QVERIFY(m_env->Prompts().Texts().empty());
+        QVERIFY(!Doc().IsModified());
+    }
+
+    void aSaveWhileAnotherProgramHoldsTheFileFails() {
+        const CString b = m_env->File("b.pnx");
+        EditedDocument(b);
+        const QByteArray before = ReadBytes(b);
+        const CDocumentLock held(b);
+        Action(ID_FILE_SAVE)->trigger();
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Cannot save \"" + ToQStringPath(b) +
+                                                   "\": it is being changed by another program."});
+        QVERIFY(Doc().IsModified());
+        QCOMPARE(ReadBytes(b), before);
+    }
+
+    void closingDuringAnImportAsksToStopItFirst_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("unmodified, stop it") << false << int(IDYES);
+        QTest::newRow("modified, stop it") << true << int(IDYES);
+        QTest::newRow("unmodified, let it run") << false << int(IDNO);
+        QTest::newRow("modified, let it run") << true << int(IDNO);
+    }
+    void closingDuringAnImportAsksToStopItFirst() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        const CString a = m_env->File("a.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        Doc().SetModifiedFlag(modified);
+        constexpr int kCards = 60000;
+        QFile cards(m_env->Path("files/many.vcf"));
+        QVERIFY(cards.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kCards; ++i)
+            cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) +
+                        "\r\nEND:VCARD\r\n");
+        cards.close();
+        Frame().show();
+        m_env->Dialogs().setNextFileName(m_env->File("many.vcf"));
+        m_env->Prompts().setNextAnswer(answer);
+        // "Save changes?": No, which closes without saving.
+        m_env->Prompts().setNextAnswer(IDNO);
+        // The window's close button, pressed while the import runs.
+        QTimer::singleShot(0, &Frame(), [this] { Frame().close(); });
+        Action(ID_FILE_IMPORT)->trigger();
+
+        const QString stop =
+            "The import is still running.\n\nDo you want to stop it and close the window?";
+        const QStringList texts = m_env->PromptTexts();
+        QVERIFY2(!texts.isEmpty(), "no question");
+        QCOMPARE(texts.front(), stop);
+        if (answer == IDNO) {
+            // The import goes on, whole, and the window stays.
+            QCOMPARE(texts.size(), 2);
+            QVERIFY2(texts[1].contains("60,000 persons"), qPrintable(texts[1]));
+            QCOMPARE(Doc().m_personList.GetCount(), 2 + kCards);
+            QVERIFY(Doc().IsModified());
+            QTest::qWait(50);
+            QVERIFY(Frame().isVisible());
+            return;
+        }
+        // Stopped: nothing was added, and only then the document's question.
+        QCOMPARE(Doc().m_personList.GetCount(), 2);
+        QTRY_VERIFY(!Frame().isVisible());
+        QCOMPARE(m_env->PromptTexts(),
+                 modified ? QStringList({stop, "Save changes to a.pnx?"}) : QStringList{stop});
+        QCOMPARE(ShellTestEnv::NamesInFile(a), QStringList({"Ann", "Bob"}));
+    }
+
+    void closingDuringAnExportAsksToStopItFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stop it") << int(IDYES);
+        QTest::newRow("let it run") << int(IDNO);
+    }
+    void closingDuringAnExportAsksToStopItFirst() {
+        QFETCH(int, answer);
+        QVERIFY(Template().OpenDocumentFile(m_env->File("a.pnx")));
+        Frame().show();
+        const CString out = m_env->File("out.vcf");
+        m_env->Dialogs().setNextFileName(out);
+        m_env->Prompts().setNextAnswer(answer);
+        QTimer::singleShot(0, &Frame(), [this] { Frame().close(); });
+        Action(ID_FILE_EXPORT)->trigger();
+        QCOMPARE(m_env->PromptTexts(),
+                 QStringList{"The export is still running.\n\nDo you want to stop it and close "
+                             "the window?"});
+        if (answer == IDNO) {
+            QVERIFY(ReadBytes(out).startsWith("BEGIN:VCARD"));
+            QTest::qWait(50);
+            QVERIFY(Frame().isVisible());
+            return;
+        }
+        QTRY_VERIFY(!Frame().isVisible());
+        QVERIFY(!QFile::exists(ToQStringPath(out)));
+        QCOMPARE(QDir(m_env->Path("files")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void anImportShortOfMemoryKeepsTheDocument() {
+        // Little room: with more, Qt's own painting threads wait forever
+        // for a thread that could not start.
+        constexpr int headroomMb = 24;
+        const CString a = m_env->File("a.pnx");
+        QVERIFY(Template().OpenDocumentFile(a));
+        QFile cards(m_env->Path("files/big.vcf"));
+        QVERIFY(cards.open(QIODevice::WriteOnly));
+        const QByteArray note(240, 'n');
+        for (int i = 0; i < 65000; ++i)
+            cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) +
+                        "\r\nNOTE:" + note + "\r\nEND:VCARD\r\n");
+        cards.close();
+        m_env->Dialogs().setNextFileName(m_env->File("big.vcf"));
+        // The address space this process has now, and a little more.
+        QFile statm("/proc/self/statm");
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t used = statm.readAll().split(' ').front().toULongLong() *
+                            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit capped = old;
+        capped.rlim_cur = used + static_cast<rlim_t>(headroomMb) * 1024 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        Action(ID_FILE_IMPORT)->trigger();
+        QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+        QCOMPARE(m_env->PromptTexts(), QStringList{"Not enough memory to import \"" +
+                                                   ToQStringPath(m_env->File("big.vcf")) +
+                                                   "\".\n\nThe document is unchanged."});
+        QCOMPARE(ShellTestEnv::Names(Doc()), QStringList({"Ann", "Bob"}));
+        QVERIFY(Doc().IsModified() == false);
     }
 
     void recentFilesAreFourMostRecentFirstAndSurviveARestart() {

@@ -1,6 +1,7 @@
 // pnx: dump, build and check from the command line.
 #include "QorDoc.h"
 #include "SafeFile.h"
+#include "Sha256.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -352,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "cannot write to standard output"},
         ExitCase{"mergeOverAFifo",
-                 {"merge", "@/good.pnx", "-o", "@/fifo"},
+                 {"merge", "@/good.pnx", "-o", "@/fifo", "--all"},
                  "@/out",
                  1,
                  "cannot write \"@/fifo\": Not a regular file"},
@@ -367,61 +368,102 @@ INSTANTIATE_TEST_SUITE_P(
 // The same people twice, spelt differently, and two that only look alike.
 const char* const kTwiceJson = R"({"groups": ["Work", "Chess"], "persons": [
   {"name": "Ann Smith", "city": "Rome", "phone": "555 010 0100", "groups": ["Work"]},
-  {"name": "Bob Jones", "city": "Oslo", "notes": "tall"},
+  {"name": "Bob Jones", "city": "Oslo", "zip": "0150", "notes": "tall"},
   {"name": "Cy Young", "city": "Rome"},
   {"name": "Smith, Ann", "address": "1 Via Roma", "notes": "likes tea"},
-  {"name": "Bob Jnes", "city": "oslo", "notes": "tall\r\nplays chess", "groups": ["Chess"]},
+  {"name": "Bob Jonnes", "city": "oslo", "zip": "0150", "notes": "tall\r\nplays chess",
+   "groups": ["Chess"]},
   {"name": "", "phone": "+1 (555) 010-0100"},
   {"name": "Cy Yang", "city": "Paris"}
 ]})";
 
-TEST_F(Pnx, DuplicatesListsClustersAsJsonAndText) {
+TEST_F(Pnx, DuplicatesListsPairsWithTheirReasonsAndTheDigest) {
     Write("twice.json", kTwiceJson);
     ASSERT_EQ(RunPnx("build -o " + File("twice.pnx") + " " + File("twice.json")).code, 0) << Err();
-    const Result json = RunPnx("duplicates --json " + File("twice.pnx"));
+    const Result json = RunPnx("duplicates --json --region us " + File("twice.pnx"));
     ASSERT_EQ(json.code, 0) << Err();
-    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({"clusters": [
-        {"persons": [0, 3, 5], "reasons": ["name", "phone"]},
-        {"persons": [1, 4], "reasons": ["similar name"]}]})"));
-    const Result text = RunPnx("duplicates " + File("twice.pnx"));
-    EXPECT_EQ(text.out, "cluster 1 (name, phone):\n  0  Ann Smith\n  3  Smith, Ann\n  5  \n"
-                        "cluster 2 (similar name):\n  1  Bob Jones\n  4  Bob Jnes\n");
+    auto expected = nlohmann::json::parse(R"({"region": "US", "clusters": [
+        {"persons": [0, 3, 5], "pairs": [{"persons": [0, 3], "reasons": ["same name"]},
+                                         {"persons": [0, 5], "reasons": ["same phone"]}]},
+        {"persons": [1, 4],
+         "pairs": [{"persons": [1, 4], "reasons": ["similar name", "same ZIP", "same city"]}]}]})");
+    expected["digest"] = CSha256::HexOf(ReadWholeFile(File("twice.pnx")));
+    EXPECT_EQ(nlohmann::json::parse(json.out), expected);
+    const Result text = RunPnx("duplicates --region US " + File("twice.pnx"));
+    EXPECT_EQ(text.out, "cluster 1:\n  0  Ann Smith\n  3  Smith, Ann\n  5  \n"
+                        "    0 and 3: same name\n    0 and 5: same phone\n"
+                        "cluster 2:\n  1  Bob Jones\n  4  Bob Jonnes\n"
+                        "    1 and 4: similar name, same ZIP, same city\n");
+    // In region GB the number without a country code is another one.
+    EXPECT_EQ(nlohmann::json::parse(RunPnx("duplicates --json --region GB " + File("twice.pnx"))
+                                        .out)["clusters"][0]["persons"],
+              nlohmann::json::parse("[0, 3]"));
+    EXPECT_EQ(RunPnx("duplicates --region XX " + File("twice.pnx")).code, 2);
+    // Without --region, the program's Phone region.
+    std::filesystem::create_directories(File("config"));
+    Write("config/Zandrel.ini", "[Duplicates]\nPhoneRegion=GB\n");
+    setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+    const Result saved = RunPnx("duplicates --json " + File("twice.pnx"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(nlohmann::json::parse(saved.out)["region"], "GB");
 }
 
-TEST_F(Pnx, MergeKeepsTheChosenClustersWithTheDefaultValues) {
+TEST_F(Pnx, MergeTakesOnlyWhatIsNamedAndKeepsEveryValue) {
     Write("twice.json", kTwiceJson);
     ASSERT_EQ(RunPnx("build -o " + File("twice.pnx") + " " + File("twice.json")).code, 0) << Err();
-    const Result one =
-        RunPnx("merge " + File("twice.pnx") + " -o " + File("one.pnx") + " --cluster 2");
+    const std::string twice = File("twice.pnx");
+    // Nothing named: the clusters are listed and nothing is written.
+    const Result none = RunPnx("merge " + twice + " -o " + File("x.pnx"));
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.out.find("cluster 2:"), std::string::npos);
+    EXPECT_NE(Err().find("--cluster N"), std::string::npos);
+
+    const Result one = RunPnx("merge " + twice + " -o " + File("one.pnx") + " --cluster 2");
     ASSERT_EQ(one.code, 0) << Err();
-    EXPECT_EQ(one.out, "1 cluster merged, 1 person removed, 6 left\n");
+    EXPECT_EQ(one.out, "1 merge, 1 person removed, 6 left\n");
     CQorDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(File("one.pnx"))) << doc.LastError();
     std::vector<const CPerson*> persons(doc.m_personList.begin(), doc.m_personList.end());
     ASSERT_EQ(persons.size(), 6u);
-    EXPECT_EQ(persons[1]->m_strName, "Bob Jones");
+    EXPECT_EQ(persons[1]->m_strName, "Bob Jonnes");
     EXPECT_EQ(persons[1]->m_strCity, "Oslo");
-    EXPECT_EQ(persons[1]->m_strNotes, "tall\r\nplays chess");
+    EXPECT_EQ(persons[1]->m_strNotes, "tall\r\nplays chess\r\nAlso: Name: Bob Jones\r\n"
+                                      "Also: Address: oslo, 0150");
     EXPECT_EQ(persons[1]->m_groups, CStringList{"Chess"});
-    EXPECT_EQ(persons[3]->m_strName, "Smith, Ann");
 
-    ASSERT_EQ(RunPnx("merge " + File("twice.pnx") + " -o " + File("all.pnx")).code, 0) << Err();
+    // A dry run shows the merged person and writes nothing.
+    const Result dry = RunPnx("merge " + twice + " --dry-run --persons 3,0");
+    ASSERT_EQ(dry.code, 0) << Err();
+    EXPECT_EQ(dry.out, "merged from 2 persons:\n  Name: Smith, Ann\n  Address: 1 Via Roma\n"
+                       "  Phone: 555 010 0100\n  Notes: likes tea\n    Also: Name: Ann Smith\n"
+                       "    Also: Address: Rome\n  Groups: Work\n"
+                       "1 merge would remove 1 person, 6 left\n");
+
+    // In place only with the listing's digest, and only while it is the same.
+    const std::string digest = CSha256::HexOf(ReadWholeFile(twice));
+    EXPECT_EQ(RunPnx("merge " + twice + " -o " + twice + " --persons 1,4").code, 2);
+    ASSERT_EQ(RunPnx("merge " + twice + " -o " + twice + " --persons 1,4 --digest " + digest).code,
+              0)
+        << Err();
+    const Result again =
+        RunPnx("merge " + twice + " -o " + twice + " --persons 0,3 --digest " + digest);
+    EXPECT_EQ(again.code, 2);
+    EXPECT_NE(Err().find("has changed since it was listed"), std::string::npos);
+
+    ASSERT_EQ(RunPnx("merge " + File("one.pnx") + " -o " + File("all.pnx") + " --all").code, 0)
+        << Err();
     ASSERT_TRUE(doc.OnOpenDocument(File("all.pnx"))) << doc.LastError();
-    persons.assign(doc.m_personList.begin(), doc.m_personList.end());
-    ASSERT_EQ(persons.size(), 4u);
-    EXPECT_EQ(persons[0]->m_strName, "Smith, Ann");
-    EXPECT_EQ(persons[0]->m_strAddress, "1 Via Roma");
-    EXPECT_EQ(persons[0]->m_strCity, "Rome");
-    EXPECT_EQ(persons[0]->m_strPhone, "+1 (555) 010-0100");
-    EXPECT_EQ(persons[0]->m_strNotes, "likes tea");
-    EXPECT_EQ(persons[0]->m_groups, CStringList{"Work"});
-    EXPECT_EQ(doc.m_groupList, (CStringList{"Work", "Chess"}));
+    EXPECT_EQ(doc.m_personList.GetCount(), 4u);
 
     for (const std::string& args :
-         {"merge " + File("twice.pnx"),
-          "merge " + File("twice.pnx") + " -o " + File("x.pnx") + " --cluster 3",
-          "merge " + File("twice.pnx") + " -o " + File("x.pnx") + " --cluster 0",
-          std::string("duplicates"), "duplicates --csv " + File("twice.pnx")})
+         {"merge " + twice, "merge " + twice + " -o " + File("x.pnx") + " --cluster 3",
+          "merge " + twice + " -o " + File("x.pnx") + " --cluster 0",
+          "merge " + twice + " -o " + File("x.pnx") + " --persons 1",
+          "merge " + twice + " -o " + File("x.pnx") + " --persons 1,99",
+          "merge " + twice + " -o " + File("x.pnx") + " --persons 1,x",
+          "merge " + twice + " -o " + File("x.pnx") + " --persons 1,2 --persons 2,3",
+          "merge " + twice + " -o " + File("x.pnx") + " --all --cluster 1",
+          std::string("duplicates"), "duplicates --csv " + twice})
         EXPECT_EQ(RunPnx(args).code, 2) << args;
     EXPECT_FALSE(std::filesystem::exists(File("x.pnx")));
     EXPECT_EQ(RunPnx("duplicates " + File("missing.pnx")).code, 2);

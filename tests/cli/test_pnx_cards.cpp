@@ -4,9 +4,11 @@
 #include "CardStore.h"
 #include "QorDoc.h"
 #include "SafeFile.h"
+#include "Sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -99,7 +101,7 @@ TEST_F(PnxCards, ImportIntoTheDocumentKeepsItsStoreMatching) {
     WriteFileSafely(File("new.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dee New\r\nEND:VCARD\r\n");
     const Result result = Pnx("import " + File("new.vcf") + " --into " + File("doc.pnx"));
     ASSERT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.err.find("0 persons carry kept cards"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("1 person carries a kept card"), std::string::npos) << result.err;
     const std::vector<std::string> after = ExportedUids("doc.pnx");
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(std::vector(after.begin(), after.begin() + 3), first);
@@ -107,10 +109,48 @@ TEST_F(PnxCards, ImportIntoTheDocumentKeepsItsStoreMatching) {
         EXPECT_EQ(state, CardState::Live) << uid;
 }
 
+// Cards as phones and mail programs write them: their own UID (folded), a
+// photo, X- properties, and a file in Windows-1252.
+TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
+    const std::string ann =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nUID:urn:uuid:4a1f-\r\n 77\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\nX-SOCIALPROFILE:ann\r\n"
+        "EMAIL;TYPE=WORK:ann@example.com\r\nEND:VCARD\r\n";
+    const std::string bob = "BEGIN:VCARD\nVERSION:2.1\nFN:Bob Caf\xE9\nTEL;CELL:555\nEND:VCARD\n";
+    WriteFileSafely(File("phone.vcf"), ann);
+    WriteFileSafely(File("mail.vcf"), bob);
+    const Result result =
+        Pnx("import " + File("phone.vcf") + " " + File("mail.vcf") + " -o " + File("new.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("2 persons carry kept cards"), std::string::npos) << result.err;
+
+    CCardStore store;
+    ASSERT_TRUE(store.Open(CCardStore::PathFor(File("new.pnx"))));
+    std::map<std::string, std::string> cards;
+    for (CCardEntry& entry : store.ReadEntries()) {
+        EXPECT_TRUE(entry.hasCard);
+        store.ReadCard(entry);
+        cards[entry.card] = entry.uid;
+    }
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[ann], "urn:uuid:4a1f-77");
+    const std::string bobInUtf8 =
+        "BEGIN:VCARD\nVERSION:2.1\nFN:Bob Caf\xC3\xA9\nTEL;CELL:555\nEND:VCARD\n";
+    ASSERT_TRUE(cards.contains(bobInUtf8));
+    EXPECT_TRUE(std::regex_match(
+        cards[bobInUtf8], std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                     "[0-9a-f]{12}")));
+    // The export gives each card's own UID.
+    const std::vector<std::string> uids = ExportedUids("new.pnx");
+    EXPECT_NE(std::find(uids.begin(), uids.end(), "urn:uuid:4a1f-77"), uids.end());
+}
+
 TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {
     WriteFileSafely(File("doc.pnx"), Document({"Pat Example", "Pat  Example", "Lee Other"}));
     const std::vector<std::string> first = ExportedUids("doc.pnx");
-    const Result result = Pnx("merge " + File("doc.pnx") + " -o " + File("doc.pnx"));
+    const std::string digest = CSha256::HexOf(ReadWholeFile(File("doc.pnx")));
+    const Result result = Pnx("merge " + File("doc.pnx") + " -o " + File("doc.pnx") +
+                              " --persons 0,1 --digest " + digest);
     ASSERT_EQ(result.code, 0) << result.err;
     const std::map<std::string, CardState> states = States("doc.pnx");
     EXPECT_EQ(states.at(first[0]), CardState::Live);

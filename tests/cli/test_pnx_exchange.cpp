@@ -76,6 +76,27 @@ TEST_F(PnxExchange, ExportWritesVCard3ToStandardOutputByDefault) {
               std::string::npos);
 }
 
+TEST_F(PnxExchange, ExportLeavesOutAndCountsAPersonWithAValueTooLongToImport) {
+    CQorDoc doc;
+    for (const std::size_t notes : {std::size_t(10), std::size_t(64 << 20) + 1}) {
+        auto* person = new CPerson;
+        person->m_strName = "Notes " + std::to_string(notes);
+        person->m_strNotes = std::string(notes, 'n');
+        doc.m_personList.AddTail(person);
+    }
+    CMemorySink bytes;
+    CArchive ar(bytes);
+    doc.Serialize(ar);
+    ar.Flush();
+    Write("long.pnx", bytes.Bytes());
+    const Result result = Pnx("export " + File("long.pnx") + " -o " + File("long.vcf"));
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("1 persons exported; 1 with a value longer than 64 MB left out"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadWholeFile(File("long.vcf")).find("Notes 67108865"), std::string::npos);
+}
+
 TEST_F(PnxExchange, ExportFormatsToAFile) {
     for (const auto& [format, start] :
          {std::pair<std::string, std::string>{"vcard4", "BEGIN:VCARD\r\nVERSION:4.0\r\n"},
@@ -139,6 +160,63 @@ TEST_F(PnxExchange, UnusableInputIsRefusedAndNothingIsWritten) {
         EXPECT_NE(result.err.find(message), std::string::npos) << input << ": " << result.err;
         EXPECT_FALSE(Exists("new.pnx")) << input;
     }
+}
+
+TEST_F(PnxExchange, ManyEntriesLeftOutWriteNothingUnlessKeepGoing) {
+    std::string cards;
+    for (int i = 0; i < 12; ++i)
+        cards += "BEGIN:VCARD\r\nFN:Person " + std::to_string(i) + "\r\nEND:VCARD\r\n";
+    // One left out of 13 entries, then 11 of 1,011.
+    Write("one.vcf", cards + "BEGIN:VCARD\r\nFN:Open\r\n");
+    std::string rows = "Name,Notes\r\n";
+    for (int i = 0; i < 1000; ++i)
+        rows += "Row " + std::to_string(i) + ",\r\n";
+    for (int i = 0; i < 11; ++i)
+        rows += ",no name\r\n";
+    Write("eleven.csv", rows);
+    const std::string before = ReadWholeFile(File("doc.pnx"));
+    for (const auto& [input, message] :
+         {std::pair<std::string, std::string>{"one.vcf", "1 of 13 entries was left out."},
+          {"eleven.csv", "11 of 1,011 entries were left out."}}) {
+        const Result refused = Pnx("import " + File(input) + " --into " + File("doc.pnx"));
+        EXPECT_EQ(refused.code, 1) << input;
+        EXPECT_NE(refused.err.find("pnx import: " + message + " Nothing was written"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(ReadWholeFile(File("doc.pnx")), before) << input;
+        EXPECT_EQ(Pnx("import " + File(input) + " -o " + File("new.pnx")).code, 1) << input;
+        EXPECT_FALSE(Exists("new.pnx")) << input;
+    }
+    const Result kept =
+        Pnx("import " + File("one.vcf") + " --into " + File("doc.pnx") + " --keep-going");
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.err.find("1 of 13 entries was left out.\n12 persons"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(Pnx("check " + File("doc.pnx")).out, "1 groups, 15 persons\n");
+    EXPECT_NE(Pnx("--help").out.find("--keep-going"), std::string::npos);
+}
+
+TEST_F(PnxExchange, StrictRefusesAtTheFirstEntryLeftOutOrMended) {
+    Write("unended.vcf", "BEGIN:VCARD\r\nFN:Ok\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Open\r\n");
+    Write("quote.csv", "Name,Notes\r\nOk,\"fine\"\r\nBo,\"never closed\r\n");
+    for (const auto& [input, message] :
+         {std::pair<std::string, std::string>{"unended.vcf", "card 2: it never ends"},
+          {"quote.csv", "row 3: a quote is never closed"}}) {
+        const Result result =
+            Pnx("import " + File(input) + " -o " + File("new.pnx") + " --strict --keep-going");
+        EXPECT_EQ(result.code, 1) << input;
+        EXPECT_NE(result.err.find("\", " + message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("(--strict)"), std::string::npos) << result.err;
+        EXPECT_FALSE(Exists("new.pnx")) << input;
+    }
+}
+
+TEST_F(PnxExchange, AFileWhoseSizeSaysNothingIsReadToItsEnd) {
+    const Result result = Pnx("import /proc/self/status -o " + File("new.pnx"));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err.find("It is empty."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Its columns (Name:"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists("new.pnx"));
 }
 
 TEST_F(PnxExchange, BadArgumentsAndUnreadableInputExitWith2) {

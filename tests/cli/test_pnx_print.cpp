@@ -415,7 +415,12 @@ TEST_F(PnxPrint, printing_uses_no_temporary_folder_and_says_nothing_of_the_sessi
     EXPECT_EQ(Read(pdf).pages, 1);
 }
 
-TEST_F(PnxPrint, a_print_ended_by_a_signal_leaves_nothing_behind) {
+class PnxPrintEnded : public PnxPrint, public ::testing::WithParamInterface<bool> {};
+
+// With unnamed files nothing is ever named; without them the file named
+// beside the target is removed before the signal ends pnx.
+TEST_P(PnxPrintEnded, by_a_signal_leaves_nothing_behind) {
+    const bool unnamedFiles = GetParam();
     std::vector<CPerson> persons;
     for (int n = 0; n < 20000; ++n)
         persons.push_back(Addressee(n % 100));
@@ -429,6 +434,8 @@ TEST_F(PnxPrint, a_print_ended_by_a_signal_leaves_nothing_behind) {
         if (pid == 0) {
             setenv("TMPDIR", tmp.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+            if (!unnamedFiles)
+                setenv("LD_PRELOAD", NO_UNNAMED_FILES, 1);
             dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
             const std::string out = File("out.pdf");
             execl(PNX_PATH, PNX_PATH, "print", doc.c_str(), "--labels", "5160", "-o", out.c_str(),
@@ -437,10 +444,16 @@ TEST_F(PnxPrint, a_print_ended_by_a_signal_leaves_nothing_behind) {
         }
         // Ended while it draws, after the output has been opened.
         usleep(700 * 1000);
+        if (!unnamedFiles) {
+            bool named = false;
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+                named = named || entry.path().filename().string().starts_with(".zandrel-");
+            EXPECT_TRUE(named) << "the output has a name while it is written";
+        }
         kill(pid, signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status)) << signal;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_dir))
             names.insert(entry.path().filename().string());
@@ -448,5 +461,9 @@ TEST_F(PnxPrint, a_print_ended_by_a_signal_leaves_nothing_behind) {
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << signal;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, PnxPrintEnded, ::testing::Bool(), [](const auto& test) {
+    return std::string(test.param ? "with" : "without") + "_unnamed_files";
+});
 
 } // namespace

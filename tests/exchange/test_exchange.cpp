@@ -1,16 +1,20 @@
 // Import and export of contacts: hand-made files of other programs, round
 // trips through every format, folding, UIDs, groups and bad input.
 #include "Archive.h"
+#include "CodePageFit.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "Cp1252.h"
 #include "CsvContacts.h"
+#include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
 #include "PieceThreads.h"
-#include "PlainPersonCard.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
 #include "VCardReader.h"
+#include "ValueLimits.h"
+#include "WhiteSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,8 @@
 #include <QtTest>
 
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -169,6 +175,7 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
         QCOMPARE(got.transliterated[i].entry, expected.transliterated[i].entry);
         QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
     }
+    QCOMPARE(got.notStored.size(), expected.notStored.size());
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -199,14 +206,36 @@ private slots:
     void cancelledProgressGivesNothing();
     void importGivesTheRecordedDocumentByteForByte_data();
     void importGivesTheRecordedDocumentByteForByte();
-    void plainEntriesGiveThePersonsOfTheirText_data();
-    void plainEntriesGiveThePersonsOfTheirText();
+    void eachEntryReadAloneGivesItsPerson_data();
+    void eachEntryReadAloneGivesItsPerson();
+    void cardsHandOutTheirPropertiesWithTheirLines();
+    void documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText_data();
+    void utf8ValuesFollowTheRulesOfTheirUnicodeText();
     void readingInPiecesGivesWhatReadingWholeGives_data();
     void readingInPiecesGivesWhatReadingWholeGives();
     void piecesReportProgressOnTheCallingThreadAndCancelToNothing();
     void aPieceThatThrowsStopsTheOthersAndThrowsToTheCaller();
     void plainAsciiEndsAtTheFirstOtherByteWhereverItIs();
     void ownCsvKeepsAGroupNamedLikeGooglesAllContacts();
+    void aDamagedEntryLeavesTheNextOnesWhole_data();
+    void aDamagedEntryLeavesTheNextOnesWhole();
+    void leavingOutManyEntriesIsAWarning_data();
+    void leavingOutManyEntriesIsAWarning();
+    void manyCategoriesOfACardAreEachKeptOnce_data();
+    void manyCategoriesOfACardAreEachKeptOnce();
+    void readingStopsPastTheMostADocumentHolds_data();
+    void readingStopsPastTheMostADocumentHolds();
+    void aCappedAddressSpaceReadsInFewerPieces();
+    void theLongestValueExportedImportsBack_data();
+    void theLongestValueExportedImportsBack();
+    void aLongerValueIsLeftOutOfTheExportAndCounted();
+    void groupNamesTrimmedAreCountedInTheSummary_data();
+    void groupNamesTrimmedAreCountedInTheSummary();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
+    void textTheCodePageLacksIsComposedThenFittedAndCounted();
+    void theKindOfFileIsToldByItsContent_data();
+    void theKindOfFileIsToldByItsContent();
 };
 
 void TestExchange::importedFieldsOfEachKindOfFile_data() {
@@ -532,112 +561,155 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
              QString::fromUtf8(Recorded(file + QStringLiteral(".summary"))));
 }
 
-void TestExchange::plainEntriesGiveThePersonsOfTheirText_data() {
+void TestExchange::eachEntryReadAloneGivesItsPerson_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("plain"); // the entries read straight into the person's bytes
     auto card = [](const char* lines) {
         return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + lines + "END:VCARD\r\n";
     };
     const QByteArray own = "Name,Address,City,State,ZIP,Country,Phone,Notes,Groups\r\n";
     QTest::newRow("escapes") << card("FN:A\\, B\\; C\\\\ D\\nE\\x F\\\r\n"
                                      "NOTE:one\\Ntwo\\;\\:\\\\\r\nNOTE:\r\nNOTE:three\\\r\n")
-                             << 1 << 1;
+                             << 1;
     QTest::newRow("empty and blank components")
         << card("N:;;;;\r\nN:Lamb;;Ada;\\;;Jr;extra\r\nADR:;;;;;;\r\nADR:;;  ;Town;;;\r\n"
                 "ADR:x\\;y;ext;\\n;;;;\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("fold inside UTF-8, no-break spaces")
         << card("FN:\xC2\xA0\r\nN:Zo\xC3\r\n \xAB;\xC2\xA0Qu\r\n\tinn \r\n"
                 "CATEGORIES:\xC2\xA0\xC3\xA9t\xC3\xA9,\xC3\x89T\xC3\x89,\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("Windows-1252 beyond Latin-1, held C1")
         << card("FN:\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x99 "
                 "\xC5\x93\r\nNOTE:\xC2\x81\xC2\x8D\xC2\x9D\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("types, preferences, tel:")
         << card("TEL;TYPE=WORK,voice;TYPE=\"cell,Work\":tel:+1 555\r\nTEL;HOME;PREF:555\\n 556\r\n"
                 "TEL;type=a  b\t c:1\r\nTEL:tel:\r\nTEL: \\n \r\nADR;TYPE=home:;;1 Main;A;;;\r\n"
                 "ADR;PREF=1:;;2 Side;B;;;\r\nADR;TYPE=pref:;;3 Far\\n Away;C;;;\r\nFN:P\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("labelled values")
         << card("EMAIL: a@b \r\nEMAIL:\r\nORG:Acme;;Research;\r\nORG:;\r\nTITLE: Boss \r\n"
                 "BDAY:1970\r\nURL:\\n\r\nNICKNAME:a,,b\\,c\r\nCATEGORIES:x, X,  y ,x\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("a name from the organization, then the e-mail")
-        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2 << 2;
-    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1 << 1;
+        << card("ORG:\\n\r\nEMAIL: x@y\r\n") + card("N:\\n;\r\nORG: Acme ;Lab\r\n") << 2;
+    QTest::newRow("no name") << card("FN:\\n\r\nNOTE:n\r\n") << 1;
     QTest::newRow("beyond the code page, controls, bad UTF-8, encodings")
         << card("FN:\xC5\x81ukasz\r\n") + card("FN:a\x01z\r\n") +
                card("FN:ok\r\nN:a;b;c;d;e;\xFF\r\n") + card("FN:\xC2\x85\r\n") +
                card("FN;CHARSET=UTF-8:x\r\n") + card("FN;ENCODING=QUOTED-PRINTABLE:x=\r\n=41\r\n")
-        << 6 << 0;
-    QTest::newRow("only binary and unknown values are plain")
+        << 6;
+    QTest::newRow("binary and unknown values passed over")
         << card("FN:x\r\nPHOTO;ENCODING=b:\xFF\xFE\r\nX-ANY:\xC5\x81\r\nNOTE;ENCODING=b:AAAA\r\n")
-        << 1 << 1;
+        << 1;
     QTest::newRow("own CSV, line breaks of every kind")
         << own + "\"A\rB\",\"1 Elm\nFlat\r\n\r2\",Town,,,,\"555\r\n\r\n556 \",\"n\r\nm\",Work ::: "
                  "work ::: * myContacts\r\n \xC2\xA0,,,,,,,,\r\n,,,,,,,, \r\nZo\xC3\xAB,,,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("own CSV in Windows-1252, with an empty name")
         << own + "Zo\xEB,\xA0,,,,,\x80,\"\xFF\",a:::b\r\n,,x,,,,,,\r\n"
-        << 2 << 2;
+        << 2;
     QTest::newRow("CSV with a control character, and beyond the code page")
         << own + "A\x01"
                  "B,,,,,,,,\r\n\xC5\x81,,,,,,,,\r\n"
-        << 2 << 1;
-    QTest::newRow("CSV columns the plain rows leave to the text")
+        << 2;
+    QTest::newRow("CSV columns of other dialects, unknown ones into the notes")
         << QByteArray("First Name,Last Name,E-mail Address,Home Street,Home City,Business Phone,"
                       "Categories,File As,Unknown\r\n"
                       "Ada,Lamb,a@b ::: c@d,,,,x;y;x,as,\r\n"
                       "Ada,Lamb,,1 Elm,,,,,\r\nAda,Lamb,,,,555,,,\r\nAda,,,,,,,,what\r\n")
-        << 4 << 1;
+        << 4;
 }
 
-// The readers take the common case, plain text, straight into the person's
-// bytes: each entry read so must give the person its text gives.
-void TestExchange::plainEntriesGiveThePersonsOfTheirText() {
+// Each card's or row's text, as the reader hands it on, read alone (a row
+// under the file's header) gives the person, or the reason to leave it out,
+// that it gives read with the rest of its file.
+void TestExchange::eachEntryReadAloneGivesItsPerson() {
     QFETCH(QByteArray, file);
     QFETCH(int, entries);
-    QFETCH(int, plain);
+    const bool isVCard = vcard::LooksLikeVCard(file);
+    const QByteArray header = isVCard ? QByteArray() : file.left(file.indexOf('\n') + 1);
     int read = 0;
-    int readPlain = 0;
-    CString room;
-    auto compare = [&](CCardRead& entry) {
+    std::string room;
+    auto compare = [&](const CCardRead& entry) {
         ++read;
         CImportBatch batch;
-        const CPerson expected = personcard::ToPerson(entry.Card(), "card", read, batch);
-        const CPlainCard* plainCard = entry.Plain();
-        if (!plainCard)
-            return;
-        ++readPlain;
-        CPerson person;
-        if (!plainpersoncard::ToPerson(*plainCard, person, room)) {
-            // The text's path says why a person without a name is left out.
-            QVERIFY(expected.m_strName.find_first_not_of(" \t") == CString::npos);
+        CPerson expected;
+        personcard::ToPerson(entry.Card(), isVCard ? "card" : "row", 1, batch, expected, room);
+        const std::optional<CImportBatch> alone =
+            contactimport::Read(header + entry.Source().toByteArray());
+        QVERIFY(alone && alone->refusal.isEmpty());
+        if (personcard::HasNoName(expected)) {
+            QVERIFY(alone->persons.empty());
+            QCOMPARE(alone->skipped.size(), 1);
             return;
         }
-        QVERIFY(batch.transliterated.empty());
+        QCOMPARE(alone->persons.size(), std::size_t(1));
+        const CPerson& person = alone->persons.front();
         for (const PersonField& field : kPersonFields)
             QCOMPARE(QByteArray::fromStdString(person.*field.member),
                      QByteArray::fromStdString(expected.*field.member));
         QCOMPARE(person.m_groups, expected.m_groups);
+        QCOMPARE(alone->transliterated.size(), batch.transliterated.size());
     };
     const auto more = [] { return !QTest::currentTestFailed(); };
-    if (vcard::LooksLikeVCard(file))
-        vcard::Read(file, [&](CCardRead& entry, qsizetype, qsizetype) {
+    if (isVCard)
+        vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     else
-        csvcontacts::Read(file, [&](CCardRead& entry, int, qsizetype, qsizetype) {
+        csvcontacts::Read(file, [&](const CCardRead& entry, int, qsizetype, qsizetype) {
             compare(entry);
             return more();
         });
     if (!more())
         return;
     QCOMPARE(read, entries);
-    QCOMPARE(readPlain, plain);
+}
+
+// A card hands out its properties as its lines hold them, folds undone, with
+// where the lines are in its text: what a later writer needs to keep the
+// lines it does not change.
+void TestExchange::cardsHandOutTheirPropertiesWithTheirLines() {
+    const QByteArray file = "X-BEFORE:outside\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                            "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n"
+                            "NOTE:folded\r\n  twice\r\n"
+                            "bad line\r\n"
+                            "AGENT:BEGIN:VCARD\r\nFN:Agent\r\nEND:VCARD\r\n"
+                            "FN;CHARSET=UTF-8:Ada\r\n"
+                            "END:VCARD\r\n";
+    QList<QByteArray> sources;
+    vcard::Read(file, [&](const CCardRead& entry, qsizetype, qsizetype) {
+        sources << entry.Source().toByteArray();
+        return true;
+    });
+    QCOMPARE(sources.size(), 1);
+    const QByteArray source = sources.front();
+    QVERIFY(source.startsWith("BEGIN:VCARD\r\n"));
+    QVERIFY(source.endsWith("END:VCARD\r\n"));
+    QStringList seen;
+    vcard::ForEachProperty(source, [&](const vcard::Property& property, qsizetype begin,
+                                       qsizetype end) {
+        QStringList parameters;
+        for (const vcard::Parameter& parameter : property.parameters)
+            parameters << QString::fromUtf8(parameter.name.toByteArray() + '=' +
+                                            parameter.value.toByteArray());
+        seen << QString::fromUtf8(property.group.toByteArray() + '|' + property.name.toByteArray() +
+                                  '|' + parameters.join(QLatin1Char('&')).toUtf8() + '|' +
+                                  property.value.toByteArray() + '|' +
+                                  source.sliced(begin, end - begin));
+        return true;
+    });
+    QCOMPARE(seen, (QStringList{
+                       "|VERSION||3.0|VERSION:3.0\r\n",
+                       "item1|TEL|TYPE=work,voice&PREF=1|555|"
+                       "item1.TEL;TYPE=\"work,voice\";PREF=1:555\r\n",
+                       "|NOTE||folded twice|NOTE:folded\r\n  twice\r\n",
+                       "|FN|CHARSET=UTF-8|Ada|FN;CHARSET=UTF-8:Ada\r\n",
+                   }));
 }
 
 void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
@@ -649,8 +721,8 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
     const QByteArray agents = "BEGIN:VCARD\r\nFN:Boss\r\n" + padding +
                               "AGENT:\r\nBEGIN:VCARD\r\nFN:A\r\n"
                               "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nEND:VCARD\r\n";
-    // A soft break joins the END:VCARD below it, and the BEGIN:VCARD after it
-    // opens a card nested in this one.
+    // A soft break right before END:VCARD ends the value there, and the
+    // cards after it can begin pieces.
     const QByteArray softBreak = "BEGIN:VCARD\r\nFN:Soft\r\n" + padding +
                                  "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n"
                                  "END:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\nEND:VCARD\r\n"
@@ -668,7 +740,7 @@ void TestExchange::readingInPiecesGivesWhatReadingWholeGives_data() {
         };
         row("cards") << ManyCards() << true;
         row("cards, nested back to back") << agents.repeated(100) + ManyCards() << false;
-        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << false;
+        row("cards, soft break before a card") << softBreak.repeated(100) + ManyCards() << true;
         row("own CSV") << ManyRows("twelve-exported.csv", ownRows) << true;
         row("own CSV, stray quote")
             << ManyRows("twelve-exported.csv", ownRows + strayQuote) << false;
@@ -779,8 +851,390 @@ void TestExchange::ownCsvKeepsAGroupNamedLikeGooglesAllContacts() {
     CQorDoc doc;
     AddPerson(doc, "Ada", "", {"* myContacts", "Work"});
     const CImportBatch batch = Import(Export(doc, contactexport::Format::Csv));
-    QCOMPARE(batch.persons, Persons(doc));
+    QVERIFY(batch.persons == Persons(doc));
+}
+
+// The writers trim and test the document's bytes for white space as the
+// Unicode text they stand for has it.
+void TestExchange::documentWhiteSpaceIsTheUnicodeWhiteSpaceOfEachByte() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<char>(byte);
+        QCOMPARE(IsUnicodeSpace(c),
+                 QChar::isSpace(cp1252::ToUnicode(static_cast<unsigned char>(byte))));
+        QCOMPARE(TrimmedOfUnicodeSpace(std::string(2, c) + "x" + std::string(1, c)).size(),
+                 IsUnicodeSpace(c) ? std::size_t(1) : std::size_t(4));
+    }
+}
+
+// A card's values are UTF-8 bytes: trimming, case, white space and the
+// conversion to the document's bytes must give what the Unicode text gives.
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText_data() {
+    QTest::addColumn<QString>("text");
+    const char16_t* const texts[] = {
+        u"",
+        u"  Ada Lamb \t",
+        u"\u00A0Zo\u00EB\u00A0",
+        u"\u3000\u2028 Kana \u1680\u2009",
+        u"\u0085x\u0085",
+        u"\uFEFFbom\uFEFF",
+        u"\uFEFF\uFEFFtwo",
+        u"\u200B zero width \u200B",
+        u"\u20AC \u2013 \u0153 \u0081\u008D",
+        u"\u0141\u00F3d\u017A",
+        u"WORK \u00C9T\u00C9 \u0130stanbul \u1E9E",
+        u"line\r\nbreaks\rof\nevery kind\r",
+        u"emoji \U0001F600 and e\u0301",
+        u" \t a \t\t b \u00A0 c \u3000 ",
+    };
+    for (const char16_t* text : texts) {
+        const QString unicode = QString::fromUtf16(text);
+        QTest::newRow(qPrintable(unicode.toUtf8().toPercentEncoding(" "))) << unicode;
+    }
+}
+
+void TestExchange::utf8ValuesFollowTheRulesOfTheirUnicodeText() {
+    QFETCH(QString, text);
+    const std::string utf8 = text.toStdString();
+    const auto bytes = [](std::string_view view) {
+        return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    QCOMPARE(bytes(utf8text::Trimmed(utf8)), text.trimmed().toUtf8());
+    QCOMPARE(utf8text::IsBlank(utf8), text.trimmed().isEmpty());
+    QCOMPARE(bytes(utf8text::Simplified(utf8)), text.simplified().toUtf8());
+    QCOMPARE(bytes(utf8text::Lower(utf8)), text.toLower().toUtf8());
+    QCOMPARE(utf8text::Utf16Length(utf8), text.size());
+    QCOMPARE(utf8text::ToUnicode(utf8), text);
+    for (const bool multiLine : {false, true}) {
+        CString fitted;
+        if (utf8text::AssignCp1252(utf8, multiLine, fitted))
+            QCOMPARE(QByteArray::fromStdString(fitted),
+                     QByteArray::fromStdString(documenttext::FromUnicode(text, multiLine)));
+        else
+            QVERIFY(!codepage::Holds(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
 #include "test_exchange.moc"
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    // The notes' first 20 characters.
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("mended");
+    QTest::newRow("soft break before END:VCARD")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ada\r\n"
+                      "NOTE;ENCODING=QUOTED-PRINTABLE:ends with soft break=\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"ends with soft break", ""} << QStringList();
+    const QString card1 =
+        QStringLiteral("card 1: it has no END:VCARD; it ends where the next card begins");
+    QTest::newRow("soft break before the next BEGIN:VCARD")
+        << QByteArray("BEGIN:VCARD\nFN:Ada\nNOTE;QUOTED-PRINTABLE:caf=C3=A9=\nbegin:vcard\n"
+                      "FN:Bo\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\n")
+        << QStringList{"Ada", "Bo", "Cy"} << QStringList{"caf\xC3\xA9", "", ""}
+        << QStringList{card1};
+    QTest::newRow("no END:VCARD before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nBEGIN:VCARD\r\nFN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Bo"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("no END:VCARD of an AGENT's card before the next card")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "BEGIN:VCARD\r\nFN:Cy\r\nEND:VCARD\r\n")
+        << QStringList{"Ada", "Cy"} << QStringList{"", ""} << QStringList{card1};
+    QTest::newRow("an AGENT's card inside")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Bo\r\n"
+                      "END:VCARD\r\nNOTE:after\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"after"} << QStringList();
+    QTest::newRow("soft break joins the lines between")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ada\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n"
+                      "two=\r\n END:VCARD\r\nEND:VCARD\r\n")
+        << QStringList{"Ada"} << QStringList{"onetwoEND:VCARD"} << QStringList();
+    const QString row3 =
+        QStringLiteral("row 3: a quote is never closed; it was read as a plain character");
+    QTest::newRow("quote open to the end of the file")
+        << QByteArray("Name,Notes\r\nAnn,one\r\nBo,\"never closed\r\nCy,three\r\n")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"one", "\"never closed", "three"}
+        << QStringList{row3};
+    QTest::newRow("doubled quote, then open to the end")
+        << QByteArray("Name,Notes\nAnn,\"a \"\"b\"\" c\"\nBo,\"say \"\"hi\nCy,three")
+        << QStringList{"Ann", "Bo", "Cy"} << QStringList{"a \"b\" c", "\"say \"\"hi", "three"}
+        << QStringList{row3};
+    QTest::newRow("quote closed only past the longest value")
+        << "Name,Notes\r\nAnn,one\r\nBo,\"open\r\nCy," +
+               QByteArray(valuelimits::kMaxValueBytes, 'x') + "\r\nDee,\"closed\"\r\n"
+        << QStringList{"Ann", "Bo", "Cy", "Dee"}
+        << QStringList{"one", "\"open", QString(20, QLatin1Char('x')), "closed"}
+        << QStringList{row3};
+}
+
+void TestExchange::aDamagedEntryLeavesTheNextOnesWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, mended);
+    const CImportBatch batch = Import(file);
+    QStringList gotNames;
+    QStringList gotNotes;
+    for (const CPerson& person : batch.persons) {
+        gotNames << QString::fromLatin1(person.m_strName.c_str());
+        gotNotes << QString::fromLatin1(person.m_strNotes.substr(0, 20));
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotNotes, notes);
+    QCOMPARE(batch.mended, mended);
+    QVERIFY(batch.skipped.isEmpty());
+    for (const QString& line : mended)
+        QVERIFY(contactimport::Summary(batch, {}).contains(
+            QStringLiteral("1 entry was read as well as it could be:\n  ") + line));
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning_data() {
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("none left out") << 5 << 0 << QString();
+    QTest::newRow("one in a hundred") << 99 << 1 << QString();
+    QTest::newRow("more than one in a hundred")
+        << 98 << 1 << QStringLiteral("1 of 99 entries was left out.");
+    QTest::newRow("ten of many") << 100000 << 10 << QString();
+    QTest::newRow("eleven of many")
+        << 100000 << 11 << QStringLiteral("11 of 100,011 entries were left out.");
+    QTest::newRow("all") << 0 << 3 << QStringLiteral("3 of 3 entries were left out.");
+}
+
+void TestExchange::leavingOutManyEntriesIsAWarning() {
+    QFETCH(int, persons);
+    QFETCH(int, leftOut);
+    QFETCH(QString, warning);
+    CImportBatch batch;
+    batch.persons.resize(static_cast<std::size_t>(persons));
+    for (int i = 0; i < leftOut; ++i)
+        batch.skipped << QStringLiteral("card %1: it has no name").arg(i + 1);
+    QCOMPARE(contactimport::LeftOutWarning(batch), warning);
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QByteArray categories;
+    QByteArray column;
+    for (int i = 0; i < 40000; ++i) {
+        categories += "Group " + QByteArray::number(i) + ",";
+        column += "Group " + QByteArray::number(i) + " ::: ";
+    }
+    // Again in another case, and with letters beyond ASCII.
+    const QByteArray again = "group 7,GROUP 39999,gr\xC3\x9C\x45N,Gr\xC3\xBC\x65n";
+    QTest::newRow("plain vCard") << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+                                        "\r\nEND:VCARD\r\n";
+    QTest::newRow("vCard with a group beyond the code page")
+        << "BEGIN:VCARD\r\nFN:Many\r\nCATEGORIES:" + categories + again +
+               ",\xCE\xA9\r\nEND:VCARD\r\n";
+    QTest::newRow("own CSV") << "Name,Groups\r\nMany," + column +
+                                    QByteArray(again).replace(",", " ::: ") + "\r\n";
+}
+
+void TestExchange::manyCategoriesOfACardAreEachKeptOnce() {
+    QFETCH(QByteArray, file);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    const CStringList& groups = batch.persons.front().m_groups;
+    const bool beyond = QByteArray(QTest::currentDataTag()).contains("beyond");
+    QCOMPARE(groups.size(), std::size_t(40000 + 1 + (beyond ? 1 : 0)));
+    QCOMPARE(groups[7], CString("Group 7"));
+    QCOMPARE(groups[39999], CString("Group 39999"));
+    QCOMPARE(groups[40000], CString("gr\xDC"
+                                    "EN"));
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::size_t>("pieces");
+    const int entries = 70000;
+    const QByteArray cards = QByteArray("BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n").repeated(entries);
+    const QByteArray rows = "Name\r\n" + QByteArray("a\r\n").repeated(entries);
+    QTest::newRow("cards") << cards << std::size_t(1);
+    QTest::newRow("cards in pieces") << cards << std::size_t(4);
+    QTest::newRow("rows") << rows << std::size_t(1);
+    QTest::newRow("rows in pieces") << rows << std::size_t(4);
+}
+
+void TestExchange::readingStopsPastTheMostADocumentHolds() {
+    QFETCH(QByteArray, file);
+    QFETCH(std::size_t, pieces);
+    contactimport::CPieceReader reader(pieces == 1 ? contactimport::Cutting{}
+                                                   : SmallPieces(pieces));
+    const CImportBatch batch = *reader.Read(file);
+    QVERIFY(batch.persons.size() > CQorDoc::kMaxPersons);
+    QVERIFY(batch.persons.size() <= pieces * (CQorDoc::kMaxPersons + 1));
+    QCOMPARE(reader.PiecesRead(), pieces);
+    QCOMPARE(contactimport::WhyNotAdded(batch, CQorDoc()),
+             QStringLiteral("A document holds at most 65,535 persons; the files imported hold "
+                            "more."));
+}
+
+void TestExchange::aCappedAddressSpaceReadsInFewerPieces() {
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (rlim_t(4) << 30))
+        QSKIP("the address space is capped below 4 GB already");
+    std::vector<std::size_t> most;
+    for (const rlim_t cap : {rlim_t(600) << 20, rlim_t(1200) << 20, RLIM_INFINITY}) {
+        rlimit capped = before;
+        capped.rlim_cur = std::min(cap, before.rlim_max);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        most.push_back(contactimport::Cutting::MostPiecesHere());
+        QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    }
+    const std::size_t machine = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    QCOMPARE(most, (std::vector<std::size_t>{1, std::min<std::size_t>(2, machine), machine}));
+}
+
+void TestExchange::theLongestValueExportedImportsBack_data() {
+    QTest::addColumn<contactexport::Format>("format");
+    QTest::addColumn<qsizetype>("bytes");
+    for (const auto& [name, format] : {std::pair{"vCard 3.0", contactexport::Format::VCard3},
+                                       {"vCard 4.0", contactexport::Format::VCard4},
+                                       {"CSV", contactexport::Format::Csv}}) {
+        QTest::addRow("%s, 5 MB", name) << format << qsizetype(5 << 20);
+        if (format != contactexport::Format::VCard4)
+            QTest::addRow("%s, the longest", name) << format << valuelimits::kMaxValueBytes;
+    }
+}
+
+// Escapes, quotes, line breaks and letters of two UTF-8 bytes all through.
+void TestExchange::theLongestValueExportedImportsBack() {
+    QFETCH(contactexport::Format, format);
+    QFETCH(qsizetype, bytes);
+    CQorDoc doc;
+    const std::string pattern = "a,b;c\\d\"e\r\n\xE9\xE8 ";
+    std::string note;
+    note.reserve(static_cast<std::size_t>(bytes));
+    while (note.size() + pattern.size() <= static_cast<std::size_t>(bytes))
+        note += pattern;
+    note.resize(static_cast<std::size_t>(bytes), 'x');
+    AddPerson(doc, "Long Note")->m_strNotes = note;
+    AddPerson(doc, "After");
+    const auto exported = contactexport::Export(doc.m_personList, format);
+    QCOMPARE(exported->exported, 2);
+    QCOMPARE(exported->overlong, 0);
+    const CImportBatch batch = Import(exported->bytes);
+    QCOMPARE(batch.skipped, QStringList());
+    QCOMPARE(batch.badLines, 0);
+    QCOMPARE(batch.persons.size(), std::size_t(2));
+    QVERIFY(batch.persons.front().m_strNotes == note);
+}
+
+void TestExchange::aLongerValueIsLeftOutOfTheExportAndCounted() {
+    for (const contactexport::Format format :
+         {contactexport::Format::VCard3, contactexport::Format::Csv}) {
+        CQorDoc doc;
+        AddPerson(doc, "Before");
+        AddPerson(doc, "Too Long")->m_strNotes =
+            std::string(static_cast<std::size_t>(valuelimits::kMaxValueBytes) + 1, 'x');
+        AddPerson(doc, "After")->m_groups = {std::string(1 << 20, 'g')};
+        const auto exported = contactexport::Export(doc.m_personList, format);
+        QCOMPARE(exported->exported, 2);
+        QCOMPARE(exported->overlong, 1);
+        QVERIFY(!exported->bytes.contains("Too Long"));
+    }
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("trimmed");
+    QTest::newRow("vCard") << QByteArray("BEGIN:VCARD\r\nFN:A\r\nCATEGORIES: Work,Chess\t,Home\r\n"
+                                         "END:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n"
+                                         "CATEGORIES:Work\r\nEND:VCARD\r\n")
+                           << 2;
+    QTest::newRow("vCard beyond the code page")
+        << QByteArray("BEGIN:VCARD\r\nFN:\xCE\xA9\r\nCATEGORIES:Work \r\nEND:VCARD\r\n") << 1;
+    QTest::newRow("none") << QByteArray("Name,Groups\r\nA,Work ::: Chess\r\n") << 0;
+}
+
+void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, trimmed);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.trimmedGroups, trimmed);
+    QCOMPARE(batch.persons.front().m_groups.front(), CString("Work"));
+    const QString summary = contactimport::Summary(batch, {});
+    if (trimmed == 0)
+        QVERIFY(!summary.contains(QLatin1String("trimmed")));
+    else
+        QVERIFY2(summary.contains(QStringLiteral("%1 group name%2 trimmed of the blanks at")
+                                      .arg(trimmed)
+                                      .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
+                 qPrintable(summary));
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("transliterated");
+    QTest::addColumn<int>("notStored");
+    const auto card = [](const char* name) {
+        return "BEGIN:VCARD\r\nFN:" + QByteArray(name) + "\r\nEND:VCARD\r\n";
+    };
+    // e and o with their accents apart, as macOS writes them.
+    QTest::newRow("decomposed accents")
+        << card("Jose\xCC\x81 Mu\xCC\x88ller") << QByteArray("Jos\xE9 M\xFCller") << 0 << 0;
+    QTest::newRow("decomposed in CSV") << QByteArray("Name\r\nRene\xCC\x81"
+                                                     "e\r\n")
+                                       << QByteArray("Ren\xE9"
+                                                     "e")
+                                       << 0 << 0;
+    QTest::newRow("emoji") << card("Ana \xF0\x9F\x98\x80") << QByteArray("Ana ?") << 0 << 1;
+    QTest::newRow("transliterated and emoji")
+        << card("\xC5\x81ukasz \xF0\x9F\x98\x80") << QByteArray("Lukasz ?") << 1 << 1;
+    QTest::newRow("transliterated") << card("\xC5\x81ukasz") << QByteArray("Lukasz") << 1 << 0;
+}
+
+void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    QFETCH(int, transliterated);
+    QFETCH(int, notStored);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(batch.persons.front().m_strName), name);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    QCOMPARE(int(batch.notStored.size()), notStored);
+    const QString summary = contactimport::Summary(batch, {});
+    QCOMPARE(summary.contains(QLatin1String("1 field has characters that could not be stored; "
+                                            "they became \"?\".")),
+             notStored > 0);
+    QCOMPARE(summary.contains(QLatin1String("transliterated")), transliterated > 0);
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("badLines");
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nFN:Zo\u00EB\r\nEND:VCARD\r\n");
+    const QString rows = QStringLiteral("Name,Notes\r\nZo\u00EB,one\r\n");
+    const auto utf16 = [](const QString& text, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding)(text));
+    };
+    QTest::newRow("vCard in UTF-16LE without BOM")
+        << utf16(card, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("vCard in UTF-16BE without BOM")
+        << utf16(card, QStringConverter::Utf16BE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("CSV in UTF-16LE without BOM")
+        << utf16(rows, QStringConverter::Utf16LE) << QStringList{"Zo\u00EB"} << 0;
+    QTest::newRow("a stray END:VCARD first")
+        << QByteArray("end:vcard\r\nBEGIN:VCARD\r\nFN:Zo\r\nEND:VCARD\r\n") << QStringList{"Zo"}
+        << 1;
+}
+
+void TestExchange::theKindOfFileIsToldByItsContent() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QFETCH(int, badLines);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.refusal, QString());
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << QString::fromLatin1(person.m_strName.c_str());
+    QCOMPARE(got, names);
+    QCOMPARE(batch.badLines, badLines);
+}

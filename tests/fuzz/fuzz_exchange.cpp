@@ -1,12 +1,15 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
-// persons that every export format writes and reads back equal; each card or
-// row read as plain text gives the person its Unicode text gives; read in
-// small pieces on threads of their own they give what they give read whole.
+// persons that every export format writes and reads back equal; each card's
+// text read alone gives the person it gives read with its file, and hands
+// out its properties in order, inside it; read in small pieces on threads of
+// their own they give what they give read whole; whatever damage they hold,
+// a card or row after them is still read.
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "CsvContacts.h"
+#include "CsvTable.h"
 #include "PersonCard.h"
-#include "PlainPersonCard.h"
+#include "TextBytes.h"
 #include "VCardReader.h"
 
 #include <cstdint>
@@ -16,7 +19,7 @@
 namespace {
 
 // CSV cannot tell a group holding its separator from two groups.
-bool CsvCanCarry(const std::vector<CPerson>& persons) {
+bool CsvCanCarry(const CImportedPersons& persons) {
     for (const CPerson& person : persons)
         for (const CString& group : person.m_groups)
             if (group.find(":::") != CString::npos)
@@ -24,7 +27,7 @@ bool CsvCanCarry(const std::vector<CPerson>& persons) {
     return true;
 }
 
-void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format format) {
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
@@ -37,30 +40,41 @@ void ExpectSameAfter(const std::vector<CPerson>& persons, contactexport::Format 
         std::abort();
 }
 
-bool SamePersonBothWays(CCardRead& entry, CString& room) {
-    const CPlainCard* plain = entry.Plain();
-    if (!plain)
-        return true;
+// A card that never ends (the next card's BEGIN ended it) gives none alone.
+bool SamePersonAlone(const CCardRead& entry, std::string& room) {
     CImportBatch batch;
-    const CPerson expected = personcard::ToPerson(entry.Card(), "card", 1, batch);
-    CPerson person;
-    if (!plainpersoncard::ToPerson(*plain, person, room))
-        return expected.m_strName.find_first_not_of(" \t") == CString::npos;
-    return batch.transliterated.empty() && person == expected;
+    CPerson expected;
+    personcard::ToPerson(entry.Card(), "card", 1, batch, expected, room);
+    const std::optional<CImportBatch> alone = contactimport::Read(entry.Source().toByteArray());
+    if (!alone || alone->persons.size() > 1)
+        return false;
+    if (alone->persons.empty())
+        return true;
+    return alone->persons.front() == expected &&
+           alone->transliterated.size() == batch.transliterated.size();
 }
 
-void ExpectPlainEntriesAsTheirText(const QByteArray& bytes) {
-    CString room;
-    auto same = [&room](CCardRead& entry) {
-        if (!SamePersonBothWays(entry, room))
+bool PropertiesInOrderInside(const CCardRead& entry) {
+    const QByteArrayView source = entry.Source();
+    qsizetype after = 0;
+    bool inside = true;
+    vcard::ForEachProperty(source, [&](const vcard::Property&, qsizetype begin, qsizetype end) {
+        inside = inside && begin >= after && end > begin && end <= source.size();
+        after = end;
+        return inside;
+    });
+    return inside;
+}
+
+void ExpectEachCardAsAlone(const QByteArray& bytes) {
+    if (!vcard::LooksLikeVCard(bytes))
+        return;
+    std::string room;
+    vcard::Read(bytes, [&](const CCardRead& entry, qsizetype, qsizetype) {
+        if (!SamePersonAlone(entry, room) || !PropertiesInOrderInside(entry))
             std::abort();
         return true;
-    };
-    if (vcard::LooksLikeVCard(bytes))
-        vcard::Read(bytes, [&](CCardRead& entry, qsizetype, qsizetype) { return same(entry); });
-    else
-        csvcontacts::Read(bytes,
-                          [&](CCardRead& entry, int, qsizetype, qsizetype) { return same(entry); });
+    });
 }
 
 bool SameBatches(const CImportBatch& a, const CImportBatch& b) {
@@ -81,6 +95,34 @@ void ExpectTheSameInPieces(const QByteArray& bytes, const CImportBatch& whole) {
         std::abort();
 }
 
+// The bytes and a card or row more, named so that it is found whatever
+// columns a CSV file has.
+QByteArray WithOneMore(const QByteArray& bytes) {
+    constexpr const char* kName = "Next Entry";
+    if (vcard::LooksLikeVCard(bytes))
+        // A property first: an "AGENT:" line would make the card its own.
+        return bytes + "\r\nX-NEXT:1\r\nBEGIN:VCARD\r\nFN:" + kName + "\r\nEND:VCARD\r\n";
+    // As many fields as the header could have columns, the name among them.
+    const QByteArray text = textbytes::WithoutBom(bytes);
+    const char delimiter = csvtable::SniffDelimiter(text);
+    qsizetype header = text.indexOf('\n');
+    header = header < 0 ? text.size() : header;
+    QByteArray row = kName;
+    for (qsizetype i = 0; i < header; ++i)
+        row += delimiter + QByteArray(kName);
+    return bytes + "\r\n" + row + "\r\n";
+}
+
+void ExpectTheNextEntryRead(const QByteArray& bytes) {
+    // UTF-16 is told by its bytes, which one more entry in ASCII would change.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return;
+    const std::optional<CImportBatch> more = contactimport::Read(WithOneMore(bytes));
+    if (!more || !more->refusal.isEmpty() || more->persons.empty() ||
+        more->persons.back().m_strName.find("Next Entry") == CString::npos)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     ExpectTheSameInPieces(bytes, *first);
     if (!bytes.contains('\0'))
-        ExpectPlainEntriesAsTheirText(bytes);
+        ExpectEachCardAsAlone(bytes);
+    if (first->refusal.isEmpty() && !bytes.contains('\0'))
+        ExpectTheNextEntryRead(bytes);
     if (!first->refusal.isEmpty() || first->persons.empty())
         return 0;
     ExpectSameAfter(first->persons, contactexport::Format::VCard3);

@@ -1,10 +1,12 @@
-// Finding persons that seem the same, and merging them.
+// Finding persons that seem the same from the evidence about each pair, and
+// merging them without losing a value.
 #include "DuplicateFinder.h"
 #include "PersonMerge.h"
+#include "PhoneNumberLibrary.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +15,9 @@ struct Entry {
     const char* city = "";
     const char* zip = "";
     const char* phone = "";
+    const char* notes = "";
+    const char* address = "";
+    const char* country = "";
 };
 
 CPerson Make(const Entry& e) {
@@ -21,139 +26,206 @@ CPerson Make(const Entry& e) {
     p.m_strCity = e.city;
     p.m_strZip = e.zip;
     p.m_strPhone = e.phone;
+    p.m_strNotes = e.notes;
+    p.m_strAddress = e.address;
+    p.m_strCountry = e.country;
     return p;
 }
+
+const CPhoneNumberLibrary kUnitedStates("US");
 
 std::vector<DuplicateCluster> Find(const std::vector<CPerson>& persons) {
     std::vector<const CPerson*> pointers;
     for (const CPerson& p : persons)
         pointers.push_back(&p);
-    return FindDuplicates(pointers);
+    return FindDuplicates(pointers, &kUnitedStates);
 }
 
 struct PairCase {
     const char* label;
     Entry a, b;
-    bool match;
-    DuplicateReason reason;
+    const char* reasons; // nullptr: different persons
 };
 
-class MatchingPair : public ::testing::TestWithParam<PairCase> {};
+class LabelledPair : public ::testing::TestWithParam<PairCase> {};
 
 const PairCase kPairs[] = {
-    {"word_order_and_comma", {"Smith, Ann"}, {"Ann Smith"}, true, DuplicateReason::Name},
-    {"case_and_spacing", {"ann  smith"}, {"Ann Smith"}, true, DuplicateReason::Name},
-    {"accents", {"Ren\xE9 M\xFCller"}, {"RENE MULLER"}, true, DuplicateReason::Name},
-    {"punctuation", {"O'Brien-Smith, J."}, {"J OBrien Smith"}, true, DuplicateReason::Name},
-    {"blank_ends_and_tabs", {" \tAnn\tSmith "}, {"Ann Smith"}, true, DuplicateReason::Name},
-    {"one_typo_same_city",
-     {"Jon Smith", "Springfield"},
-     {"John Smith", "springfield"},
-     true,
-     DuplicateReason::SimilarName},
-    {"one_typo_same_zip",
+    // Names: folding, titles, suffixes, order.
+    {"reordered_name", {"Smith, Ann"}, {"Ann Smith"}, "same name"},
+    {"case_spacing_punctuation", {"O'Brien-Smith,  J."}, {"j obrien smith"}, "same name"},
+    {"honorific_in_same_city",
+     {"Dr. Robert Smith", "Boston"},
+     {"Robert Smith", "boston"},
+     "same name, same city"},
+    {"herr_and_sharp_s", {"Herr J\xFCrgen Wei\xDF"}, {"J\xFCrgen Wei\xDF"}, "same name"},
+    {"sharp_s_as_ss", {"Jurgen Weiss"}, {"J\xFCrgen Wei\xDF"}, "same name"},
+    {"umlaut_written_out",
+     {"M\xFCller, Anna", "Bern"},
+     {"Anna Mueller", "Bern"},
+     "same name, same city"},
+    {"o_slash_and_ae", {"S\xF8ren K\xE6r"}, {"Soeren Kaer"}, "same name"},
+    {"suffixes",
+     {"John Smith Jr.", "", "", "", "", "", "USA"},
+     {"Mr John Smith III", "", "", "", "", "", "United States"},
+     "same name"},
+    {"zip_with_extension",
+     {"Ann Smith", "", "02134"},
+     {"Ann Smith", "", "02134-1234"},
+     "same name, same ZIP"},
+    // Nicknames and typing errors need more than the name.
+    {"nickname_same_city",
+     {"Bob Miller", "Dayton"},
+     {"Robert Miller", "Dayton"},
+     "known nickname, same city"},
+    {"nickname_same_phone",
+     {"Bill Turner", "", "", "(212) 555-0187"},
+     {"William Turner", "", "", "+1 212 555 0187"},
+     "known nickname, same phone"},
+    {"nickname_alone", {"Bob Miller"}, {"Robert Miller"}, nullptr},
+    {"typo_same_zip",
      {"Ann Smyth", "", "12345"},
-     {"Ann Smith", "Other", "12345"},
-     true,
-     DuplicateReason::SimilarName},
-    {"one_letter_missing_at_front",
-     {"nn Smith", "Rome"},
-     {"Ann Smith", "Rome"},
-     true,
-     DuplicateReason::SimilarName},
-    {"one_letter_added_at_end",
-     {"Ann Smiths", "Rome"},
-     {"Ann Smith", "Rome"},
-     true,
-     DuplicateReason::SimilarName},
-    {"one_typo_without_place", {"Jon Smith"}, {"John Smith"}, false, DuplicateReason::Name},
-    {"one_typo_other_city",
-     {"Jon Smith", "Springfield"},
-     {"John Smith", "Shelbyville"},
-     false,
-     DuplicateReason::Name},
-    {"two_typos_same_city",
-     {"Jon Smyth", "Rome"},
-     {"John Smith", "Rome"},
-     false,
-     DuplicateReason::Name},
-    {"surname_and_city_shared",
-     {"Ann Smith", "Rome"},
-     {"Bob Smith", "Rome"},
-     false,
-     DuplicateReason::Name},
-    {"empty_names", {"", "Rome"}, {"", "Rome"}, false, DuplicateReason::Name},
-    {"punctuation_only_names", {"--", "Rome"}, {"?", "Rome"}, false, DuplicateReason::Name},
-    {"phone_formats",
-     {"Ann", "", "", "+1 (555) 010-0100"},
-     {"Bob", "", "", "555 010 0100"},
-     true,
-     DuplicateReason::Phone},
-    {"phone_on_second_line",
-     {"Ann", "", "", "work 1\r\n0100100"},
-     {"Bob", "", "", "010 0100"},
-     true,
-     DuplicateReason::Phone},
-    {"phone_of_unnamed",
+     {"Ann Smith", "Rome", "12345"},
+     "similar name, same ZIP"},
+    {"typo_same_street",
+     {"Karl Lindqvist", "", "", "", "", "1 Main St"},
+     {"Karl Lindquist", "", "", "", "", "1 Main St."},
+     "similar name, same street"},
+    {"typo_other_city", {"Ann Smyth", "Springfield"}, {"Ann Smith", "Shelbyville"}, nullptr},
+    {"typo_city_alone", {"Ann Smyth", "Rome"}, {"Ann Smith", "Rome"}, nullptr},
+    {"two_typos", {"Jon Smyth", "Rome", "00100"}, {"John Smith", "Rome", "00100"}, nullptr},
+    {"short_names_one_edit_apart",
+     {"Li Wei", "Beijing", "100000"},
+     {"Li Wen", "Beijing", "100000"},
+     nullptr},
+    {"first_letters_differ",
+     {"Wang Ming", "Beijing", "100000"},
+     {"Wang Ning", "Beijing", "100000"},
+     nullptr},
+    // E-mail.
+    {"same_email_two_names",
+     {"Linda Chen", "", "", "", "E-mail: linda@example.org"},
+     {"Linda Chen-Wagner", "", "", "", "met 2019\r\ne-mail: Linda@Example.ORG"},
+     "same e-mail"},
+    {"household_sharing_email",
+     {"David Lee", "", "", "", "E-mail: home@example.org"},
+     {"Ewa Kowalczyk", "", "", "", "E-mail: home@example.org"},
+     "same e-mail"},
+    {"email_word_in_text_only",
+     {"Ann", "", "", "", "wrote e-mail: a@b.c"},
+     {"Bob", "", "", "", "E-mail: a@b.c"},
+     nullptr},
+    // Households and namesakes.
+    {"household_phone_and_street",
+     {"David Lee", "Leeds", "", "0113 496 0000", "", "1 Park Row"},
+     {"Ewa Kowalczyk", "Leeds", "", "0113 496 0000", "", "1 Park Row"},
+     nullptr},
+    {"namesakes_other_city",
+     {"John Smith", "Boston", "02134", "+1 617 555 0100", "", "", "USA"},
+     {"John Smith", "Leeds", "LS1 4AB", "+44 113 496 0000", "", "", "United Kingdom"},
+     nullptr},
+    {"namesakes_same_city_other_zip",
+     {"Maria Garcia", "Madrid", "28001"},
+     {"Maria Garcia", "Madrid", "28013"},
+     nullptr},
+    {"namesakes_other_country",
+     {"Maria Garcia", "", "", "", "", "", "Spain"},
+     {"Maria Garcia", "", "", "", "", "", "Mexico"},
+     nullptr},
+    {"same_name_moved_kept_phone",
+     {"Ann Smith", "Boston", "", "617 555 0100"},
+     {"Ann Smith", "Chicago", "", "+1 (617) 555-0100"},
+     "same name, same phone, different city"},
+    // Phones are whole numbers.
+    {"area_codes_differ",
+     {"Bob Jones", "", "", "+1 212 555 0187"},
+     {"Robert Jones", "", "", "+1 312 555 0187"},
+     nullptr},
+    {"country_codes_differ",
+     {"Bob Jones", "", "", "+44 800 555 0100"},
+     {"Robert Jones", "", "", "+1 800 555 0100"},
+     nullptr},
+    {"default_region_code",
+     {"Bob Jones", "", "", "work: 212.555.0187"},
+     {"Robert Jones", "", "", "mobile\r\n+1-212-555-0187 (home)"},
+     "known nickname, same phone"},
+    {"unnamed_same_phone",
      {"", "", "", "555-123-4567"},
      {"Ann", "", "", "(555) 1234567"},
-     true,
-     DuplicateReason::Phone},
-    {"phone_six_digits",
-     {"Ann", "", "", "123456"},
-     {"Bob", "", "", "123456"},
-     false,
-     DuplicateReason::Phone},
-    {"phone_digits_across_lines",
-     {"Ann", "", "", "555\r\n0100100"},
-     {"Bob", "", "", "5550100"},
-     false,
-     DuplicateReason::Phone},
-    {"phone_last_seven_differ",
-     {"Ann", "", "", "555 010 0100"},
-     {"Bob", "", "", "555 010 0101"},
-     false,
-     DuplicateReason::Phone},
+     "same phone"},
+    {"empty_names", {"", "Rome"}, {"", "Rome"}, nullptr},
 };
 
-TEST_P(MatchingPair, MatchesOrNot) {
+TEST_P(LabelledPair, SuggestedOrNot) {
     const PairCase& c = GetParam();
     const auto clusters = Find({Make(c.a), Make(c.b)});
-    if (!c.match) {
-        EXPECT_TRUE(clusters.empty());
+    if (!c.reasons) {
+        EXPECT_TRUE(clusters.empty()) << DuplicateSignsText(clusters[0].pairs[0].signs);
         return;
     }
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0].persons, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(clusters[0].reasons, std::vector<DuplicateReason>{c.reason});
+    ASSERT_EQ(clusters[0].pairs.size(), 1u);
+    EXPECT_EQ(DuplicateSignsText(clusters[0].pairs[0].signs), c.reasons);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, MatchingPair, ::testing::ValuesIn(kPairs),
+INSTANTIATE_TEST_SUITE_P(Pairs, LabelledPair, ::testing::ValuesIn(kPairs),
                          [](const auto& row) { return std::string(row.param.label); });
 
-TEST(DuplicateNameKey, FoldsSortsAndDropsPunctuation) {
-    EXPECT_EQ(DuplicateNameKey("Smith,  Ann-Marie"), "ann marie smith");
-    EXPECT_EQ(DuplicateNameKey("\xC9LODIE d'Arc"), "darc elodie");
-    EXPECT_EQ(DuplicateNameKey(" ,.; "), "");
+TEST(Clusters, OneWeakLinkChainsNothing) {
+    // 0 and 1 the same, 1 and 2 the same name, but 0 and 2 live in different cities.
+    const auto clusters = Find({Make({"Ann Smith", "Rome", "00100"}), Make({"ann smith"}),
+                                Make({"Smith, Ann", "Milan", "20100"})});
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0].persons, (std::vector<std::size_t>{0, 1}));
 }
 
-TEST(Clusters, JoinThroughSharedPersonsWithAllTheirReasons) {
-    // 0 and 2 share a phone, 2 and 4 a name, 4 and 5 a name one typo apart.
-    const auto clusters = Find({
-        Make({"Ann Smith", "", "", "555 0100 100"}),
-        Make({"Zed Other"}),
-        Make({"Annie Smith", "Rome", "", "0100100"}),
-        Make({"Pat Lone", "", "", "999 9999"}),
-        Make({"smith, annie", "Rome"}),
-        Make({"Anie Smith", "rome"}),
-        Make({"Zed  Other"}),
-    });
-    ASSERT_EQ(clusters.size(), 2u);
-    EXPECT_EQ(clusters[0].persons, (std::vector<std::size_t>{0, 2, 4, 5}));
-    EXPECT_EQ(clusters[0].reasons,
-              (std::vector<DuplicateReason>{DuplicateReason::Name, DuplicateReason::Phone,
-                                            DuplicateReason::SimilarName}));
-    EXPECT_EQ(clusters[1].persons, (std::vector<std::size_t>{1, 6}));
+TEST(Clusters, PhonesThatShareTheirLastDigitsDoNotChain) {
+    const auto clusters = Find({Make({"Bob Jones", "", "", "(415) 555-0100"}),
+                                Make({"Robert Jones", "", "", "+1 800 555 0100"}),
+                                Make({"Rob Jones", "", "", "+44 800 555 0100"})});
+    EXPECT_TRUE(clusters.empty());
+}
+
+TEST(Clusters, TypingErrorsDoNotChainAcrossACity) {
+    // Each name is one letter from the next; all share a ZIP.
+    std::vector<CPerson> persons;
+    for (const char* surname : {"Kowalski", "Kowalsky", "Kowelsky", "Kowelsly", "Kuwelsly"})
+        persons.push_back(Make({("Anna " + std::string(surname)).c_str(), "Lodz", "90001"}));
+    const auto clusters = Find(persons);
+    for (const DuplicateCluster& cluster : clusters) {
+        EXPECT_LE(cluster.persons.size(), 3u);
+        for (const DuplicatePair& pair : cluster.pairs)
+            EXPECT_EQ(pair.second - pair.first, 1u);
+    }
+}
+
+TEST(Clusters, CommonShortNamesOfOneCityStayApart) {
+    const char* const surnames[] = {"Li",   "Wang",  "Zhang", "Liu", "Chen",
+                                    "Yang", "Huang", "Zhao",  "Wu",  "Zhou"};
+    const char* const given[] = {"Wei",   "Fang", "Na",  "Min",  "Jing", "Jiang", "Li",
+                                 "Qiang", "Lei",  "Jun", "Yan",  "Hua",  "Ping",  "Ming",
+                                 "Xin",   "Ling", "Tao", "Hong", "Yu",   "Bin"};
+    std::vector<CPerson> persons;
+    for (const char* s : surnames)
+        for (const char* g : given)
+            persons.push_back(Make({(std::string(s) + " " + g).c_str(), "Shanghai", "200000"}));
+    const auto clusters = Find(persons);
+    for (const DuplicateCluster& cluster : clusters)
+        ADD_FAILURE() << DuplicateSignsText(cluster.pairs[0].signs) << ": "
+                      << persons[cluster.pairs[0].first].m_strName << " / "
+                      << persons[cluster.pairs[0].second].m_strName;
+}
+
+TEST(Clusters, ManyCopiesOfOnePersonStayInBoundedClusters) {
+    std::vector<CPerson> persons(3000, Make({"Ann Smith", "Rome", "12345"}));
+    const auto clusters = Find(persons);
+    ASSERT_FALSE(clusters.empty());
+    std::size_t clustered = 0;
+    for (const DuplicateCluster& cluster : clusters) {
+        EXPECT_LE(cluster.persons.size(), 64u);
+        clustered += cluster.persons.size();
+    }
+    EXPECT_EQ(clustered, 3000u);
 }
 
 TEST(Clusters, LargestFirstThenByFirstPosition) {
@@ -165,72 +237,163 @@ TEST(Clusters, LargestFirstThenByFirstPosition) {
     EXPECT_EQ(clusters[2].persons, (std::vector<std::size_t>{1, 2}));
 }
 
-TEST(Clusters, ManyEqualNamesMakeOneCluster) {
-    std::vector<CPerson> persons(3000, Make({"Ann Smith", "Rome", "12345"}));
-    persons.push_back(Make({"Ann Smyth", "Rome"}));
-    const auto clusters = Find(persons);
+TEST(Clusters, TakingOnePersonOutKeepsOnlyThoseStillHeld) {
+    auto clusters = Find({Make({"Ann Smith", "", "", "555 0100 100"}),
+                          Make({"Smith, Ann", "", "", "5550100100"}), Make({"Ann  Smith"})});
     ASSERT_EQ(clusters.size(), 1u);
-    EXPECT_EQ(clusters[0].persons.size(), 3001u);
+    DuplicateCluster cluster = clusters[0];
+    EXPECT_EQ(cluster.pairs.size(), 3u);
+    RemoveFromCluster(cluster, 2);
+    EXPECT_EQ(cluster.persons, (std::vector<std::size_t>{0, 1}));
+    ASSERT_EQ(cluster.pairs.size(), 1u);
+    EXPECT_EQ(DuplicateSignsText(cluster.pairs[0].signs), "same name, same phone");
+    RemoveFromCluster(cluster, 0);
+    EXPECT_TRUE(cluster.persons.empty());
+    EXPECT_TRUE(cluster.pairs.empty());
 }
 
-class Merge : public ::testing::Test {
-protected:
-    CPerson* Add(const char* name) {
-        auto* p = new CPerson;
-        p->m_strName = name;
-        doc.m_personList.AddTail(p);
-        return p;
-    }
-    CQorDoc doc;
+TEST(PhoneNumberLibrary, ReadsNumbersWithTheDefaultRegion) {
+    EXPECT_EQ(kUnitedStates.Canonical("(212) 555-0187"), "+12125550187");
+    EXPECT_EQ(CPhoneNumberLibrary("GB").Canonical("020 7946 0000"), "+442079460000");
+    EXPECT_EQ(CPhoneNumberLibrary("DE").Canonical("+49 (0)30 1234567"), "+49301234567");
+    EXPECT_EQ(kUnitedStates.Canonical("no number"), "");
+    EXPECT_TRUE(CPhoneNumberLibrary::IsRegion("DE"));
+    EXPECT_FALSE(CPhoneNumberLibrary::IsRegion("XX"));
+}
+
+// Every value of every input person is in the merged person: the name or an
+// "Also: Name:" line, the address block or an "Also: Address:" line, every
+// phone and notes line, every group; and the address is one person's whole block.
+struct MergeCase {
+    const char* label;
+    std::vector<Entry> persons;
 };
 
-TEST_F(Merge, DefaultsAreLongestValueAllNoteLinesAndAllGroups) {
-    CPerson a, b, c;
-    a.m_strName = "Ann Smith";
-    b.m_strName = "Smith, Ann";
-    c.m_strName = "Ann Smyth";
-    a.m_strCity = "Rome";
-    b.m_strAddress = "1 Main St\r\nFlat 2";
-    a.m_strNotes = "met 2020\r\nlikes tea";
-    b.m_strNotes = "likes tea\r\ncall after 6";
-    c.m_strNotes = "met 2020";
-    a.m_groups = {"Work"};
-    b.m_groups = {"Friends", "Work"};
-    c.m_groups = {"Chess"};
-    const CPerson merged = DefaultMerge({&a, &b, &c});
-    EXPECT_EQ(merged.m_strName, "Smith, Ann"); // the longest
-    EXPECT_EQ(merged.m_strAddress, "1 Main St\r\nFlat 2");
-    EXPECT_EQ(merged.m_strCity, "Rome");
-    EXPECT_EQ(merged.m_strState, "");
-    EXPECT_EQ(merged.m_strNotes, "met 2020\r\nlikes tea\r\ncall after 6");
-    EXPECT_EQ(merged.m_groups, (CStringList{"Work", "Friends", "Chess"}));
-    EXPECT_EQ(DefaultFieldValue({&a, &c}, &CPerson::m_strName), "Ann Smith");
-    c.m_strName = " ann   smith  ";
-    EXPECT_EQ(DefaultFieldValue({&c, &a}, &CPerson::m_strName), " ann   smith  ");
-    c.m_strName = " ann   smit  ";
-    EXPECT_EQ(DefaultFieldValue({&c, &a}, &CPerson::m_strName), "Ann Smith");
-    EXPECT_EQ(FieldValues({&a, &b, &c}, &CPerson::m_strCity), CStringList{"Rome"});
+class MergeKeepsEverything : public ::testing::TestWithParam<MergeCase> {};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
-TEST_F(Merge, KeepsTheFirstInPlaceAndRemovesTheOthers) {
-    CPerson* first = Add("Zed");
-    CPerson* a = Add("Ann Smith");
-    Add("Bob");
-    CPerson* b = Add("ann smith");
-    Add("Cy");
-    CPerson values;
-    values.m_strName = "Ann Smith";
-    values.m_strPhone = "555";
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_P(MergeKeepsEverything, ForEveryChoice) {
+    std::vector<CPerson> persons;
+    for (const Entry& e : GetParam().persons)
+        persons.push_back(Make(e));
+    persons[0].m_groups = {"Work"};
+    persons[1].m_groups = {"Family", "Work"};
+    persons[0].m_strState = "MA";
+    std::vector<const CPerson*> pointers;
+    for (const CPerson& p : persons)
+        pointers.push_back(&p);
+    std::vector<MergeChoice> choices{DefaultMergeChoice(pointers)};
+    for (std::size_t n = 0; n < persons.size(); ++n)
+        for (std::size_t a = 0; a < persons.size(); ++a)
+            choices.push_back({n, a});
+    for (const MergeChoice& choice : choices) {
+        SCOPED_TRACE("name " + std::to_string(choice.name) + ", address " +
+                     std::to_string(choice.address));
+        const CPerson merged = MergedPerson(pointers, choice);
+        const auto notes = Lines(merged.m_strNotes);
+        const auto phones = Lines(merged.m_strPhone);
+        EXPECT_EQ(merged.m_strName, persons[choice.name].m_strName);
+        EXPECT_EQ(merged.m_strAddress, persons[choice.address].m_strAddress);
+        EXPECT_EQ(merged.m_strCity, persons[choice.address].m_strCity);
+        EXPECT_EQ(merged.m_strState, persons[choice.address].m_strState);
+        EXPECT_EQ(merged.m_strZip, persons[choice.address].m_strZip);
+        EXPECT_EQ(merged.m_strCountry, persons[choice.address].m_strCountry);
+        for (const CPerson& p : persons) {
+            if (!p.m_strName.empty() && p.m_strName != merged.m_strName) {
+                EXPECT_TRUE(Contains(notes, "Also: Name: " + p.m_strName)) << p.m_strName;
+            }
+            CPerson block = merged;
+            block.m_strName = p.m_strName;
+            block.m_strPhone = p.m_strPhone;
+            block.m_strNotes = p.m_strNotes;
+            block.m_groups = p.m_groups;
+            if (!(block == p) && !AddressLine(p).empty()) {
+                EXPECT_TRUE(Contains(notes, "Also: Address: " + AddressLine(p))) << AddressLine(p);
+            }
+            for (const std::string& line : Lines(p.m_strPhone))
+                EXPECT_TRUE(line.empty() || Contains(phones, line)) << line;
+            for (const std::string& line : Lines(p.m_strNotes))
+                EXPECT_TRUE(line.empty() || Contains(notes, line)) << line;
+            for (const std::string& group : p.m_groups)
+                EXPECT_NE(std::find(merged.m_groups.begin(), merged.m_groups.end(), group),
+                          merged.m_groups.end());
+        }
+        EXPECT_EQ(merged.m_groups, (CStringList{"Work", "Family"}));
+    }
+}
+
+const MergeCase kMerges[] = {
+    {"namesakes_in_two_countries",
+     {{"John Smith", "Boston", "02134", "+1 617 555 0100", "", "1 Main St", "USA"},
+      {"John Smith", "Leeds", "LS1 4AB", "+44 113 496 0000\r\n0113 496 0001", "tall", "1 Park Row",
+       "United Kingdom"}}},
+    {"household_with_one_home_phone",
+     {{"David Lee", "", "", "555 0100 100\r\n555 0100 200", "E-mail: home@example.org"},
+      {"Ewa Kowalczyk", "", "", "555 0100 100\r\n555 0100 300", "E-mail: home@example.org"}}},
+    {"one_block_never_mixed",
+     {{"Maria Garcia", "Madrid", "28001", "", "", "Calle Mayor 1", "Spain"},
+      {"Garcia, Maria", "Miami", "33101", "", "likes tea", "", ""},
+      {"Maria Garc\xED"
+       "a",
+       "", "", "", "likes tea\r\ncall after 6", "2 Ocean Dr\r\nApt 4", ""}}},
+    {"names_and_empty_values",
+     {{"Petra Meier", "", "", "", "met 2020\r\n\r\nlikes tea"},
+      {"", "Bonn", "", "0228 123456", ""},
+      {"Peter Meier", "Bonn", "", "0228 123456", "met 2020"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Merges, MergeKeepsEverything, ::testing::ValuesIn(kMerges),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+TEST(Merge, DefaultsAndTheAlsoLinesInOrder) {
+    const CPerson a = Make({"Ann Smith", "Rome", "", "555 0100\r\nwork 0200", "met 2020"});
+    const CPerson b = Make({"Smith, Ann", "Leeds", "LS1 4AB", "555 0100\r\n0300", "likes tea",
+                            "1 Park Row", "United Kingdom"});
+    const MergeChoice choice = DefaultMergeChoice({&a, &b});
+    EXPECT_EQ(choice.name, 1u);    // the longest name
+    EXPECT_EQ(choice.address, 1u); // the fullest block
+    const CPerson merged = MergedPerson({&a, &b}, choice);
+    EXPECT_EQ(merged.m_strName, "Smith, Ann");
+    EXPECT_EQ(merged.m_strCity, "Leeds");
+    EXPECT_EQ(merged.m_strPhone, "555 0100\r\nwork 0200\r\n0300");
+    EXPECT_EQ(merged.m_strNotes,
+              "met 2020\r\nlikes tea\r\nAlso: Name: Ann Smith\r\nAlso: Address: Rome");
+    EXPECT_EQ(AddressLine(b), "1 Park Row, Leeds, LS1 4AB, United Kingdom");
+}
+
+TEST(Merge, KeepsTheFirstInPlaceAndRemovesTheOthers) {
+    CQorDoc doc;
+    std::vector<CPerson*> added;
+    for (const char* name : {"Zed", "Ann Smith", "Bob", "ann smith", "Cy"}) {
+        added.push_back(new CPerson(Make({name})));
+        doc.m_personList.AddTail(added.back());
+    }
+    CPerson values = Make({"Ann Smith", "", "", "555"});
     ASSERT_FALSE(doc.IsModified());
-    CPerson* kept = MergePersons(doc, {a, b}, values);
-    EXPECT_EQ(kept, a);
+    CPerson* kept = MergePersons(doc, {added[1], added[3]}, values);
+    EXPECT_EQ(kept, added[1]);
     EXPECT_EQ(*kept, values);
     EXPECT_TRUE(doc.IsModified());
     std::vector<std::string> names;
     for (const CPerson* p : doc.m_personList)
         names.push_back(p->m_strName);
     EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Ann Smith", "Bob", "Cy"}));
-    EXPECT_EQ(doc.m_personList.begin().operator*(), first);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Resource.h"
 #include "StringTable.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QTextBlock>
@@ -75,6 +76,7 @@ private slots:
     void pagesQuoteTheProgramsMessagesExactly();
     void theResultsPageClaimsNoLimitOnWhatIsTaken();
     void windowStaysUsableWhileAModalDialogRuns();
+    void aScreenReaderHearsThePageAndTheLinkAndEscCloses();
 };
 
 void TestHelp::initTestCase() {
@@ -247,6 +249,36 @@ void TestHelp::windowStaysUsableWhileAModalDialogRuns() {
     });
     dialog.exec();
     QCOMPARE(afterClick, Topic("index.html"));
+}
+
+void TestHelp::aScreenReaderHearsThePageAndTheLinkAndEscCloses() {
+    CHelpWindow::ShowIndex();
+    CHelpWindow* window = CHelpWindow::Instance();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+    QTextBrowser* browser = window->Browser();
+    QCOMPARE(QAccessible::queryAccessibleInterface(browser)->text(QAccessible::Name),
+             browser->documentTitle());
+
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    const QString link = browser->textCursor().selectedText();
+    QVERIFY(!link.isEmpty());
+    QTRY_COMPARE(window->LastAnnouncement(), QString("Link %1").arg(link));
+    QTest::keyClick(browser, Qt::Key_Return);
+    QVERIFY(window->Source() != Topic("index.html"));
+    QTRY_COMPARE(window->LastAnnouncement(), browser->documentTitle());
+    // The keys the help pages name for Back, Forward and Index; a button
+    // pressed by its key clicks a moment later.
+    QTest::keyClick(browser, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(window->Source(), Topic("index.html"));
+    QTest::keyClick(browser, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(window->Source() != Topic("index.html"));
+    QTest::keyClick(browser, Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(window->Source(), Topic("index.html"));
+
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestHelp)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The list's own events: row focus, selection and rows, as "Kind row".
+// The list's own events: focus, selection and rows, as "Kind row".
 std::vector<QString> g_events;
 QObject* g_list = nullptr;
 
@@ -27,10 +28,10 @@ void RecordEvent(QAccessibleEvent* event) {
         {QAccessible::SelectionAdd, "SelectionAdd"},
         {QAccessible::SelectionRemove, "SelectionRemove"},
         {QAccessible::SelectionWithin, "SelectionWithin"},
-        {QAccessible::ObjectReorder, "ObjectReorder"},
+        {QAccessible::TableModelChanged, "ModelChange"},
     };
     for (const auto& [type, name] : kinds)
-        if (event->type() == type && (type != QAccessible::Focus || event->child() >= 0))
+        if (event->type() == type)
             g_events.push_back(QStringLiteral("%1 %2").arg(name).arg(event->child()));
 }
 
@@ -150,10 +151,12 @@ private slots:
         QVERIFY(!list->focusChild());
         QVERIFY(!list->child(2)->state().focused);
 
-        // Coming back to the list announces the caret's row.
+        // Coming back to the list announces the caret's row after the list,
+        // so the row keeps the focus.
+        QCoreApplication::processEvents();
         g_events.clear();
         m_list->setFocus();
-        QCOMPARE(g_events, std::vector<QString>{"Focus 2"});
+        QTRY_COMPARE(g_events, (std::vector<QString>{"Focus -1", "Focus 2"}));
     }
 
     void rowsFollowInsertionAndRemoval() {
@@ -162,7 +165,7 @@ private slots:
         QAccessibleInterface* last = list->child(2);
         m_list->Model().AddString("Ab");
         QCOMPARE(Texts(list), QStringList({"Ab", "Al", "Bo", "Cy"}));
-        QTRY_COMPARE(g_events, std::vector<QString>{"ObjectReorder -1"});
+        QTRY_COMPARE(g_events, std::vector<QString>{"ModelChange -1"});
         m_list->Model().DeleteString(3);
         m_list->Model().DeleteString(2);
         QCOMPARE(list->childCount(), 2);
@@ -223,6 +226,122 @@ private slots:
         QCOMPARE(big->childCount(), 40);
         m_list->Model().SetSel(-1, true);
         QTRY_COMPARE(g_events, std::vector<QString>{"SelectionWithin -1"});
+    }
+
+    void typedLettersMoveToTheEntryTheyBegin_data() {
+        QTest::addColumn<CListBoxWidget::SelectionKind>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("single: a letter") << CListBoxWidget::Single << "b" << 1;
+        QTest::newRow("single: a prefix") << CListBoxWidget::Single << "ben" << 2;
+        QTest::newRow("single: upper case") << CListBoxWidget::Single << "BO" << 3;
+        QTest::newRow("single: a letter again steps on") << CListBoxWidget::Single << "bb" << 2;
+        QTest::newRow("single: a blank in the prefix") << CListBoxWidget::Single << "ca l" << 4;
+        QTest::newRow("single: nothing begins so") << CListBoxWidget::Single << "x" << 0;
+        QTest::newRow("multiple: the caret alone") << CListBoxWidget::Multiple << "cy" << 5;
+        QTest::newRow("extended: the caret alone") << CListBoxWidget::Extended << "bea" << 1;
+    }
+    void typedLettersMoveToTheEntryTheyBegin() {
+        QFETCH(CListBoxWidget::SelectionKind, kind);
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QVERIFY(Make(kind, {"Cy", "Al", "Bo", "Bea", "Ben", "Ca l"}));
+        m_list->Model().SetCurSel(0);
+        QSignalSpy changes(m_list.get(), &CListBoxWidget::selChange);
+        QTest::keyClicks(m_list.get(), typed);
+        QCOMPARE(m_list->Model().GetCaretIndex(), caret);
+        const std::vector<int> selected =
+            kind == CListBoxWidget::Single ? std::vector<int>{caret} : std::vector<int>{0};
+        QCOMPARE(m_list->Model().GetSelItems(), selected);
+        // One notification, once the typing has paused; none without a move.
+        QCOMPARE(changes.count(), 0);
+        const int reported = caret == 0 ? 0 : 1;
+        QTest::qWait(600);
+        QCOMPARE(changes.count(), reported);
+    }
+
+    void aPauseStartsANewPrefixAndOtherKeysReportAtOnce() {
+        QVERIFY(Make(CListBoxWidget::Single, {"Al", "Bea", "Ben", "Bo"}));
+        m_list->Model().SetCurSel(0);
+        QSignalSpy changes(m_list.get(), &CListBoxWidget::selChange);
+        QTest::keyClicks(m_list.get(), "be");
+        QCOMPARE(m_list->Model().GetCurSel(), 1);
+        QTest::qWait(1100);
+        QCOMPARE(changes.count(), 1);
+        // "bea" would stay on Bea; after the pause "a" begins anew.
+        QTest::keyClicks(m_list.get(), "a");
+        QCOMPARE(m_list->Model().GetCurSel(), 0);
+        // A key that is no letter reports the pending move first, then its own.
+        QTest::keyClick(m_list.get(), Qt::Key_Down);
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(m_list->Model().GetCurSel(), 1);
+        QTest::qWait(600);
+        QCOMPARE(changes.count(), 3);
+    }
+
+    void controlMovesTheCaretAloneInAnExtendedList() {
+        QVERIFY(Make(CListBoxWidget::Extended, {"Al", "Bo", "Cy", "Di"}));
+        QTest::keyClick(m_list.get(), Qt::Key_Home);
+        QTest::keyClick(m_list.get(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(m_list.get(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(m_list->Model().GetCaretIndex(), 2);
+        QCOMPARE(m_list->Model().GetSelItems(), std::vector<int>{0});
+        QTest::keyClick(m_list.get(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(m_list->Model().GetSelItems(), (std::vector<int>{0, 2}));
+        QTest::keyClick(m_list.get(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(m_list.get(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(m_list->Model().GetSelItems(), (std::vector<int>{0, 2, 3}));
+        QTest::keyClick(m_list.get(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(m_list->Model().GetSelItems(), (std::vector<int>{0, 2}));
+        // Without Control the keys select again.
+        QTest::keyClick(m_list.get(), Qt::Key_Up);
+        QCOMPARE(m_list->Model().GetSelItems(), std::vector<int>{2});
+    }
+
+    void aToolCountsSelectsAndPressesRows_data() {
+        QTest::addColumn<CListBoxWidget::SelectionKind>("kind");
+        QTest::addColumn<QList<int>>("afterSelecting");
+        QTest::newRow("single") << CListBoxWidget::Single << QList<int>{2};
+        QTest::newRow("multiple") << CListBoxWidget::Multiple << QList<int>{0, 2};
+        QTest::newRow("extended") << CListBoxWidget::Extended << QList<int>{0, 2};
+    }
+    void aToolCountsSelectsAndPressesRows() {
+        QFETCH(CListBoxWidget::SelectionKind, kind);
+        QFETCH(QList<int>, afterSelecting);
+        QAccessibleInterface* list = Make(kind);
+        QVERIFY(list);
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table);
+        m_list->Model().SetCurSel(0);
+        QCOMPARE(table->selectedRowCount(), 1);
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->cellAt(1, 0), list->child(1));
+        QVERIFY(list->child(1)->tableCellInterface());
+        QCOMPARE(list->child(1)->tableCellInterface()->rowIndex(), 1);
+
+        QSignalSpy changes(m_list.get(), &CListBoxWidget::selChange);
+        QVERIFY(table->selectRow(2));
+        QCOMPARE(table->selectedRows(), afterSelecting);
+        QVERIFY(table->isRowSelected(2));
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(table->unselectRow(2));
+        QVERIFY(!table->isRowSelected(2));
+        QCOMPARE(changes.count(), 2);
+
+        // Press is a click: the row alone, and the caret.
+        QAccessibleActionInterface* action = list->child(1)->actionInterface();
+        QVERIFY(action);
+        QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_list->Model().GetCaretIndex(), 1);
+        if (kind == CListBoxWidget::Multiple)
+            QCOMPARE(table->selectedRows(), (QList<int>{0, 1}));
+        else
+            QCOMPARE(table->selectedRows(), QList<int>{1});
+        QCOMPARE(changes.count(), 3);
+        m_list->setEnabled(false);
+        QVERIFY(!table->selectRow(0));
+        QVERIFY(action->actionNames().isEmpty());
     }
 };
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -165,6 +169,64 @@ TEST(SafeSave, ReadOnlyFileIsNeverReplaced) {
     }
 }
 
+TEST(SafeSave, AFileOnAReadOnlyFileSystemSaysSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system read-only needs root";
+    TempDir dir;
+    ASSERT_EQ(mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k"), 0);
+    const std::string path = dir.File("contacts.pnx");
+    WriteFile(path, kOld);
+    ASSERT_EQ(mount(nullptr, dir.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const std::string& target : {path, dir.File("new.pnx")}) {
+        CQorDoc doc;
+        Fill(doc, 1000);
+        EXPECT_FALSE(doc.OnSaveDocument(target));
+        EXPECT_EQ(doc.LastError(), "Cannot save \"" + target + "\": Read-only file system.");
+    }
+    EXPECT_EQ(ReadWholeFile(path), kOld);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+// What saves killed before their rename left behind goes with the next save
+// in the folder: only the writer's own names, the user's own files, and only
+// once no save could still be using them.
+TEST(SafeSave, ASaveRemovesItsOwnStaleTemporaryFilesOnly) {
+    TempDir dir;
+    const std::string path = dir.File("contacts.pnx");
+    WriteFile(path, kOld);
+    struct Leftover {
+        const char* name;
+        bool stale;
+        bool othersFile;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".zandrel-k3x9q0aa", true, false, true},  {".zandrel-fresh000", false, false, false},
+        {".zandrel-k3x9q0a", true, false, false},  {".zandrel-k3x9q0aab", true, false, false},
+        {".zandrel-K3X9Q0AA", true, false, false}, {"zandrel-k3x9q0aa", true, false, false},
+        {".zandrel-k3x9q0a_", true, false, false}, {".zandrel-0therusr", true, true, false},
+    };
+    const timespec twoHoursAgo{time(nullptr) - 2 * 60 * 60, 0};
+    for (const Leftover& leftover : leftovers) {
+        const std::string file = dir.File(leftover.name);
+        WriteFile(file, "left over");
+        if (leftover.othersFile && geteuid() == 0) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+        const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+        if (leftover.stale) {
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+    }
+    WriteFileSafely(path, "new");
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    for (const Leftover& leftover : leftovers) {
+        if (leftover.othersFile && geteuid() != 0)
+            continue;
+        EXPECT_EQ(fs::exists(dir.File(leftover.name)), !leftover.removed) << leftover.name;
+    }
+}
+
 TEST(SafeSave, FailingRenameKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.File("target");
@@ -226,9 +288,12 @@ TEST(SafeSave, SaveKilledAtAnyMomentLeavesOldOrNewWhole) {
             << "round " << round << ": " << now.size() << " bytes";
         (now == oldBytes ? sawOld : sawNew)++;
         // Only a kill between naming the synced file and the rename leaves
-        // it behind, and then it is the new file whole.
+        // it behind, and then it is the new file whole. A kill while the
+        // save holds the document's lock leaves the empty lock file.
         for (const auto& entry : fs::directory_iterator(dir.Path())) {
-            if (entry.path() != path) {
+            if (entry.path() == path + ".lock") {
+                ASSERT_EQ(ReadWholeFile(entry.path()), "") << "round " << round;
+            } else if (entry.path() != path) {
                 ASSERT_EQ(ReadWholeFile(entry.path()), newBytes) << "round " << round;
                 fs::remove(entry.path());
             }
@@ -391,4 +456,38 @@ TEST(SafeOpen, AnEndlessDeviceIsRefusedWithoutReadingIt) {
         EXPECT_EQ(doc.LastError(),
                   std::string("Cannot open \"") + path + "\": Not a regular file.");
     }
+}
+
+// A file that grows or is cut short while it is read is refused, never taken
+// as part old and part new; once it stays still it reads whole.
+TEST(SafeOpen, AFileChangedWhileItIsReadIsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("changing.vcf");
+    const std::string start(32 << 20, 'x');
+    WriteFile(path, start);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        for (int i = 0; !stop; ++i) {
+            if (i % 64 == 63)
+                ftruncate(fd, static_cast<off_t>(start.size()));
+            else
+                (void)!write(fd, "y", 1);
+        }
+        close(fd);
+    });
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        try {
+            const std::string bytes = ReadWholeFile(path);
+            EXPECT_EQ(bytes.compare(0, start.size(), start), 0);
+        } catch (const CFileException& e) {
+            EXPECT_STREQ(e.what(), "the file changed while it was read");
+            ++refused;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(refused, 0);
+    EXPECT_GE(ReadWholeFile(path).size(), start.size());
 }

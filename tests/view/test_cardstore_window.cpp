@@ -105,6 +105,20 @@ private slots:
         QCOMPARE(ExportedUids(), first);
     }
 
+    void importKeepsTheCardsAndSaysSoInTheStatusBar() {
+        const QString vcf = Path("in.vcf");
+        WriteFileSafely(vcf.toStdString(),
+                        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Kim Card\r\nUID:urn:uuid:k1\r\n"
+                        "ANNIVERSARY:20090808\r\nEND:VCARD\r\n");
+        Choose(vcf);
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(Status(), QString("1 person carries a kept card."));
+        QVERIFY(m_template->OnFileSave());
+        QVERIFY(m_template->OpenDocumentFile(FromQStringPath(Path("doc.pnx"))));
+        QCOMPARE(Status(), QString("1 person carries a kept card."));
+        QVERIFY(ExportedUids().contains("urn:uuid:k1"));
+    }
+
     void aDamagedStoreIsReportedOnceAndLeftAlone() {
         ExportedUids();
         const QString store = StoreOf(Path("doc.pnx"));

@@ -174,6 +174,25 @@ private slots:
         QCOMPARE(m_doc->m_groupList, CStringList{"Work"});
     }
 
+    void importThatLeavesOutManyEntriesWarns() {
+        QFile file(m_dir->filePath("damaged.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nFN:Ok\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Open\r\n");
+        file.close();
+        ChooseFiles({file.fileName()});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(m_doc->m_personList.GetCount(), std::size_t(2));
+        QVERIFY2(LastMessage().startsWith("1 of 2 entries was left out.\n\n1 person and 0 "
+                                          "groups added.\n1 entry left out:\n  card 2: it never "
+                                          "ends"),
+                 qPrintable(LastMessage()));
+        QCOMPARE(m_prompts->Buttons().back(), MB_OK | MB_ICONWARNING);
+
+        ChooseFiles({DataFile("outlook.csv")});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(m_prompts->Buttons().back(), MB_OK);
+    }
+
     // A file this large is read in pieces on several threads, the progress
     // dialog fed on the window's own.
     void importOfALargeFileAddsEveryPerson() {

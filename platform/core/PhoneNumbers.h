@@ -1,0 +1,15 @@
+#pragma once
+// How duplicate matching reads phone numbers. The model compares lines by a
+// canonical form that an implementation above it computes (with a real phone
+// number library and a default region); without one, by their digits.
+#include <string>
+#include <string_view>
+
+class CPhoneNumbers {
+public:
+    virtual ~CPhoneNumbers() = default;
+    // The number a phone line names, in one form for every way of writing it
+    // (country code and national number, e.g. "+12125550187"); empty when the
+    // line names no number.
+    virtual std::string Canonical(std::string_view line) const = 0;
+};
