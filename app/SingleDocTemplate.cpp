@@ -104,11 +104,15 @@ bool CSingleDocTemplate::OnFileSaveAs() {
         return false;
     const CString path =
         FullPath(CFileDialogService::WithDefaultExtension(*chosen, request.strDefaultExt));
-    if (!m_pDocument->SaveDocumentAs(path)) {
+    std::string cardsProblem;
+    WriteCardsWhenSaved(cardsProblem);
+    const bool saved = m_pDocument->SaveDocumentAs(path);
+    m_pDocument->SetWriteBeside({});
+    if (!saved) {
         AfxMessageBox(FromSystemText(m_pDocument->LastError()));
         return false;
     }
-    ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
+    ReportCardsProblem(cardsProblem);
     AddToRecentFileList(path);
     m_pFrame->OnUpdateFrameTitle();
     return true;
@@ -205,12 +209,24 @@ bool CSingleDocTemplate::DoSave(const CString& path) {
         if (AfxMessageBox(FromSystemText(question), MB_YESNO) != IDYES)
             return false;
     }
-    if (m_pDocument->OnSaveDocument(path)) {
-        ReportCardsProblem(m_pView->Cards().AfterSave(*m_pDocument, path));
+    std::string cardsProblem;
+    WriteCardsWhenSaved(cardsProblem);
+    const bool saved = m_pDocument->OnSaveDocument(path);
+    m_pDocument->SetWriteBeside({});
+    if (saved) {
+        ReportCardsProblem(cardsProblem);
         return true;
     }
     AfxMessageBox(FromSystemText(m_pDocument->LastError()));
     return false;
+}
+
+void CSingleDocTemplate::WriteCardsWhenSaved(std::string& problem) {
+    // The store is written under the document's lock, so no other writer
+    // comes between the document and its cards.
+    m_pDocument->SetWriteBeside([this, &problem](const std::string& saved) {
+        problem = m_pView->Cards().AfterSave(*m_pDocument, saved);
+    });
 }
 
 void CSingleDocTemplate::ReportCardsProblem(const std::string& problem) {

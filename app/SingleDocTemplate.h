@@ -61,6 +61,8 @@ private:
     void ReportHandOverFailures();
     bool DoSave(const CString& path);
     // A message of the kept cards beside the document, when there is one.
+    // Has the next save write the kept cards; problem takes what went wrong.
+    void WriteCardsWhenSaved(std::string& problem);
     void ReportCardsProblem(const std::string& problem);
     void AddToRecentFileList(const CString& path);
     void InitialUpdateFrame();

@@ -50,6 +50,8 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         file.Commit();
         SetModifiedFlag(false);
         RememberFile(path);
+        if (m_writeBeside)
+            m_writeBeside(path);
         return true;
     } catch (const std::bad_alloc&) {
         m_strLastError = "Cannot save \"" + path + "\": not enough memory.";

@@ -5,6 +5,7 @@
 // failure leaves a message naming the file and the reason in LastError().
 #include "Archive.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Stores the document into path; on success clears the modified flag.
     virtual bool OnSaveDocument(const std::string& path);
+    // What a save writes beside the document (its card store), after the
+    // document and while its lock is still held; empty for nothing.
+    void SetWriteBeside(std::function<void(const std::string& path)> write) {
+        m_writeBeside = std::move(write);
+    }
 
     // New, Open and Save As as the shell runs them: the step plus the path.
     bool NewDocument();
@@ -51,6 +57,8 @@ protected:
     virtual void TakeContents(CDocument& from) = 0;
 
 private:
+    std::function<void(const std::string& path)> m_writeBeside;
+
     // What identifies one version of a file on disk.
     struct FileStamp {
         dev_t device = 0;

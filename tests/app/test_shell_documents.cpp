@@ -673,7 +673,8 @@ private slots:
         QVERIFY(Template().OpenDocumentFile(a));
         QFile cards(m_env->Path("files/big.vcf"));
         QVERIFY(cards.open(QIODevice::WriteOnly));
-        const QByteArray note(240, 'n');
+        // Far more than the room left: reading the file alone cannot fit.
+        const QByteArray note(1200, 'n');
         for (int i = 0; i < 65000; ++i)
             cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) +
                         "\r\nNOTE:" + note + "\r\nEND:VCARD\r\n");
