@@ -93,6 +93,9 @@ struct Replaced {
 
 Replaced WhatChanged(const CPerson& base, const CPerson& now) {
     Replaced replaced;
+    // The card goes up under the UID it is kept with, which a card read from
+    // a file may lack.
+    replaced.names.insert("UID");
     if (base.m_strName != now.m_strName)
         replaced.names.insert({"FN", "N"});
     replaced.mainAddress = base.m_strAddress != now.m_strAddress ||

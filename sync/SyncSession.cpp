@@ -319,12 +319,16 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             CCardEntry* entry = m_cards.EntryOf(*person);
             const std::string uid = entry->uid;
             const QString href = book.HrefFor(QString::fromStdString(uid));
+            // A kept card goes up with what it holds beyond the fields, unless
+            // it is of a version no CardDAV server takes (2.1).
+            const bool keptCard = entry->hasCard && !entry->card.empty() &&
+                                  (entry->card.find("VERSION:3.0") != std::string::npos ||
+                                   entry->card.find("VERSION:4.0") != std::string::npos);
             const QByteArray card =
-                entry->hasCard && !entry->card.empty()
-                    ? cardpatch::Patched(QByteArray::fromStdString(entry->card),
-                                         CDocumentCards::FieldsOf(entry->exchanged), *person,
-                                         QByteArray::fromStdString(uid))
-                    : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
+                keptCard ? cardpatch::Patched(QByteArray::fromStdString(entry->card),
+                                              CDocumentCards::FieldsOf(entry->exchanged), *person,
+                                              QByteArray::fromStdString(uid))
+                         : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
             const CDavReply reply = book.Put(href, card, {});
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
