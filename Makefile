@@ -21,14 +21,17 @@ test: build format-check
 	cmake --build $(BUILD) --target fuzz -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Every benchmark: the codec, the form in-process, then the process-level rows
-# and pnx against abook in a real X server.
+# Every benchmark: the codec, the card store, the form in-process, the process-level rows,
+# pnx against abook, duplicates, printing, and pnx sync against vdirsyncer on Radicale.
 bench: build
 	$(BUILD)/bench/bench_codec
 	$(BUILD)/bench/bench_cardstore
 	$(BUILD)/bench/bench_form
 	./bench/bench_process.py $(BUILD)
 	bench/bench_exchange.py $(BUILD)
+	$(BUILD)/bench/bench_duplicates
+	$(BUILD)/bench/bench_print
+	bench/bench_sync.py $(BUILD)
 
 # The Debian package, $(BUILD)/zandrel_VERSION_ARCH.deb.
 deb: build
