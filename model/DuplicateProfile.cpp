@@ -1,6 +1,7 @@
 #include "DuplicateProfile.h"
 
 #include "Collation.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <array>
@@ -225,20 +226,6 @@ std::string CountryKey(std::string_view text) {
 std::string_view FirstLine(std::string_view text) {
     const std::size_t end = text.find_first_of("\r\n");
     return end == std::string_view::npos ? text : text.substr(0, end);
-}
-
-template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        visit(line);
-        start = end + 1;
-    }
 }
 
 constexpr std::size_t kPhoneKeyDigits = 8;

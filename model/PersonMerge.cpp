@@ -1,6 +1,7 @@
 #include "PersonMerge.h"
 
 #include "PersonFields.h"
+#include "TextLines.h"
 #include "WhiteSpace.h"
 
 #include <algorithm>
@@ -12,20 +13,6 @@ namespace {
 void AddOnce(CStringList& list, std::unordered_set<std::string>& seen, std::string_view item) {
     if (!item.empty() && seen.emplace(item).second)
         list.emplace_back(item);
-}
-
-template <typename Visit> void ForEachLine(std::string_view text, Visit visit) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        visit(line);
-        start = end + 1;
-    }
 }
 
 // A text's length with each run of white space counted once and none at its ends,
