@@ -249,6 +249,27 @@ private slots:
         QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
     }
 
+    void a_card_imported_from_a_file_goes_up_whole() {
+        QFile file(m_folder->filePath("in.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray imported = kAnn;
+        imported.replace("UID:ann\r\n", "");
+        file.write(imported);
+        file.close();
+        QFile::remove(m_doc);
+        QCOMPARE(Pnx({"import", file.fileName(), "-o", m_doc}).code, 0);
+        const Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        const auto there = There();
+        QCOMPARE(there.size(), 1);
+        const QByteArray card = there.first();
+        for (const char* kept : {"PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF", "X-SOCIALPROFILE",
+                                 "EMAIL;TYPE=WORK:ann@work.example", "FN:Ann Lee"})
+            QVERIFY2(card.contains(kept), card.constData());
+        QVERIFY(!there.firstKey().isEmpty()); // it went up with a UID
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+    }
+
     void edits_cross_over_and_keep_what_the_document_cannot_hold() {
         PutThere("ann", kAnn);
         QVERIFY(Sync().code == 0);
