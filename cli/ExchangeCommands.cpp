@@ -90,7 +90,7 @@ int RunExport(const std::vector<std::string>& args) {
         [&output](QByteArrayView piece) {
             output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        {}, [&cards](const CPerson& person) { return cards.UidFor(person); });
+        {}, contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards));
     output.Commit();
     ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";

@@ -1,5 +1,6 @@
 #include "ContactExport.h"
 
+#include "CardPatch.h"
 #include "CsvWriter.h"
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -82,30 +84,65 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, con
     return result;
 }
 
+void Append(COutputBuffer& output, const QByteArray& bytes) {
+    const auto size = static_cast<std::size_t>(bytes.size());
+    output.Ensure(size);
+    std::memcpy(output.At(), bytes.constData(), size);
+    output.At() += size;
+}
+
 std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
-                               const Progress& progress, const UidSource& uids) {
+                               const Progress& progress, const UidSource& uids,
+                               const KeptCards& kept) {
     if (format == Format::Csv) {
         CCsvWriter writer;
         return ExportWith(writer, persons, sink, progress,
                           [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
     }
-    CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
-    return ExportWith(writer, persons, sink, progress,
-                      [&](CPersonVCardWriter& vcard, const CPerson& person) {
-                          vcard.Write(person, uids ? uids(person) : RandomUid());
-                      });
+    const bool v4 = format == Format::VCard4;
+    const QByteArray version = v4 ? "4.0" : "3.0";
+    CPersonVCardWriter writer(v4 ? vcard::Version::V4 : vcard::Version::V3);
+    return ExportWith(
+        writer, persons, sink, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
+            const std::string uid = uids ? uids(person) : RandomUid();
+            if (kept) {
+                const std::optional<KeptCard> card = kept(person);
+                if (card && cardpatch::VersionOf(card->card) == version) {
+                    Append(vcard.Output(), cardpatch::Patched(card->card, card->base, person,
+                                                              QByteArray::fromStdString(uid)));
+                    return;
+                }
+            }
+            vcard.Write(person, uid);
+        });
 }
 
 } // namespace
 
+UidSource UidsIn(CDocumentCards& cards) {
+    return [&cards](const CPerson& person) { return cards.UidFor(person); };
+}
+
+KeptCards KeptCardsIn(CDocumentCards& cards) {
+    return [&cards](const CPerson& person) -> std::optional<KeptCard> {
+        const std::string& card = cards.CardOf(person);
+        const CCardEntry* entry = cards.EntryOf(person);
+        if (card.empty() || !entry || !entry->hasCard)
+            return std::nullopt;
+        return KeptCard{QByteArray::fromStdString(card),
+                        CDocumentCards::FieldsOf(entry->exchanged)};
+    };
+}
+
 std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress,
-                             const UidSource& uids) {
-    return ExportIn(format, persons, {}, progress, uids);
+                             const UidSource& uids, const KeptCards& kept) {
+    return ExportIn(format, persons, {}, progress, uids, kept);
 }
 
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
-                               const Progress& progress, const UidSource& uids) {
-    return ExportIn(format, persons, sink, progress, uids);
+                               const Progress& progress, const UidSource& uids,
+                               const KeptCards& kept) {
+    return ExportIn(format, persons, sink, progress, uids, kept);
 }
 
 } // namespace contactexport

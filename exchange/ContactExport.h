@@ -2,6 +2,7 @@
 // Exporting a document's persons as vCard 3.0, vCard 4.0 or CSV. Persons
 // with empty names, or a value longer than an import takes in
 // (ValueLimits.h), are left out and counted.
+#include "DocumentCards.h"
 #include "QorDoc.h"
 
 #include <QByteArray>
@@ -29,9 +30,24 @@ using Progress = std::function<bool(qsizetype done, qsizetype total)>;
 // The UID a person's card carries; without one, each card gets a random one.
 using UidSource = std::function<std::string(const CPerson&)>;
 
-// Nothing when progress cancels.
+// A card a person was read from, and the person it mapped to then.
+struct KeptCard {
+    QByteArray card;
+    CPerson base;
+};
+// The person's kept card, if any.
+using KeptCards = std::function<std::optional<KeptCard>(const CPerson&)>;
+// The UIDs and kept cards of the store.
+UidSource UidsIn(CDocumentCards& cards);
+KeptCards KeptCardsIn(CDocumentCards& cards);
+
+// Nothing when progress cancels. A person with a kept card of the version
+// written (3.0 or 4.0) goes out as that card, with only the properties of
+// what was edited since replaced; other persons, and kept cards of another
+// version (2.1 included), are written afresh. CSV takes no kept cards.
 std::optional<Result> Export(const CPersonList& persons, Format format,
-                             const Progress& progress = {}, const UidSource& uids = {});
+                             const Progress& progress = {}, const UidSource& uids = {},
+                             const KeptCards& kept = {});
 
 // Takes the output in pieces of about a megabyte, in order.
 using Sink = std::function<void(QByteArrayView piece)>;
@@ -39,6 +55,7 @@ using Sink = std::function<void(QByteArrayView piece)>;
 // As Export, but the bytes go to sink as they are written, and the result
 // holds none. When progress cancels, what sink took is not the whole export.
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
-                               const Progress& progress = {}, const UidSource& uids = {});
+                               const Progress& progress = {}, const UidSource& uids = {},
+                               const KeptCards& kept = {});
 
 } // namespace contactexport

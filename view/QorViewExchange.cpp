@@ -121,7 +121,7 @@ std::optional<contactexport::Result> ExportWithProgress(const CPersonList& perso
         [&file](QByteArrayView piece) {
             file.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        std::ref(progress), [&cards](const CPerson& person) { return cards.UidFor(person); });
+        std::ref(progress), contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards));
 }
 
 } // namespace

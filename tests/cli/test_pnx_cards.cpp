@@ -145,6 +145,30 @@ TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
     EXPECT_NE(std::find(uids.begin(), uids.end(), "urn:uuid:4a1f-77"), uids.end());
 }
 
+// Read again from the store beside the document, an untouched card goes out
+// as it came in, in its own version only.
+TEST_F(PnxCards, ExportWritesAnUntouchedKeptCardAsItCameIn) {
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nNICKNAME:Annie\r\n"
+        "item1.EMAIL;type=INTERNET;type=pref:ann@work.example\r\nitem1.X-ABLabel:office\r\n"
+        "TEL;type=CELL;type=VOICE;type=pref:+1 555 0100\r\n"
+        "ADR;type=HOME;type=pref:;;1 Main St;Springfield;IL;62701;USA\r\n"
+        "ADR;type=WORK:;;9 Work Rd;Chicago;IL;60601;USA\r\n"
+        "X-SOCIALPROFILE;type=twitter:https://twitter.com/annlee\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP\r\n"
+        " //////////////////////////////////8=\r\nUID:6D1F0C3A-2B7E\r\nEND:VCARD\r\n";
+    WriteFileSafely(File("phone.vcf"), card);
+    const Result imported = Pnx("import " + File("phone.vcf") + " -o " + File("new.pnx"));
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const Result v3 = Pnx("export " + File("new.pnx"));
+    ASSERT_EQ(v3.code, 0) << v3.err;
+    EXPECT_EQ(v3.out, card);
+    const Result v4 = Pnx("export " + File("new.pnx") + " --format vcard4");
+    ASSERT_EQ(v4.code, 0) << v4.err;
+    EXPECT_NE(v4.out.find("VERSION:4.0"), std::string::npos) << v4.out;
+    EXPECT_EQ(v4.out.find("X-SOCIALPROFILE"), std::string::npos) << v4.out;
+}
+
 TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {
     WriteFileSafely(File("doc.pnx"), Document({"Pat Example", "Pat  Example", "Lee Other"}));
     const std::vector<std::string> first = ExportedUids("doc.pnx");

@@ -17,6 +17,9 @@ namespace cardpatch {
 QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                    const QByteArray& uid);
 
+// The card's VERSION ("2.1", "3.0", "4.0"), empty without one.
+QByteArray VersionOf(const QByteArray& card);
+
 // A new card for the person, in vCard 3.0.
 QByteArray NewCard(const CPerson& person, const QByteArray& uid);
 

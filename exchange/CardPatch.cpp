@@ -124,6 +124,13 @@ Replaced WhatChanged(const CPerson& base, const CPerson& now) {
 
 namespace cardpatch {
 
+QByteArray VersionOf(const QByteArray& card) {
+    for (const Property& property : PropertiesOf(card))
+        if (property.name == "VERSION")
+            return property.raw.mid(property.raw.indexOf(':') + 1).trimmed();
+    return {};
+}
+
 QByteArray NewCard(const CPerson& person, const QByteArray& uid) {
     return Written(person, uid, vcard::Version::V3);
 }
@@ -131,7 +138,7 @@ QByteArray NewCard(const CPerson& person, const QByteArray& uid) {
 QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                    const QByteArray& uid) {
     const Replaced replaced = WhatChanged(base, now);
-    const bool v4 = serverCard.contains("VERSION:4.0");
+    const bool v4 = VersionOf(serverCard) == "4.0";
     const QList<Property> server = PropertiesOf(WithCrLf(serverCard));
     const QList<Property> ours =
         PropertiesOf(Written(now, uid, v4 ? vcard::Version::V4 : vcard::Version::V3));

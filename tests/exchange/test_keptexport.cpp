@@ -1,0 +1,159 @@
+// Exporting persons read from cards: an untouched person's card goes out as
+// it came in, an edited one with only what was edited replaced.
+#include "ContactExport.h"
+#include "ContactImport.h"
+#include "DocumentCards.h"
+
+#include <QTest>
+
+#include <set>
+
+namespace {
+// As an iPhone shares a contact: grouped e-mail with its label, two
+// addresses, a folded photo, a social profile.
+const QByteArray kPhoneCard = "BEGIN:VCARD\r\n"
+                              "VERSION:3.0\r\n"
+                              "PRODID:-//Apple Inc.//iPhone OS 17.4//EN\r\n"
+                              "N:Lee;Ann;;;\r\n"
+                              "FN:Ann Lee\r\n"
+                              "NICKNAME:Annie\r\n"
+                              "item1.EMAIL;type=INTERNET;type=pref:ann@work.example\r\n"
+                              "item1.X-ABLabel:office\r\n"
+                              "TEL;type=CELL;type=VOICE;type=pref:+1 555 0100\r\n"
+                              "ADR;type=HOME;type=pref:;;1 Main St;Springfield;IL;62701;USA\r\n"
+                              "ADR;type=WORK:;;9 Work Rd;Chicago;IL;60601;USA\r\n"
+                              "X-SOCIALPROFILE;type=twitter:https://twitter.com/annlee\r\n"
+                              "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP\r\n"
+                              " //////////////////////////////////8=\r\n"
+                              "UID:6D1F0C3A-2B7E-4F7B-9C1E-0A5B3C2D1E4F\r\n"
+                              "END:VCARD\r\n";
+
+std::set<QByteArray> LinesOf(const QByteArray& card) {
+    std::set<QByteArray> lines;
+    for (const QByteArray& line : card.split('\n'))
+        if (!line.isEmpty())
+            lines.insert(line);
+    return lines;
+}
+
+// The names of the properties whose lines are in one card and not the other.
+QByteArrayList Differing(const QByteArray& one, const QByteArray& other) {
+    const std::set<QByteArray> a = LinesOf(one);
+    const std::set<QByteArray> b = LinesOf(other);
+    std::set<QByteArray> names;
+    const auto add = [&names](const QByteArray& line) {
+        qsizetype end = 0;
+        while (end < line.size() && line[end] != ':' && line[end] != ';')
+            ++end;
+        const QByteArray name = line.left(end).toUpper();
+        names.insert(name.mid(name.lastIndexOf('.') + 1));
+    };
+    for (const QByteArray& line : a)
+        if (!b.count(line))
+            add(line);
+    for (const QByteArray& line : b)
+        if (!a.count(line))
+            add(line);
+    return {names.begin(), names.end()};
+}
+
+void Replace(CString& text, const char* what, const char* with) {
+    const auto at = text.find(what);
+    QVERIFY2(at != CString::npos, text.c_str());
+    text.replace(at, std::string_view(what).size(), with);
+}
+
+// The card read into a document as an import does, with the store keeping it.
+void Imported(CQorDoc& doc, CDocumentCards& cards, const QByteArray& card) {
+    auto batch = contactimport::Read(card);
+    QVERIFY(batch && batch->persons.size() == 1);
+    contactimport::Add(*batch, doc);
+    contactimport::KeepCards(*batch, cards);
+}
+
+QByteArray Exported(CQorDoc& doc, CDocumentCards& cards, contactexport::Format format) {
+    return contactexport::Export(doc.m_personList, format, {}, contactexport::UidsIn(cards),
+                                 contactexport::KeptCardsIn(cards))
+        ->bytes;
+}
+
+} // namespace
+
+class TestKeptExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aKeptCardGoesOutWithOnlyTheEditedPropertiesReplaced_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QByteArrayList>("differing");
+        QTest::newRow("untouched") << "" << QByteArrayList{};
+        QTest::newRow("phone") << "phone" << QByteArrayList{"TEL"};
+        QTest::newRow("nickname line") << "nickname" << QByteArrayList{"NICKNAME"};
+        QTest::newRow("e-mail line") << "email" << QByteArrayList{"EMAIL"};
+        QTest::newRow("main address") << "city" << QByteArrayList{"ADR"};
+    }
+    void aKeptCardGoesOutWithOnlyTheEditedPropertiesReplaced() {
+        QFETCH(QString, edit);
+        QFETCH(QByteArrayList, differing);
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, kPhoneCard);
+        CPerson& person = **doc.m_personList.begin();
+        if (edit == "phone")
+            person.m_strPhone = "+1 555 0199";
+        else if (edit == "nickname")
+            Replace(person.m_strNotes, "Annie", "Nan");
+        else if (edit == "email")
+            Replace(person.m_strNotes, "ann@work.example", "ann@new.example");
+        else if (edit == "city")
+            person.m_strCity = "Shelbyville";
+
+        const QByteArray card = Exported(doc, cards, contactexport::Format::VCard3);
+        if (edit.isEmpty())
+            QCOMPARE(card, kPhoneCard);
+        QCOMPARE(Differing(card, kPhoneCard), differing);
+        if (edit == "city") // the other address stays as it was
+            QVERIFY(card.contains("ADR;type=WORK:;;9 Work Rd;Chicago;IL;60601;USA\r\n"));
+        // Read again, the card gives the person as edited here.
+        const auto back = contactimport::Read(card);
+        QVERIFY(back && back->persons.size() == 1);
+        const CPerson& read = back->persons.front();
+        QCOMPARE(read.m_strPhone, person.m_strPhone);
+        QCOMPARE(read.m_strCity, person.m_strCity);
+        QCOMPARE(read.m_strNotes, person.m_strNotes);
+    }
+
+    // A kept card of another version, and a person without a card, are
+    // written afresh, as a document without a store writes them.
+    void othersAreWrittenAfresh_data() {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<int>("format");
+        QTest::newRow("no card") << QByteArray() << int(contactexport::Format::VCard3);
+        QTest::newRow("3.0 card to 4.0") << kPhoneCard << int(contactexport::Format::VCard4);
+        QByteArray old = kPhoneCard;
+        old.replace("VERSION:3.0", "VERSION:2.1");
+        QTest::newRow("2.1 card to 3.0") << old << int(contactexport::Format::VCard3);
+    }
+    void othersAreWrittenAfresh() {
+        QFETCH(QByteArray, kept);
+        QFETCH(int, format);
+        CQorDoc doc;
+        CDocumentCards cards;
+        if (kept.isEmpty()) {
+            auto* person = new CPerson;
+            person->m_strName = "Bob Stone";
+            person->m_strPhone = "555-0123";
+            doc.m_personList.AddTail(person);
+        } else {
+            Imported(doc, cards, kept);
+        }
+        const auto as = static_cast<contactexport::Format>(format);
+        const contactexport::UidSource uids = contactexport::UidsIn(cards);
+        const QByteArray fresh = contactexport::Export(doc.m_personList, as, {}, uids)->bytes;
+        QCOMPARE(Exported(doc, cards, as), fresh);
+        QVERIFY(!fresh.contains("X-SOCIALPROFILE"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeptExport)
+#include "test_keptexport.moc"
