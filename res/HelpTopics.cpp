@@ -35,6 +35,8 @@ constexpr HelpTopic kTopics[] = {
     {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
     {Command(ID_FILE_IMPORT), "import.html"},
     {Command(ID_FILE_EXPORT), "export.html"},
+    {Command(ID_TOOLS_SYNCHRONIZE), "synchronize.html"},
+    {Command(ID_TOOLS_SYNCSETTINGS), "syncsettings.html"},
     // The commands of the main menu.
     {Command(ID_FILE_NEW), "new.html"},
     {Command(ID_FILE_OPEN), "open.html"},

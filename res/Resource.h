@@ -109,6 +109,8 @@ constexpr int ID_FILE_IMPORT = 32830;
 constexpr int ID_FILE_EXPORT = 32831;
 constexpr int ID_FILE_PRINTLIST = 32840;
 constexpr int ID_FILE_PRINTLABELS = 32841;
+constexpr int ID_TOOLS_SYNCHRONIZE = 32850;
+constexpr int ID_TOOLS_SYNCSETTINGS = 32851;
 
 // The framework's standard commands
 constexpr int ID_SEPARATOR = 0;

@@ -53,6 +53,10 @@ constexpr std::array kStrings{
         "Prints the people the list shows as a list with the columns you choose\nPrint List"},
     StringEntry{ID_FILE_PRINTLABELS,
                 "Prints mailing labels for the people the list shows\nPrint Labels"},
+    StringEntry{ID_TOOLS_SYNCHRONIZE, "Bring the document and its CardDAV address book up to date "
+                                      "with each other\nSynchronize"},
+    StringEntry{ID_TOOLS_SYNCSETTINGS,
+                "Choose the CardDAV address book the document synchronizes with\nSync Settings"},
     StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
     StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},
