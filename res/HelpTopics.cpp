@@ -60,6 +60,7 @@ constexpr HelpTopic kTopics[] = {
     {Dialog(IDD_ABOUTBOX), "about.html"},
     {Dialog(IDD_ADDGROUP), "creategroup.html"},
     {Dialog(IDD_PRINTINFO), "report.html"},
+    {Dialog(IDD_SYNCPASSWORD), "synchronize.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

@@ -42,6 +42,17 @@ constexpr std::array kStrings{
     StringEntry{IDS_DELETE_PERSON_DESCRIPTION, "Deletes the person shown in the fields"},
     StringEntry{IDS_DELETE_GROUP_DESCRIPTION,
                 "Deletes the groups selected in Groups and Categories"},
+    StringEntry{IDS_SYNC_PROGRESS, "Synchronizing with %1..."},
+    StringEntry{IDS_SYNC_NEEDS_BOOK,
+                "Choose the address book to synchronize with first, in Tools, Sync Settings."},
+    StringEntry{IDS_SYNC_PLAIN_HTTP, "%1 is reached over plain HTTP: the password and the "
+                                     "contacts cross the network unencrypted. Go on?"},
+    StringEntry{IDS_SYNC_FAILED, "The sync did not take place: %1"},
+    StringEntry{IDS_SYNC_PARTLY_DONE, "The sync was done only in part: %1 Nothing is lost; "
+                                      "the next sync goes on from there.\n\n%2"},
+    StringEntry{IDS_SYNC_STOPPING,
+                "The sync cannot stop part way without leaving the two sides apart: it "
+                "ends as soon as the server has answered."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

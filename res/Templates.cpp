@@ -86,6 +86,14 @@ constexpr std::array kAddGroupControls{
     ControlTemplate{IDC_STATIC, K::Label, "New Group Name", 5, 6, 64, 8, GroupStart, 0},
 };
 
+constexpr std::array kSyncPasswordControls{
+    ControlTemplate{IDC_SYNCPASSWORDFOR, K::Label, "", 5, 6, 160, 16, GroupStart, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Password:", 5, 26, 40, 8, 0, 0},
+    ControlTemplate{IDC_SYNCPASSWORD, K::Edit, "", 48, 24, 117, 13, kSingleEdit | Password, 0},
+    ControlTemplate{IDOK, K::PushButton, "OK", 174, 6, 50, 14, DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 174, 23, 50, 14, TabStop, 0},
+};
+
 constexpr std::array kFindResultsControls{
     ControlTemplate{IDC_RESULTS, K::ListBox, "", 3, 24, 140, 67,
                     Sorted | Notify | ExtendedSel | VScroll | Border | NoIntegralHeight | TabStop,
@@ -209,6 +217,8 @@ constexpr std::array kDialogs{
                    kPrintListControls},
     DialogTemplate{IDD_PRINTLABELS, "Print Labels", 0, 0, 237, 68, kFont, kFontPoints, 0, true,
                    false, kPrintLabelsControls},
+    DialogTemplate{IDD_SYNCPASSWORD, "Synchronize", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
+                   false, kSyncPasswordControls},
 };
 
 constexpr std::array kFormCounters{

@@ -53,7 +53,7 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
     {"&Tools",
      {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true},
       {nullptr, 0, false},
-      {"&Synchronize\tF5", ID_TOOLS_SYNCHRONIZE, false},
+      {"&Synchronize\tF5", ID_TOOLS_SYNCHRONIZE, true},
       {"Sync Se&ttings...", ID_TOOLS_SYNCSETTINGS, false}}},
     {"&Help",
      {{"&Index", ID_HELP_INDEX, true},
