@@ -246,6 +246,7 @@ void CMainFrame::SetView(CQorView* pView) {
     RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });
     RegisterCommand(ID_TOOLS_FINDDUPLICATES, [pView] { pView->OnFindDuplicates(); });
     RegisterCommand(ID_TOOLS_SYNCHRONIZE, [this] { m_sync.OnSynchronize(); });
+    RegisterCommand(ID_TOOLS_SYNCSETTINGS, [this] { m_sync.OnSyncSettings(); });
 }
 
 CQorView* CMainFrame::GetActiveView() const {

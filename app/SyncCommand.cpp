@@ -1,6 +1,7 @@
 #include "SyncCommand.h"
 
 #include "MainFrame.h"
+#include "OffWindowWork.h"
 #include "PromptService.h"
 #include "QorDoc.h"
 #include "QorView.h"
@@ -9,20 +10,15 @@
 #include "StringTable.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSession.h"
+#include "SyncSettingsDlg.h"
 #include "Text.h"
 
-#include <QEventLoop>
-#include <QProgressDialog>
 #include <QStatusBar>
-#include <QThread>
-#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-constexpr int kShowProgressAfterMs = 500;
 
 QString Text(int id) {
     return ToQString(res::LoadString(id));
@@ -30,36 +26,6 @@ QString Text(int id) {
 
 void Tell(const QString& text) {
     AfxMessageBox(FromQString(text));
-}
-
-// Runs work on a thread of its own; the window takes no input meanwhile, and
-// from half a second on a modal progress window says what goes on.
-void RunOffTheWindow(QWidget* window, const QString& label, const std::function<void()>& work) {
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer showProgress;
-    showProgress.setSingleShot(true);
-    QObject::connect(&showProgress, &QTimer::timeout, &loop, &QEventLoop::quit);
-    worker->start();
-    showProgress.start(kShowProgressAfterMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!worker->isFinished()) {
-        QProgressDialog progress(label, QObject::tr("Cancel"), 0, 0, window);
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        progress.setMinimumDuration(0);
-        QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress] {
-            progress.setLabelText(Text(IDS_SYNC_STOPPING));
-            progress.setCancelButton(nullptr);
-            progress.show();
-        });
-        progress.show();
-        if (!worker->isFinished())
-            loop.exec();
-    }
-    worker->wait();
 }
 
 } // namespace
@@ -80,6 +46,54 @@ bool CSyncCommand::Password(const QUrl& url, const QString& user, QString& passw
     return true;
 }
 
+bool CSyncCommand::HasFileName() {
+    return !m_template.GetDocument()->GetPathName().empty() || m_template.OnFileSaveAs();
+}
+
+std::optional<CSyncCommand::Binding> CSyncCommand::BindingOf() {
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    if (cards.Store())
+        if (const auto bound = cards.Store()->ReadBinding(); bound && !bound->url.empty())
+            return Binding{QUrl(QString::fromStdString(bound->url)),
+                           QString::fromStdString(bound->user)};
+    const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
+    return it == m_chosen.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
+    const std::optional<Binding> before = BindingOf();
+    CSyncSettingsDlg dialog(before ? before->url.toString() : QString(),
+                            before ? before->user : QString(), m_template.GetFrame());
+    if (dialog.DoModal() != IDOK)
+        return std::nullopt;
+    const Binding chosen{dialog.Book(), dialog.User()};
+    const QString key = chosen.user + '\n' + chosen.url.toString();
+    if (dialog.RememberPassword())
+        m_passwords[key] = dialog.Password();
+    else
+        m_passwords.erase(key);
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    const std::string path = m_template.GetDocument()->GetPathName();
+    try {
+        if (cards.Store()) {
+            cards.Store()->WriteBinding(
+                {chosen.url.toString().toStdString(), chosen.user.toStdString(), std::string()});
+            m_chosen.erase(path);
+        } else {
+            m_chosen[path] = chosen;
+        }
+    } catch (const std::exception& error) {
+        Tell(Text(IDS_SYNC_FAILED).arg(QString::fromStdString(error.what())));
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void CSyncCommand::OnSyncSettings() {
+    if (HasFileName())
+        AskBinding();
+}
+
 void CSyncCommand::OnSynchronize() {
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
@@ -88,14 +102,14 @@ void CSyncCommand::OnSynchronize() {
     if ((doc->IsModified() || doc->GetPathName().empty()) && !m_template.OnFileSave())
         return;
     CDocumentCards& cards = view->Cards();
-    const auto binding = cards.Store() ? cards.Store()->ReadBinding() : std::nullopt;
-    if (!binding || binding->url.empty()) {
-        Tell(Text(IDS_SYNC_NEEDS_BOOK));
+    std::optional<Binding> binding = BindingOf();
+    if (!binding)
+        binding = AskBinding();
+    if (!binding)
         return;
-    }
     CSyncSession::Options options;
-    options.url = QUrl(QString::fromStdString(binding->url));
-    options.credentials.user = QString::fromStdString(binding->user);
+    options.url = binding->url;
+    options.credentials.user = binding->user;
     options.onConflict = CSyncPlan::Choice::Both;
     if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url)) {
         if (AfxMessageBox(FromQString(Text(IDS_SYNC_PLAIN_HTTP).arg(options.url.host())),

@@ -61,6 +61,7 @@ constexpr HelpTopic kTopics[] = {
     {Dialog(IDD_ADDGROUP), "creategroup.html"},
     {Dialog(IDD_PRINTINFO), "report.html"},
     {Dialog(IDD_SYNCPASSWORD), "synchronize.html"},
+    {Dialog(IDD_SYNCSETTINGS), "syncsettings.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

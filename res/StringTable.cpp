@@ -43,8 +43,6 @@ constexpr std::array kStrings{
     StringEntry{IDS_DELETE_GROUP_DESCRIPTION,
                 "Deletes the groups selected in Groups and Categories"},
     StringEntry{IDS_SYNC_PROGRESS, "Synchronizing with %1..."},
-    StringEntry{IDS_SYNC_NEEDS_BOOK,
-                "Choose the address book to synchronize with first, in Tools, Sync Settings."},
     StringEntry{IDS_SYNC_PLAIN_HTTP, "%1 is reached over plain HTTP: the password and the "
                                      "contacts cross the network unencrypted. Go on?"},
     StringEntry{IDS_SYNC_FAILED, "The sync did not take place: %1"},
@@ -53,6 +51,9 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_STOPPING,
                 "The sync cannot stop part way without leaving the two sides apart: it "
                 "ends as soon as the server has answered."},
+    StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
+    StringEntry{IDS_SYNC_CHOOSE_BOOK,
+                "Press Find Address Books, then choose the address book to synchronize with."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

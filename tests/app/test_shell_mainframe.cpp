@@ -54,7 +54,7 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
      {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true},
       {nullptr, 0, false},
       {"&Synchronize\tF5", ID_TOOLS_SYNCHRONIZE, true},
-      {"Sync Se&ttings...", ID_TOOLS_SYNCSETTINGS, false}}},
+      {"Sync Se&ttings...", ID_TOOLS_SYNCSETTINGS, true}}},
     {"&Help",
      {{"&Index", ID_HELP_INDEX, true},
       {"&Using Help", ID_HELP_USING, true},
