@@ -20,6 +20,8 @@ public:
     QString Password() const { return m_password; }
     bool RememberPassword() const { return m_remember; }
 
+    CListBox m_lbBooks; // the address books found, by name
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -30,7 +32,6 @@ private:
     QString EditText(int id) const;
     void FindBooks();
 
-    CListBox m_lbBooks;
     QString m_url;
     QString m_user;
     QString m_password;
