@@ -6,6 +6,7 @@
 #include "DavServer.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
+#include "StringTable.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
 
@@ -76,6 +77,7 @@ private slots:
         CFileDialogService::Install(std::unique_ptr<CFileDialogService>(m_files));
         m_dir = std::make_unique<QTemporaryDir>();
         m_passwordsAsked = 0;
+        m_booksShown.clear();
         Show();
         m_files->setNextFileName(FromQStringPath(DocPath()));
         m_files->setNextFilter(0);
@@ -120,6 +122,26 @@ private slots:
         m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
         QCOMPARE(m_passwordsAsked, 0);
         QVERIFY2(People().join('|').contains("Ann"), qPrintable(People().join('|')));
+    }
+
+    // Text typed but not added is asked about first: Cancel stops the sync
+    // before it asks anything else, Yes adds the person, who then goes up.
+    void textTypedButNotAddedIsAskedAboutFirst() {
+        AnswerDialogs(m_server->Root().toString(), CDavServer::kPassword, true);
+        TypeInto(IDC_NAME, "Zed Typed");
+        m_prompts->setNextAnswer(IDCANCEL);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_prompts->Texts().size(), std::size_t(1));
+        QCOMPARE(LastMessage(), ToQString(res::LoadString(IDS_UNSAVED_CHANGES)));
+        QVERIFY(m_booksShown.isEmpty());
+
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(ToQString(m_prompts->Texts().at(1)),
+                 ToQString(res::LoadString(IDS_UNSAVED_CHANGES)));
+        QVERIFY(People().contains("Zed Typed"));
+        QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
+        QVERIFY(!m_doc->IsModified());
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
