@@ -67,7 +67,8 @@ QString MenuText(const char* text) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CSingleDocTemplate& docTemplate) : m_docTemplate(docTemplate) {
+CMainFrame::CMainFrame(CSingleDocTemplate& docTemplate)
+    : m_docTemplate(docTemplate), m_sync(docTemplate) {
     OnCreate();
 }
 
@@ -244,6 +245,8 @@ void CMainFrame::SetView(CQorView* pView) {
     RegisterCommand(ID_FILE_PRINT_PREVIEW, [pView] { pView->OnFilePrintPreview(); });
     RegisterCommand(ID_FILE_PRINT_SETUP, [] { RunPrintSetup(); });
     RegisterCommand(ID_TOOLS_FINDDUPLICATES, [pView] { pView->OnFindDuplicates(); });
+    RegisterCommand(ID_TOOLS_SYNCHRONIZE, [this] { m_sync.OnSynchronize(); });
+    RegisterCommand(ID_TOOLS_SYNCSETTINGS, [this] { m_sync.OnSyncSettings(); });
 }
 
 CQorView* CMainFrame::GetActiveView() const {

@@ -3,6 +3,8 @@
 // bar with its lock-key indicators, and the form view as its client area.
 // Every command goes through OnCommand by its id to the handler registered
 // for it; a command without one does nothing and is greyed.
+#include "SyncCommand.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -66,6 +68,7 @@ private:
     void OnDropFiles(const QString& path);
 
     CSingleDocTemplate& m_docTemplate;
+    CSyncCommand m_sync;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<unsigned, QAction*> m_actions;

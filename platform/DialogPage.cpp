@@ -369,6 +369,8 @@ QWidget* CDialogPage::Create(const res::ControlTemplate& c) {
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(this);
         edit->setMaxLength(kNoLengthLimit);
+        if (Has(c, res::Password))
+            edit->setEchoMode(QLineEdit::Password);
         return edit;
     }
     case ControlKind::MultiLineEdit:

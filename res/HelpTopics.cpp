@@ -35,6 +35,8 @@ constexpr HelpTopic kTopics[] = {
     {Command(ID_FILE_PRINTLABELS), "printlabels.html"},
     {Command(ID_FILE_IMPORT), "import.html"},
     {Command(ID_FILE_EXPORT), "export.html"},
+    {Command(ID_TOOLS_SYNCHRONIZE), "synchronize.html"},
+    {Command(ID_TOOLS_SYNCSETTINGS), "syncsettings.html"},
     // The commands of the main menu.
     {Command(ID_FILE_NEW), "new.html"},
     {Command(ID_FILE_OPEN), "open.html"},
@@ -58,6 +60,8 @@ constexpr HelpTopic kTopics[] = {
     {Dialog(IDD_ABOUTBOX), "about.html"},
     {Dialog(IDD_ADDGROUP), "creategroup.html"},
     {Dialog(IDD_PRINTINFO), "report.html"},
+    {Dialog(IDD_SYNCPASSWORD), "synchronize.html"},
+    {Dialog(IDD_SYNCSETTINGS), "syncsettings.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

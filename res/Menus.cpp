@@ -50,6 +50,9 @@ std::vector<MenuItemTemplate> MainMenu() {
         Popup("&Tools",
               {
                   Item(ID_TOOLS_FINDDUPLICATES, "Find &Duplicates..."),
+                  Separator(),
+                  Item(ID_TOOLS_SYNCHRONIZE, "&Synchronize\tF5"),
+                  Item(ID_TOOLS_SYNCSETTINGS, "Sync Se&ttings..."),
               }),
         Popup("&Help",
               {
@@ -87,14 +90,23 @@ constexpr AcceleratorTemplate Accel(const char* keys, int command) {
 }
 
 constexpr std::array kMainAccelerators{
-    Accel("Ctrl+N", ID_FILE_NEW),   Accel("Ctrl+O", ID_FILE_OPEN),
-    Accel("Ctrl+S", ID_FILE_SAVE),  Accel("Ctrl+P", ID_FILE_PRINT),
-    Accel("Ctrl+C", ID_EDIT_COPY),  Accel("Ctrl+Ins", ID_EDIT_COPY),
-    Accel("Ctrl+X", ID_EDIT_CUT),   Accel("Shift+Del", ID_EDIT_CUT),
-    Accel("Ctrl+V", ID_EDIT_PASTE), Accel("Shift+Ins", ID_EDIT_PASTE),
-    Accel("Ctrl+Z", ID_EDIT_UNDO),  Accel("Alt+Backspace", ID_EDIT_UNDO),
-    Accel("F1", ID_HELP),           Accel("Shift+F1", ID_CONTEXT_HELP),
-    Accel("F6", ID_NEXT_PANE),      Accel("Shift+F6", ID_PREV_PANE),
+    Accel("Ctrl+N", ID_FILE_NEW),
+    Accel("Ctrl+O", ID_FILE_OPEN),
+    Accel("Ctrl+S", ID_FILE_SAVE),
+    Accel("Ctrl+P", ID_FILE_PRINT),
+    Accel("Ctrl+C", ID_EDIT_COPY),
+    Accel("Ctrl+Ins", ID_EDIT_COPY),
+    Accel("Ctrl+X", ID_EDIT_CUT),
+    Accel("Shift+Del", ID_EDIT_CUT),
+    Accel("Ctrl+V", ID_EDIT_PASTE),
+    Accel("Shift+Ins", ID_EDIT_PASTE),
+    Accel("Ctrl+Z", ID_EDIT_UNDO),
+    Accel("Alt+Backspace", ID_EDIT_UNDO),
+    Accel("F1", ID_HELP),
+    Accel("Shift+F1", ID_CONTEXT_HELP),
+    Accel("F6", ID_NEXT_PANE),
+    Accel("Shift+F6", ID_PREV_PANE),
+    Accel("F5", ID_TOOLS_SYNCHRONIZE),
 };
 
 } // namespace

@@ -11,6 +11,8 @@ constexpr int IDD_PRINTINFO = 145;
 constexpr int IDD_DUPLICATES = 162;
 constexpr int IDD_PRINTLIST = 160;
 constexpr int IDD_PRINTLABELS = 161;
+constexpr int IDD_SYNCPASSWORD = 170;
+constexpr int IDD_SYNCSETTINGS = 171;
 constexpr int IDR_MAINFRAME = 128; // menu, accelerators, icon, toolbar, document string
 constexpr int IDR_ABOUTMENU = 146;
 constexpr int IDR_CONTEXTMENU = 155;
@@ -93,6 +95,14 @@ constexpr int IDC_PRINT_PREVIEW = 1110;
 constexpr int IDC_PRINT_HELP = 1111;
 constexpr int IDC_LB_SHEET = 1120;
 constexpr int IDC_LB_START = 1121;
+constexpr int IDC_SYNCPASSWORD = 1200;
+constexpr int IDC_SYNCPASSWORDFOR = 1201;
+constexpr int IDC_SYNC_SERVER = 1210;
+constexpr int IDC_SYNC_USER = 1211;
+constexpr int IDC_SYNC_PASSWORD = 1212;
+constexpr int IDC_SYNC_REMEMBER = 1213;
+constexpr int IDC_SYNC_FIND = 1214;
+constexpr int IDC_SYNC_BOOKS = 1215;
 
 // The program's commands
 constexpr int ID_FILE_FORMATTEDREPORT = 32775;
@@ -109,6 +119,8 @@ constexpr int ID_FILE_IMPORT = 32830;
 constexpr int ID_FILE_EXPORT = 32831;
 constexpr int ID_FILE_PRINTLIST = 32840;
 constexpr int ID_FILE_PRINTLABELS = 32841;
+constexpr int ID_TOOLS_SYNCHRONIZE = 32850;
+constexpr int ID_TOOLS_SYNCSETTINGS = 32851;
 
 // The framework's standard commands
 constexpr int ID_SEPARATOR = 0;
@@ -178,6 +190,13 @@ constexpr int IDS_PERSON_DELETED = 424;
 constexpr int IDS_PERSONS_MERGED = 425;
 constexpr int IDS_DELETE_PERSON_DESCRIPTION = 426;
 constexpr int IDS_DELETE_GROUP_DESCRIPTION = 427;
+constexpr int IDS_SYNC_PROGRESS = 500;
+constexpr int IDS_SYNC_PLAIN_HTTP = 502;
+constexpr int IDS_SYNC_FAILED = 503;
+constexpr int IDS_SYNC_PARTLY_DONE = 504;
+constexpr int IDS_SYNC_STOPPING = 505;
+constexpr int IDS_SYNC_FINDING = 506;
+constexpr int IDS_SYNC_CHOOSE_BOOK = 507;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

@@ -42,6 +42,18 @@ constexpr std::array kStrings{
     StringEntry{IDS_DELETE_PERSON_DESCRIPTION, "Deletes the person shown in the fields"},
     StringEntry{IDS_DELETE_GROUP_DESCRIPTION,
                 "Deletes the groups selected in Groups and Categories"},
+    StringEntry{IDS_SYNC_PROGRESS, "Synchronizing with %1..."},
+    StringEntry{IDS_SYNC_PLAIN_HTTP, "%1 is reached over plain HTTP: the password and the "
+                                     "contacts cross the network unencrypted. Go on?"},
+    StringEntry{IDS_SYNC_FAILED, "The sync did not take place: %1"},
+    StringEntry{IDS_SYNC_PARTLY_DONE, "The sync was done only in part: %1 Nothing is lost; "
+                                      "the next sync goes on from there.\n\n%2"},
+    StringEntry{IDS_SYNC_STOPPING,
+                "The sync cannot stop part way without leaving the two sides apart: it "
+                "ends as soon as the server has answered."},
+    StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
+    StringEntry{IDS_SYNC_CHOOSE_BOOK,
+                "Press Find Address Books, then choose the address book to synchronize with."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,
@@ -53,6 +65,10 @@ constexpr std::array kStrings{
         "Prints the people the list shows as a list with the columns you choose\nPrint List"},
     StringEntry{ID_FILE_PRINTLABELS,
                 "Prints mailing labels for the people the list shows\nPrint Labels"},
+    StringEntry{ID_TOOLS_SYNCHRONIZE, "Bring the document and its CardDAV address book up to date "
+                                      "with each other\nSynchronize"},
+    StringEntry{ID_TOOLS_SYNCSETTINGS,
+                "Choose the CardDAV address book the document synchronizes with\nSync Settings"},
     StringEntry{AFX_IDS_APP_TITLE, "Zandrel"},
     StringEntry{AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     StringEntry{AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},

@@ -86,6 +86,31 @@ constexpr std::array kAddGroupControls{
     ControlTemplate{IDC_STATIC, K::Label, "New Group Name", 5, 6, 64, 8, GroupStart, 0},
 };
 
+constexpr std::array kSyncPasswordControls{
+    ControlTemplate{IDC_SYNCPASSWORDFOR, K::Label, "", 5, 6, 160, 16, GroupStart, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Password:", 5, 26, 40, 8, 0, 0},
+    ControlTemplate{IDC_SYNCPASSWORD, K::Edit, "", 48, 24, 117, 13, kSingleEdit | Password, 0},
+    ControlTemplate{IDOK, K::PushButton, "OK", 174, 6, 50, 14, DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 174, 23, 50, 14, TabStop, 0},
+};
+
+constexpr std::array kSyncSettingsControls{
+    ControlTemplate{IDC_STATIC, K::Label, "&Server address:", 5, 8, 60, 8, GroupStart, 0},
+    ControlTemplate{IDC_SYNC_SERVER, K::Edit, "", 68, 6, 160, 13, kSingleEdit, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&User name:", 5, 25, 60, 8, 0, 0},
+    ControlTemplate{IDC_SYNC_USER, K::Edit, "", 68, 23, 100, 13, kSingleEdit, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Password:", 5, 42, 60, 8, 0, 0},
+    ControlTemplate{IDC_SYNC_PASSWORD, K::Edit, "", 68, 40, 100, 13, kSingleEdit | Password, 0},
+    ControlTemplate{IDC_SYNC_REMEMBER, K::CheckBox, "&Remember the password", 68, 56, 120, 10,
+                    TabStop, 0},
+    ControlTemplate{IDC_SYNC_FIND, K::PushButton, "&Find Address Books", 5, 72, 80, 14, TabStop, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Address books:", 5, 92, 60, 8, 0, 0},
+    ControlTemplate{IDC_SYNC_BOOKS, K::ListBox, "", 5, 102, 223, 50,
+                    Notify | VScroll | Border | NoIntegralHeight | TabStop, 0},
+    ControlTemplate{IDOK, K::PushButton, "OK", 124, 158, 50, 14, DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 178, 158, 50, 14, TabStop, 0},
+};
+
 constexpr std::array kFindResultsControls{
     ControlTemplate{IDC_RESULTS, K::ListBox, "", 3, 24, 140, 67,
                     Sorted | Notify | ExtendedSel | VScroll | Border | NoIntegralHeight | TabStop,
@@ -209,6 +234,10 @@ constexpr std::array kDialogs{
                    kPrintListControls},
     DialogTemplate{IDD_PRINTLABELS, "Print Labels", 0, 0, 237, 68, kFont, kFontPoints, 0, true,
                    false, kPrintLabelsControls},
+    DialogTemplate{IDD_SYNCPASSWORD, "Synchronize", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
+                   false, kSyncPasswordControls},
+    DialogTemplate{IDD_SYNCSETTINGS, "Sync Settings", 0, 0, 233, 177, kFont, kFontPoints, 0, true,
+                   false, kSyncSettingsControls},
 };
 
 constexpr std::array kFormCounters{

@@ -36,7 +36,8 @@ enum ControlStyle : unsigned {
     NoIntegralHeight = 1u << 13,
     DropDown = 1u << 14,
     ModalFrame = 1u << 15,
-    DropDownList = 1u << 16 // a combo box whose text is only chosen from its list
+    DropDownList = 1u << 16, // a combo box whose text is only chosen from its list
+    Password = 1u << 17      // an edit that shows no text
 };
 
 // id is IDC_STATIC (-1) for controls without one; an icon's caption names its

@@ -50,7 +50,11 @@ const std::vector<std::pair<QString, std::vector<MenuItem>>> kMainMenu = {
       {nullptr, 0, false},
       {"E&xit", ID_APP_EXIT, true}}},
     {"&View", {{"&Toolbar", ID_VIEW_TOOLBAR, true}, {"&Status Bar", ID_VIEW_STATUS_BAR, true}}},
-    {"&Tools", {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true}}},
+    {"&Tools",
+     {{"Find &Duplicates...", ID_TOOLS_FINDDUPLICATES, true},
+      {nullptr, 0, false},
+      {"&Synchronize\tF5", ID_TOOLS_SYNCHRONIZE, true},
+      {"Sync Se&ttings...", ID_TOOLS_SYNCSETTINGS, true}}},
     {"&Help",
      {{"&Index", ID_HELP_INDEX, true},
       {"&Using Help", ID_HELP_USING, true},
@@ -362,6 +366,7 @@ private slots:
         row("Shift+F1", Qt::Key_F1, shift, ID_CONTEXT_HELP);
         row("F6", Qt::Key_F6, 0, ID_NEXT_PANE);
         row("Shift+F6", Qt::Key_F6, shift, ID_PREV_PANE);
+        row("F5", Qt::Key_F5, 0, ID_TOOLS_SYNCHRONIZE);
         row("Ctrl+Shift+X is none of them", Qt::Key_X, ctrl | shift, 0);
         row("a plain key reaches the field", Qt::Key_Y, 0, 0, "y");
     }
@@ -371,9 +376,9 @@ private slots:
         QFETCH(unsigned, command);
         QFETCH(QString, fieldText);
         unsigned ran = 0;
-        for (unsigned id :
-             {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_EDIT_COPY, ID_EDIT_CUT,
-              ID_EDIT_PASTE, ID_EDIT_UNDO, ID_HELP, ID_CONTEXT_HELP, ID_NEXT_PANE, ID_PREV_PANE})
+        for (unsigned id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_EDIT_COPY,
+                            ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_HELP, ID_CONTEXT_HELP,
+                            ID_NEXT_PANE, ID_PREV_PANE, ID_TOOLS_SYNCHRONIZE})
             m_frame->RegisterCommand(id, [&ran, id] { ran = id; });
         QApplication::clipboard()->setText("Zed");
         QLineEdit* field = NameField();

@@ -330,6 +330,9 @@ private slots:
                                      {59393, " &Status Bar", false},
                                      {0, "&Tools", false},
                                      {32800, " Find &Duplicates...", false},
+                                     {0, " -", false},
+                                     {32850, " &Synchronize\tF5", false},
+                                     {32851, " Sync Se&ttings...", false},
                                      {0, "&Help", false},
                                      {57666, " &Index", false},
                                      {57668, " &Using Help", false},
@@ -380,6 +383,7 @@ private slots:
             {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634},  {"Ctrl+X", 57635}, {"Shift+Del", 57635},
             {"Ctrl+V", 57637}, {"Shift+Ins", 57637}, {"Ctrl+Z", 57643}, {"Alt+Backspace", 57643},
             {"F1", 57670},     {"Shift+F1", 57669},  {"F6", 57680},     {"Shift+F6", 57681},
+            {"F5", 32850},
         };
         QList<QPair<QString, unsigned>> actual;
         for (const res::AcceleratorTemplate& accel : res::LoadAccelTable(IDR_MAINFRAME)) {

@@ -1,0 +1,93 @@
+#include "SyncSettingsDlg.h"
+
+#include "OffWindowWork.h"
+#include "PromptService.h"
+#include "Resource.h"
+#include "StringTable.h"
+#include "SyncMessages.h"
+#include "Text.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+CSyncSettingsDlg::CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent)
+    : CDialog(IDD_SYNCSETTINGS, parent), m_url(url), m_user(user) {}
+
+void CSyncSettingsDlg::DoDataExchange(CDataExchange* pDX) {
+    CExchange x(Page(), *pDX);
+    x.Control(IDC_SYNC_BOOKS, m_lbBooks);
+}
+
+bool CSyncSettingsDlg::OnInitDialog() {
+    const bool result = CDialog::OnInitDialog();
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_SERVER)))
+        edit->setText(m_url);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_USER)))
+        edit->setText(m_user);
+    return result;
+}
+
+QString CSyncSettingsDlg::EditText(int id) const {
+    const auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    return edit ? edit->text().trimmed() : QString();
+}
+
+void CSyncSettingsDlg::OnNotify(int id, int code) {
+    if (id == IDC_SYNC_FIND && code == BN_CLICKED)
+        FindBooks();
+}
+
+void CSyncSettingsDlg::FindBooks() {
+    const QUrl given = QUrl::fromUserInput(EditText(IDC_SYNC_SERVER));
+    if (!given.isValid() || (given.scheme() != "http" && given.scheme() != "https")) {
+        AfxMessageBox(FromQString(DescribeNotCardDav(given)));
+        return;
+    }
+    bool allowPlainHttp = false;
+    if (given.scheme() == "http" && !CDavClient::IsLoopback(given)) {
+        if (AfxMessageBox(
+                FromQString(ToQString(res::LoadString(IDS_SYNC_PLAIN_HTTP)).arg(given.host())),
+                MB_YESNO) != IDYES)
+            return;
+        allowPlainHttp = true;
+    }
+    const CDavClient::Credentials credentials{
+        EditText(IDC_SYNC_USER), qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text()};
+    CCardDavDiscovery::Result found;
+    RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
+        CDavClient client;
+        client.SetCredentials(credentials);
+        client.SetAllowPlainHttp(allowPlainHttp);
+        found = CCardDavDiscovery(client).Discover(given);
+    });
+    if (found.failure.failure != CDavReply::Failure::None) {
+        AfxMessageBox(FromQString(DescribeFailure(found.failure, given)));
+        return;
+    }
+    if (found.notCardDav || found.books.isEmpty()) {
+        AfxMessageBox(FromQString(DescribeNotCardDav(given)));
+        return;
+    }
+    m_books = found.books;
+    m_lbBooks.ResetContent();
+    for (const CAddressBook& book : m_books)
+        m_lbBooks.AddString(
+            FromQString(book.displayName.isEmpty() ? book.url.path() : book.displayName));
+    // Book names are shown in the order found, so row i is book i.
+    if (found.givenIsBook || m_books.size() == 1)
+        m_lbBooks.SetCurSel(0);
+}
+
+void CSyncSettingsDlg::OnOK() {
+    const int chosen = m_lbBooks.GetCurSel();
+    if (chosen < 0 || chosen >= m_books.size()) {
+        AfxMessageBox(res::LoadString(IDS_SYNC_CHOOSE_BOOK));
+        return;
+    }
+    m_book = m_books[chosen].url;
+    m_user = EditText(IDC_SYNC_USER);
+    m_password = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text();
+    const auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER));
+    m_remember = remember && remember->isChecked();
+    CDialog::OnOK();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Sync Settings: the server, the user and the password, and the address book
+// chosen among those found on the server.
+#include "CardDavDiscovery.h"
+#include "Controls.h"
+#include "Dialog.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class CSyncSettingsDlg : public CDialog {
+    Q_OBJECT
+public:
+    CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent = nullptr);
+
+    // Once OK was pressed: the address book chosen, and who signs in.
+    QUrl Book() const { return m_book; }
+    QString User() const { return m_user; }
+    QString Password() const { return m_password; }
+    bool RememberPassword() const { return m_remember; }
+
+    CListBox m_lbBooks; // the address books found, by name
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnNotify(int id, int code) override;
+    void OnOK() override;
+
+private:
+    QString EditText(int id) const;
+    void FindBooks();
+
+    QString m_url;
+    QString m_user;
+    QString m_password;
+    bool m_remember = false;
+    QList<CAddressBook> m_books;
+    QUrl m_book;
+};
