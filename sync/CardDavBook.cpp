@@ -72,18 +72,22 @@ bool CCardDavBook::ListChanges(const QByteArray& token, Changes& changes, CDavRe
     return true;
 }
 
+bool CCardDavBook::MultistatusOf(const CDavReply& reply, CDavMultistatus& status,
+                                 CDavReply& failure) {
+    if (reply.failure == CDavReply::Failure::None && reply.status == 207) {
+        status = CDavMultistatus::Parse(reply.body);
+        if (status.valid)
+            return true;
+    }
+    failure = reply;
+    return false;
+}
+
 bool CCardDavBook::ListAll(Changes& changes, CDavReply& failure) {
     changes = {};
-    const CDavReply reply = m_client.Propfind(m_url, 1, kEtagsBody);
-    if (reply.failure != CDavReply::Failure::None || reply.status != 207) {
-        failure = reply;
+    CDavMultistatus status;
+    if (!MultistatusOf(m_client.Propfind(m_url, 1, kEtagsBody), status, failure))
         return false;
-    }
-    const CDavMultistatus status = CDavMultistatus::Parse(reply.body);
-    if (!status.valid) {
-        failure = reply;
-        return false;
-    }
     changes.complete = true;
     for (const CDavResource& resource : status.resources)
         if (IsCard(resource.href) && !resource.collection)
@@ -100,16 +104,9 @@ bool CCardDavBook::Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply
         for (qsizetype i = first; i < std::min(hrefs.size(), first + kFetchBatch); ++i)
             body += "<d:href>" + XmlEscaped(QUrl(hrefs[i]).toEncoded()) + "</d:href>";
         body += "</c:addressbook-multiget>";
-        const CDavReply reply = m_client.Report(m_url, 1, body);
-        if (reply.failure != CDavReply::Failure::None || reply.status != 207) {
-            failure = reply;
+        CDavMultistatus status;
+        if (!MultistatusOf(m_client.Report(m_url, 1, body), status, failure))
             return false;
-        }
-        const CDavMultistatus status = CDavMultistatus::Parse(reply.body);
-        if (!status.valid) {
-            failure = reply;
-            return false;
-        }
         for (const CDavResource& resource : status.resources)
             if (resource.status >= 200 && resource.status < 300 && !resource.vcard.isEmpty())
                 cards.append({resource.href, resource.etag, resource.vcard});

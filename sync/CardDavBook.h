@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DavClient.h"
+#include "DavMultistatus.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,6 +49,8 @@ public:
 
 private:
     bool ListAll(Changes& changes, CDavReply& failure);
+    // The reply's 207 body parsed; anything else is the failure.
+    static bool MultistatusOf(const CDavReply& reply, CDavMultistatus& status, CDavReply& failure);
     bool IsCard(const QString& href) const;
 
     CDavClient& m_client;

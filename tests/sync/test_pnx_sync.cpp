@@ -103,6 +103,20 @@ class TestPnxSync : public QObject {
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
     }
 
+    // Replaces the server's card whose href holds name, as another client would.
+    void ReplaceThere(const QString& name, const QByteArray& card) {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        const auto there = std::find_if(changes.changed.begin(), changes.changed.end(),
+                                        [&](const auto& c) { return c.href.contains(name); });
+        QVERIFY(there != changes.changed.end());
+        QVERIFY(book.Put(there->href, card, there->etag).Ok());
+    }
+
     // The server's cards by UID.
     QMap<QString, QByteArray> There() {
         CDavClient client;
@@ -287,13 +301,7 @@ private slots:
         // An edit there comes down.
         QByteArray edited = card;
         edited.replace("NOTE:Likes tea", "NOTE:Likes coffee");
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        QVERIFY(book.ListChanges({}, changes, failure));
-        QVERIFY(book.Put(changes.changed.first().href, edited, changes.changed.first().etag).Ok());
+        ReplaceThere("ann", edited);
         run = Sync();
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
@@ -342,13 +350,7 @@ private slots:
         EditHere("Bob Stone", [](CPerson& p) { p.m_strPhone = "555-0111"; });
         QByteArray theirs = kBob;
         theirs.replace("TEL:555-0200", "TEL:555-0222");
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        QVERIFY(book.ListChanges({}, changes, failure));
-        QVERIFY(book.Put(changes.changed.first().href, theirs, changes.changed.first().etag).Ok());
+        ReplaceThere("bob", theirs);
 
         const Run run = Sync({"--conflict", choice});
         QVERIFY2(run.code == 0, run.err.constData());
@@ -514,15 +516,7 @@ private slots:
         EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
         QByteArray bob = There()["bob"];
         bob.replace("555-0200", "555-0222");
-        CDavClient client;
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        QVERIFY(book.ListChanges({}, changes, failure));
-        const auto bobThere = std::find_if(changes.changed.begin(), changes.changed.end(),
-                                           [](const auto& c) { return c.href.contains("bob"); });
-        QVERIFY(bobThere != changes.changed.end());
-        QVERIFY(book.Put(bobThere->href, bob, bobThere->etag).Ok());
+        ReplaceThere("bob", bob);
         run = Sync();
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
