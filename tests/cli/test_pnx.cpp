@@ -20,13 +20,19 @@
 
 namespace {
 
+// Per test process, so two runs at once do not read each other's errors.
+const std::string& ErrPath() {
+    static const std::string path = "/tmp/pnx-test-" + std::to_string(getpid()) + ".err";
+    return path;
+}
+
 struct Result {
     int code;
     std::string out;
 };
 
 Result RunPnx(const std::string& arguments) {
-    const std::string command = std::string(PNX_PATH) + " " + arguments + " 2>/tmp/pnx-test.err";
+    const std::string command = std::string(PNX_PATH) + " " + arguments + " 2>" + ErrPath();
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -63,7 +69,7 @@ int RunPnxInto(const std::vector<std::string>& arguments, const std::string& out
         _exit(122);
     }
     close(err[1]);
-    std::ofstream errFile("/tmp/pnx-test.err", std::ios::binary);
+    std::ofstream errFile(ErrPath(), std::ios::binary);
     char buffer[4096];
     for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;)
         errFile.write(buffer, got);
@@ -74,7 +80,7 @@ int RunPnxInto(const std::vector<std::string>& arguments, const std::string& out
 }
 
 std::string Err() {
-    return ReadWholeFile("/tmp/pnx-test.err");
+    return ReadWholeFile(ErrPath());
 }
 
 class Pnx : public ::testing::Test {
@@ -83,7 +89,10 @@ protected:
         char tmpl[] = "/tmp/pnx-test-XXXXXX";
         m_dir = mkdtemp(tmpl);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove(ErrPath());
+    }
     std::string File(const std::string& name) { return m_dir + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(File(name), std::ios::binary) << bytes;
