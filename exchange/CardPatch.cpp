@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -93,9 +94,6 @@ struct Replaced {
 
 Replaced WhatChanged(const CPerson& base, const CPerson& now) {
     Replaced replaced;
-    // The card goes up under the UID it is kept with, which a card read from
-    // a file may lack.
-    replaced.names.insert("UID");
     if (base.m_strName != now.m_strName)
         replaced.names.insert({"FN", "N"});
     replaced.mainAddress = base.m_strAddress != now.m_strAddress ||
@@ -145,10 +143,16 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
     const qsizetype serverMain = MainAddress(server);
     const qsizetype ourMain = MainAddress(ours);
 
+    // A card keeps its own UID, in the form it has; one read from a file
+    // without one takes the UID it is kept with.
+    const bool hasUid = std::any_of(server.begin(), server.end(),
+                                    [](const Property& p) { return p.name == "UID"; });
     const auto goes = [&](const QList<Property>& card, qsizetype i, qsizetype main) {
         const Property& p = card[i];
         if (p.name == "ADR")
             return i == main ? replaced.mainAddress : replaced.otherAddresses;
+        if (p.name == "UID")
+            return !hasUid;
         return replaced.names.count(p.name) > 0;
     };
 

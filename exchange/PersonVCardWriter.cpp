@@ -161,7 +161,8 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
         m_lines.End();
     }
     m_lines.Start("UID");
-    if (m_version == vcard::Version::V4)
+    // A UID read in its URN form keeps it.
+    if (m_version == vcard::Version::V4 && !uid.starts_with("urn:"))
         m_lines.Plain("urn:uuid:");
     m_lines.Plain(uid);
     m_lines.End();

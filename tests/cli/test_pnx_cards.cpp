@@ -68,9 +68,11 @@ protected:
     std::vector<std::string> ExportedUids(const std::string& document) const {
         const Result result = Pnx("export " + File(document));
         EXPECT_EQ(result.code, 0) << result.err;
+        // Unfolded, as a reader sees them: a kept card keeps its own folding.
+        const std::string out = std::regex_replace(result.out, std::regex("\r\n[ \t]"), "");
         static const std::regex uid("\r\nUID:([^\r]*)\r\n");
         std::vector<std::string> uids;
-        for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), uid);
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), uid);
              it != std::sregex_iterator(); ++it)
             uids.push_back((*it)[1]);
         return uids;
