@@ -1,5 +1,6 @@
 #include "CardPatch.h"
 
+#include "CardVersion.h"
 #include "NotesParts.h"
 #include "OutputBuffer.h"
 #include "PersonLabels.h"
@@ -91,6 +92,11 @@ struct Replaced {
     bool otherAddresses = false;
 };
 
+// The card, in the version its properties and ours are written in, with
+// only what changed between base and now replaced.
+QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version);
+
 Replaced WhatChanged(const CPerson& base, const CPerson& now) {
     Replaced replaced;
     // The card goes up under the UID it is kept with, which a card read from
@@ -137,11 +143,28 @@ QByteArray NewCard(const CPerson& person, const QByteArray& uid) {
 
 QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                    const QByteArray& uid) {
+    return PatchedIn(serverCard, base, now, uid,
+                     VersionOf(serverCard) == "4.0" ? vcard::Version::V4 : vcard::Version::V3);
+}
+
+QByteArray PatchedAs(const QByteArray& card, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version) {
+    const QByteArray asked = version == vcard::Version::V4 ? "4.0" : "3.0";
+    if (VersionOf(card) == asked)
+        return Patched(card, base, now, uid);
+    return PatchedIn(cardversion::Converted(card, version), base, now,
+                     cardversion::ConvertedUid(uid, version), version);
+}
+
+} // namespace cardpatch
+
+namespace {
+
+QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version) {
     const Replaced replaced = WhatChanged(base, now);
-    const bool v4 = VersionOf(serverCard) == "4.0";
     const QList<Property> server = PropertiesOf(WithCrLf(serverCard));
-    const QList<Property> ours =
-        PropertiesOf(Written(now, uid, v4 ? vcard::Version::V4 : vcard::Version::V3));
+    const QList<Property> ours = PropertiesOf(Written(now, uid, version));
     const qsizetype serverMain = MainAddress(server);
     const qsizetype ourMain = MainAddress(ours);
 
@@ -174,4 +197,4 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
     return patched;
 }
 
-} // namespace cardpatch
+} // namespace

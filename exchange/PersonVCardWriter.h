@@ -15,6 +15,7 @@ public:
     explicit CPersonVCardWriter(vcard::Version version) : m_version(version) {}
 
     void Write(const CPerson& person, std::string_view uid);
+    vcard::Version Version() const { return m_version; }
     // The cards written.
     COutputBuffer& Output() { return m_lines.Output(); }
 

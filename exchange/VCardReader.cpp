@@ -618,6 +618,15 @@ void ForEachProperty(QByteArrayView source, const TakeProperty& take) {
     });
 }
 
+bool ValueAsText(const Property& property, std::string& text) {
+    std::string room;
+    std::string_view view;
+    if (!ValueText(property, room, view))
+        return false;
+    text.assign(view);
+    return true;
+}
+
 bool LooksLikeVCard(const QByteArray& bytes) {
     const QByteArray text = textbytes::WithoutBom(bytes.left(4096)).trimmed();
     return text.left(11).toUpper() == "BEGIN:VCARD" || text.left(9).toUpper() == "END:VCARD";
