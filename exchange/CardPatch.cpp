@@ -11,6 +11,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 using personlabels::Label;
@@ -99,11 +100,23 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
 
 Replaced WhatChanged(const CPerson& base, const CPerson& now) {
     Replaced replaced;
+    const bool notesChanged = base.m_strNotes != now.m_strNotes;
+    std::vector<std::vector<std::string>> before;
+    std::vector<std::vector<std::string>> after;
+    if (notesChanged) {
+        before = notesparts::Split(base.m_strNotes);
+        after = notesparts::Split(now.m_strNotes);
+    }
+    const std::size_t organization = 1 + std::size_t(Label::Organization);
     // The card goes up under the UID it is kept with, which a card read from
     // a file may lack.
     replaced.names.insert("UID");
     if (base.m_strName != now.m_strName)
         replaced.names.insert({"FN", "N"});
+    // Whether the card is a company's follows the name and the organization.
+    if (base.m_strName != now.m_strName ||
+        (notesChanged && before[organization] != after[organization]))
+        replaced.names.insert({"KIND", "X-ABSHOWAS"});
     replaced.mainAddress = base.m_strAddress != now.m_strAddress ||
                            base.m_strCity != now.m_strCity || base.m_strState != now.m_strState ||
                            base.m_strZip != now.m_strZip || base.m_strCountry != now.m_strCountry;
@@ -111,9 +124,7 @@ Replaced WhatChanged(const CPerson& base, const CPerson& now) {
         replaced.names.insert("TEL");
     if (base.m_groups != now.m_groups)
         replaced.names.insert("CATEGORIES");
-    if (base.m_strNotes != now.m_strNotes) {
-        const auto before = notesparts::Split(base.m_strNotes);
-        const auto after = notesparts::Split(now.m_strNotes);
+    if (notesChanged) {
         if (before[0] != after[0])
             replaced.names.insert("NOTE");
         static constexpr std::array<const char*, 6> kProperty = {"EMAIL", "ORG", "TITLE",

@@ -1,8 +1,11 @@
 #include "PersonVCardWriter.h"
 
+#include "AsciiCase.h"
 #include "DocumentUtf8.h"
+#include "NameParts.h"
 #include "WhiteSpace.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -129,14 +132,13 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
     m_lines.Start("VERSION");
     m_lines.Plain(m_version == vcard::Version::V3 ? "3.0" : "4.0");
     m_lines.End();
-    WriteName(person.m_strName);
-
     // An address of blanks alone is none; without it, other addresses stay in the note.
     const bool hasMainAddress = !person.m_strAddress.empty() || HasText(person.m_strCity) ||
                                 HasText(person.m_strState) || HasText(person.m_strZip) ||
                                 HasText(person.m_strCountry);
     const std::string_view notes(person.m_strNotes);
     const std::string_view note = notes.substr(0, SplitNotes(notes, hasMainAddress));
+    WriteName(person.m_strName);
     if (hasMainAddress) {
         m_lines.Start("ADR");
         m_lines.Plain(";;");
@@ -209,30 +211,52 @@ std::size_t CPersonVCardWriter::SplitNotes(std::string_view notes, bool hasMainA
     }
 }
 
-// FN is the name; N is "Family, Given" when the name has a comma, else the
-// last word is the family name.
+// True when the name is the person's organization: the name of a company.
+bool CPersonVCardWriter::NamesOrganization(std::string_view name) const {
+    const std::string_view trimmed = TrimmedOfUnicodeSpace(name);
+    return std::any_of(m_labelled.begin(), m_labelled.end(), [trimmed](const LabelledLine& line) {
+        return line.label == Label::Organization && EqualsIgnoringAsciiCase(line.value, trimmed);
+    });
+}
+
+// FN is the name; N its parts (NameParts.h), or empty for an organization,
+// which says what it is as each version can.
 void CPersonVCardWriter::WriteName(std::string_view name) {
+    const bool organization = NamesOrganization(name);
+    if (organization && m_version == vcard::Version::V4) {
+        m_lines.Start("KIND");
+        m_lines.Plain("org");
+        m_lines.End();
+    }
     m_lines.Start("FN");
     m_lines.Text(name);
     m_lines.End();
-    std::string_view family;
-    std::string_view given;
-    if (const std::size_t comma = name.find(','); comma != kNone) {
-        family = TrimmedOfUnicodeSpace(name.substr(0, comma));
-        given = TrimmedOfUnicodeSpace(name.substr(comma + 1));
-    } else {
-        const std::string_view trimmed = TrimmedOfUnicodeSpace(name);
-        const std::size_t space = trimmed.rfind(' ');
-        family = space == kNone ? trimmed : trimmed.substr(space + 1);
-        if (space != kNone)
-            given = TrimmedOfUnicodeSpace(trimmed.substr(0, space));
-    }
     m_lines.Start("N");
-    m_lines.Text(family);
-    m_lines.Plain(";");
-    m_lines.Text(given);
-    m_lines.Plain(";;;");
+    if (organization) {
+        m_lines.Plain(";;;;");
+    } else {
+        const CNameParts parts = CNameParts::Of(TrimmedOfUnicodeSpace(name));
+        const auto list = [this](const std::vector<std::string>& values) {
+            m_lines.Plain(";");
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    m_lines.Plain(",");
+                m_lines.Text(values[i]);
+            }
+        };
+        m_lines.Text(parts.family);
+        m_lines.Plain(";");
+        m_lines.Text(parts.given);
+        list(parts.additional);
+        list(parts.prefixes);
+        list(parts.suffixes);
+    }
     m_lines.End();
+    if (organization && m_version == vcard::Version::V3) {
+        m_lines.Start("X-ABShowAs");
+        m_lines.Plain("COMPANY");
+        m_lines.End();
+    }
 }
 
 void CPersonVCardWriter::WritePhones(std::string_view phone) {

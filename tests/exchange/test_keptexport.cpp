@@ -186,6 +186,69 @@ private slots:
             QCOMPARE(read.m_strPhone, person.m_strPhone);
     }
 
+    // N comes from the kept card until the name is edited here; a name
+    // edited into the organization's makes the card a company's, and back.
+    void theKeptNameStaysUntilTheNameIsEdited_data() {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("phone");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<QByteArrayList>("gone");
+        const QByteArray person = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann Marie;;;\r\n"
+                                  "FN:Ann Marie Lee\r\nORG:Blue Bottle Coffee\r\n"
+                                  "TEL:555-0100\r\nUID:card-1\r\nEND:VCARD\r\n";
+        const QByteArray company = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\n"
+                                   "FN:Blue Bottle Coffee\r\nORG:Blue Bottle Coffee;\r\n"
+                                   "X-ABShowAs:COMPANY\r\nUID:card-2\r\nEND:VCARD\r\n";
+        const int v3 = int(contactexport::Format::VCard3);
+        const int v4 = int(contactexport::Format::VCard4);
+        QTest::newRow("untouched") << person << QByteArray() << QByteArray() << v3
+                                   << QByteArrayList{"N:Lee;Ann Marie;;;"} << QByteArrayList{};
+        QTest::newRow("phone edited")
+            << person << QByteArray() << QByteArray("555-0199") << v3
+            << QByteArrayList{"N:Lee;Ann Marie;;;", "TEL:555-0199"} << QByteArrayList{};
+        QTest::newRow("name edited")
+            << person << QByteArray("Dr. Ann Marie Park") << QByteArray() << v3
+            << QByteArrayList{"FN:Dr. Ann Marie Park", "N:Park;Ann;Marie;Dr.;"}
+            << QByteArrayList{"N:Lee;Ann Marie;;;", "X-ABShowAs"};
+        QTest::newRow("renamed to the organization")
+            << person << QByteArray("Blue Bottle Coffee") << QByteArray() << v3
+            << QByteArrayList{"N:;;;;", "X-ABShowAs:COMPANY", "ORG:Blue Bottle Coffee"}
+            << QByteArrayList{"N:Lee"};
+        QTest::newRow("company untouched, as 4.0")
+            << company << QByteArray() << QByteArray() << v4 << QByteArrayList{"KIND:org", "N:;;;;"}
+            << QByteArrayList{"X-ABShowAs"};
+        QTest::newRow("company renamed to a person")
+            << company << QByteArray("Ann Lee") << QByteArray() << v3
+            << QByteArrayList{"N:Lee;Ann;;;", "ORG:Blue Bottle Coffee;"}
+            << QByteArrayList{"X-ABShowAs", "N:;;;;"};
+        QTest::newRow("company renamed to a person, as 4.0")
+            << company << QByteArray("Ann Lee") << QByteArray() << v4
+            << QByteArrayList{"N:Lee;Ann;;;"} << QByteArrayList{"KIND", "X-ABShowAs"};
+    }
+    void theKeptNameStaysUntilTheNameIsEdited() {
+        QFETCH(QByteArray, kept);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, phone);
+        QFETCH(int, format);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QByteArrayList, gone);
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, kept);
+        CPerson& person = **doc.m_personList.begin();
+        if (!name.isEmpty())
+            person.m_strName = name.toStdString();
+        if (!phone.isEmpty())
+            person.m_strPhone = phone.toStdString();
+        const QByteArray card = Exported(doc, cards, static_cast<contactexport::Format>(format));
+        for (const QByteArray& line : lines)
+            QVERIFY2(card.contains("\r\n" + line + "\r\n"), (line + " in\n" + card).constData());
+        for (const QByteArray& line : gone)
+            QVERIFY2(!card.contains("\r\n" + line), (line + " in\n" + card).constData());
+    }
+
     // A person without a card is written afresh, as a document without a
     // store writes it.
     void aPersonWithoutACardIsWrittenAfresh() {
