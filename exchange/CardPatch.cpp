@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ using personlabels::Label;
 // without a group prefix ("item1.").
 struct Property {
     QByteArray name;
-    QByteArray raw; // with its line break
+    QByteArray group; // "item1", as written, else empty
+    QByteArray raw;   // with its line break
     bool preferred = false;
 };
 
@@ -51,12 +53,15 @@ QList<Property> PropertiesOf(const QByteArray& card) {
         qsizetype nameEnd = 0;
         while (nameEnd < raw.size() && raw[nameEnd] != ';' && raw[nameEnd] != ':')
             ++nameEnd;
-        QByteArray name = raw.left(nameEnd).trimmed().toUpper();
-        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        QByteArray name = raw.left(nameEnd).trimmed();
+        QByteArray group;
+        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) {
+            group = name.left(dot);
             name = name.mid(dot + 1);
+        }
         const QByteArray params = raw.left(raw.indexOf(':')).toUpper();
         const bool preferred = params.contains("PREF");
-        properties.append({name, raw, preferred});
+        properties.append({name.toUpper(), group, raw, preferred});
     }
     return properties;
 }
@@ -178,12 +183,36 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
     const QList<Property> ours = PropertiesOf(Written(now, uid, version));
     const qsizetype serverMain = MainAddress(server);
     const qsizetype ourMain = MainAddress(ours);
+    // A replaced phone's group goes with it: its label, which ours write anew.
+    const bool phones = replaced.names.count("TEL") > 0;
+    std::set<QByteArray> replacedGroups;
+    std::set<QByteArray> keptGroups;
+    for (const Property& p : server)
+        if (phones && p.name == "TEL" && !p.group.isEmpty())
+            replacedGroups.insert(p.group.toLower());
+    for (const Property& p : server)
+        if (!p.group.isEmpty() && replacedGroups.count(p.group.toLower()) == 0)
+            keptGroups.insert(p.group.toLower());
 
     const auto goes = [&](const QList<Property>& card, qsizetype i, qsizetype main) {
         const Property& p = card[i];
         if (p.name == "ADR")
             return i == main ? replaced.mainAddress : replaced.otherAddresses;
-        return replaced.names.count(p.name) > 0;
+        return replaced.names.count(p.name) > 0 ||
+               (&card == &server && replacedGroups.count(p.group.toLower()) > 0);
+    };
+    // Our groups take names the kept properties do not use.
+    std::map<QByteArray, QByteArray> ourGroups;
+    int nextGroup = 0;
+    const auto renamed = [&](const Property& p) {
+        if (p.group.isEmpty())
+            return p.raw;
+        auto [found, isNew] = ourGroups.try_emplace(p.group);
+        if (isNew)
+            do
+                found->second = "item" + QByteArray::number(++nextGroup);
+            while (keptGroups.count(found->second) > 0);
+        return found->second + p.raw.mid(p.group.size());
     };
 
     QByteArray patched;
@@ -193,8 +222,10 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
             return;
         inserted = true;
         for (qsizetype i = 0; i < ours.size(); ++i)
-            if (ours[i].name != "BEGIN" && ours[i].name != "END" && goes(ours, i, ourMain))
-                patched += WithLineEnd(ours[i].raw);
+            if (ours[i].name != "BEGIN" && ours[i].name != "END" &&
+                (goes(ours, i, ourMain) ||
+                 (phones && !ours[i].group.isEmpty() && ours[i].name == "X-ABLABEL")))
+                patched += WithLineEnd(renamed(ours[i]));
     };
     for (qsizetype i = 0; i < server.size(); ++i) {
         if (server[i].name == "END")

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "DocumentUtf8.h"
 #include "NameParts.h"
+#include "PhoneWords.h"
 #include "WhiteSpace.h"
 
 #include <algorithm>
@@ -41,39 +42,22 @@ bool HasText(std::string_view text) {
     return !TrimmedOfUnicodeSpace(text).empty();
 }
 
-// "a, b-2, c": the types of a phone line as the import writes them.
-bool IsTypeList(std::string_view types) {
-    const std::string_view separator(personlabels::kTypeSeparator);
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t start = i;
-        while (i < types.size() && ((types[i] >= 'a' && types[i] <= 'z') ||
-                                    (types[i] >= '0' && types[i] <= '9') || types[i] == '-'))
-            ++i;
-        if (i == start)
-            return false;
-        if (i == types.size())
-            return true;
-        if (types.substr(i, separator.size()) != separator)
-            return false;
-        i += separator.size();
-    }
-}
-
 struct PhoneLine {
     std::string_view number;
-    std::string_view types; // "home, fax", or empty
+    phonewords::Written written; // its types and label
 };
 
-// "NUMBER (TYPES)" as the import writes it, else the whole line is the number.
+// "NUMBER (WORDS)" as the import writes it, else the whole line is the number.
 PhoneLine ParsePhone(std::string_view line) {
+    PhoneLine parsed{line, {}};
     const std::size_t open = line.rfind(" (");
     if (open == kNone || open == 0 || line.back() != ')' || IsUnicodeSpace(line[open - 1]))
-        return {line, {}};
-    const std::string_view types = line.substr(open + 2, line.size() - open - 3);
-    if (!IsTypeList(types))
-        return {line, {}};
-    return {line.substr(0, open), types};
+        return parsed;
+    if (phonewords::Read(line.substr(open + 2, line.size() - open - 3), parsed.written))
+        parsed.number = line.substr(0, open);
+    else
+        parsed.written = {};
+    return parsed;
 }
 
 // Readers take a leading "tel:" for the URI scheme.
@@ -259,17 +243,20 @@ void CPersonVCardWriter::WriteName(std::string_view name) {
     }
 }
 
+// A phone with a label goes into a group of its own with Apple's X-ABLabel.
 void CPersonVCardWriter::WritePhones(std::string_view phone) {
-    ForEachLine(phone, [this](std::string_view line) {
+    int group = 0;
+    ForEachLine(phone, [this, &group](std::string_view line) {
         if (line.empty())
             return;
         const PhoneLine parsed = ParsePhone(line);
-        m_head.assign("TEL");
-        if (!parsed.types.empty()) {
-            m_head.append(";TYPE=");
-            for (const char c : parsed.types)
-                if (c != ' ')
-                    m_head.push_back(c);
+        const std::string item =
+            parsed.written.label.empty() ? std::string() : "item" + std::to_string(++group) + '.';
+        m_head.assign(item);
+        m_head.append("TEL");
+        for (std::size_t i = 0; i < parsed.written.types.size(); ++i) {
+            m_head.append(i == 0 ? ";TYPE=" : ",");
+            m_head.append(parsed.written.types[i]);
         }
         m_lines.Start(m_head);
         // A number that starts with "tel:" keeps it behind another.
@@ -277,6 +264,11 @@ void CPersonVCardWriter::WritePhones(std::string_view phone) {
             m_lines.Plain("tel:");
         m_lines.Text(parsed.number);
         m_lines.End();
+        if (!item.empty()) {
+            m_lines.Start(item + "X-ABLabel");
+            m_lines.Text(parsed.written.label);
+            m_lines.End();
+        }
     });
 }
 

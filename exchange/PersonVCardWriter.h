@@ -1,9 +1,11 @@
 #pragma once
 // A person as a vCard, written from the person's bytes: FN and N from the
 // name (a company's name, the same as its "Organization:" line, as an
-// organization: KIND:org in 4.0, X-ABShowAs:COMPANY in 3.0, N empty), ADR from the address fields,
-// a TEL per phone line with its types back from "(…)", NOTE without the closing labelled lines,
-// which go back to their own properties, CATEGORIES from the groups, and a given UID.
+// organization: KIND:org in 4.0, X-ABShowAs:COMPANY in 3.0, N empty), ADR
+// from the address fields, a TEL per phone line with its types and label back
+// from the words in "(…)" (PhoneWords.h), NOTE without the closing labelled
+// lines, which go back to their own properties, CATEGORIES from the groups,
+// and a given UID.
 #include "Person.h"
 #include "PersonLabels.h"
 #include "VCardWriter.h"

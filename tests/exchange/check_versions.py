@@ -244,11 +244,7 @@ def exported(work, source, asked, tag):
 
 
 def persons(doc):
-    found = json.loads(run(PNX, "dump", doc))["persons"]
-    # The phone lines show 3.0's TYPE=pref but not 4.0's PREF=1.
-    for person in found:
-        person["phone"] = person["phone"].replace(", pref)", ")").replace(" (pref)", "")
-    return found
+    return json.loads(run(PNX, "dump", doc))["persons"]
 
 
 def main():
