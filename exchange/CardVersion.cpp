@@ -1,12 +1,12 @@
 #include "CardVersion.h"
 
+#include "RandomUid.h"
 #include "VCardReader.h"
 
 #include <QByteArrayList>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -452,14 +452,7 @@ QByteArray Converted(QByteArrayView card, Version to) {
 QByteArray ConvertedUid(const QByteArray& uid, vcard::Version to) {
     static const QByteArray kUrn = "urn:uuid:";
     const auto isUuid = [](QByteArrayView text) {
-        if (text.size() != 36)
-            return false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-            if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-                return false;
-        }
-        return true;
+        return IsUuid(std::string_view(text.data(), static_cast<std::size_t>(text.size())));
     };
     if (to == vcard::Version::V4 && isUuid(uid))
         return kUrn + uid;

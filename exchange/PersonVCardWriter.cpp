@@ -4,6 +4,7 @@
 #include "DocumentUtf8.h"
 #include "NameParts.h"
 #include "PhoneWords.h"
+#include "RandomUid.h"
 #include "WhiteSpace.h"
 
 #include <algorithm>
@@ -92,21 +93,6 @@ std::optional<Parsed> ParseLabelled(std::string_view line) {
     return std::nullopt;
 }
 
-// "6d1f0c3a-2b7e-4f7b-9c1e-0a5b3c2d1e4f", which 4.0 writes as a URN; a UID
-// that is a URI already, or other text, stays as it is.
-bool IsBareUuid(std::string_view uid) {
-    if (uid.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < uid.size(); ++i) {
-        const char c = uid[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (dash ? c != '-' : !hex)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
@@ -162,7 +148,8 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
         m_lines.End();
     }
     m_lines.Start("UID");
-    if (m_version == vcard::Version::V4 && IsBareUuid(uid))
+    // A UUID is a URN in 4.0; a UID that is a URI already, or other text, stays as it is.
+    if (m_version == vcard::Version::V4 && IsUuid(uid))
         m_lines.Plain("urn:uuid:");
     m_lines.Plain(uid);
     m_lines.End();

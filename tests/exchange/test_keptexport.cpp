@@ -249,6 +249,19 @@ private slots:
             QVERIFY2(!card.contains("\r\n" + line), (line + " in\n" + card).constData());
     }
 
+    // A 4.0 card's UID is a URN already: it goes out as it came in.
+    void anUntouched40CardKeepsItsUidAsItCameIn() {
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Linda Chen\r\n"
+                                "UID:urn:uuid:5e2e8e8a-7d0e-4c5b-a2a1-3f3b1c9d0e11\r\n"
+                                "END:VCARD\r\n";
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, card);
+        QCOMPARE(Exported(doc, cards, contactexport::Format::VCard4), card);
+        QVERIFY(Exported(doc, cards, contactexport::Format::VCard3)
+                    .contains("\r\nUID:5e2e8e8a-7d0e-4c5b-a2a1-3f3b1c9d0e11\r\n"));
+    }
+
     // A person without a card is written afresh, as a document without a
     // store writes it.
     void aPersonWithoutACardIsWrittenAfresh() {
