@@ -1,5 +1,6 @@
 #include "CardPatch.h"
 
+#include "CardVersion.h"
 #include "NotesParts.h"
 #include "OutputBuffer.h"
 #include "PersonLabels.h"
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 using personlabels::Label;
@@ -19,7 +22,8 @@ using personlabels::Label;
 // without a group prefix ("item1.").
 struct Property {
     QByteArray name;
-    QByteArray raw; // with its line break
+    QByteArray group; // "item1", as written, else empty
+    QByteArray raw;   // with its line break
     bool preferred = false;
 };
 
@@ -50,12 +54,15 @@ QList<Property> PropertiesOf(const QByteArray& card) {
         qsizetype nameEnd = 0;
         while (nameEnd < raw.size() && raw[nameEnd] != ';' && raw[nameEnd] != ':')
             ++nameEnd;
-        QByteArray name = raw.left(nameEnd).trimmed().toUpper();
-        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        QByteArray name = raw.left(nameEnd).trimmed();
+        QByteArray group;
+        if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0) {
+            group = name.left(dot);
             name = name.mid(dot + 1);
+        }
         const QByteArray params = raw.left(raw.indexOf(':')).toUpper();
         const bool preferred = params.contains("PREF");
-        properties.append({name, raw, preferred});
+        properties.append({name.toUpper(), group, raw, preferred});
     }
     return properties;
 }
@@ -92,10 +99,27 @@ struct Replaced {
     bool otherAddresses = false;
 };
 
+// The card, in the version its properties and ours are written in, with
+// only what changed between base and now replaced.
+QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version);
+
 Replaced WhatChanged(const CPerson& base, const CPerson& now) {
     Replaced replaced;
+    const bool notesChanged = base.m_strNotes != now.m_strNotes;
+    std::vector<std::vector<std::string>> before;
+    std::vector<std::vector<std::string>> after;
+    if (notesChanged) {
+        before = notesparts::Split(base.m_strNotes);
+        after = notesparts::Split(now.m_strNotes);
+    }
+    const std::size_t organization = 1 + std::size_t(Label::Organization);
     if (base.m_strName != now.m_strName)
         replaced.names.insert({"FN", "N"});
+    // Whether the card is a company's follows the name and the organization.
+    if (base.m_strName != now.m_strName ||
+        (notesChanged && before[organization] != after[organization]))
+        replaced.names.insert({"KIND", "X-ABSHOWAS"});
     replaced.mainAddress = base.m_strAddress != now.m_strAddress ||
                            base.m_strCity != now.m_strCity || base.m_strState != now.m_strState ||
                            base.m_strZip != now.m_strZip || base.m_strCountry != now.m_strCountry;
@@ -103,9 +127,7 @@ Replaced WhatChanged(const CPerson& base, const CPerson& now) {
         replaced.names.insert("TEL");
     if (base.m_groups != now.m_groups)
         replaced.names.insert("CATEGORIES");
-    if (base.m_strNotes != now.m_strNotes) {
-        const auto before = notesparts::Split(base.m_strNotes);
-        const auto after = notesparts::Split(now.m_strNotes);
+    if (notesChanged) {
         if (before[0] != after[0])
             replaced.names.insert("NOTE");
         static constexpr std::array<const char*, 6> kProperty = {"EMAIL", "ORG", "TITLE",
@@ -135,13 +157,40 @@ QByteArray NewCard(const CPerson& person, const QByteArray& uid) {
 
 QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                    const QByteArray& uid) {
+    return PatchedIn(serverCard, base, now, uid,
+                     VersionOf(serverCard) == "4.0" ? vcard::Version::V4 : vcard::Version::V3);
+}
+
+QByteArray PatchedAs(const QByteArray& card, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version) {
+    const QByteArray asked = version == vcard::Version::V4 ? "4.0" : "3.0";
+    if (VersionOf(card) == asked)
+        return Patched(card, base, now, uid);
+    return PatchedIn(cardversion::Converted(card, version), base, now,
+                     cardversion::ConvertedUid(uid, version), version);
+}
+
+} // namespace cardpatch
+
+namespace {
+
+QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version) {
     const Replaced replaced = WhatChanged(base, now);
-    const bool v4 = VersionOf(serverCard) == "4.0";
     const QList<Property> server = PropertiesOf(WithCrLf(serverCard));
-    const QList<Property> ours =
-        PropertiesOf(Written(now, uid, v4 ? vcard::Version::V4 : vcard::Version::V3));
+    const QList<Property> ours = PropertiesOf(Written(now, uid, version));
     const qsizetype serverMain = MainAddress(server);
     const qsizetype ourMain = MainAddress(ours);
+    // A replaced phone's group goes with it: its label, which ours write anew.
+    const bool phones = replaced.names.count("TEL") > 0;
+    std::set<QByteArray> replacedGroups;
+    std::set<QByteArray> keptGroups;
+    for (const Property& p : server)
+        if (phones && p.name == "TEL" && !p.group.isEmpty())
+            replacedGroups.insert(p.group.toLower());
+    for (const Property& p : server)
+        if (!p.group.isEmpty() && replacedGroups.count(p.group.toLower()) == 0)
+            keptGroups.insert(p.group.toLower());
 
     // A card keeps its own UID, in the form it has; one read from a file
     // without one takes the UID it is kept with.
@@ -153,7 +202,21 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
             return i == main ? replaced.mainAddress : replaced.otherAddresses;
         if (p.name == "UID")
             return !hasUid;
-        return replaced.names.count(p.name) > 0;
+        return replaced.names.count(p.name) > 0 ||
+               (&card == &server && replacedGroups.count(p.group.toLower()) > 0);
+    };
+    // Our groups take names the kept properties do not use.
+    std::map<QByteArray, QByteArray> ourGroups;
+    int nextGroup = 0;
+    const auto renamed = [&](const Property& p) {
+        if (p.group.isEmpty())
+            return p.raw;
+        auto [found, isNew] = ourGroups.try_emplace(p.group);
+        if (isNew)
+            do
+                found->second = "item" + QByteArray::number(++nextGroup);
+            while (keptGroups.count(found->second) > 0);
+        return found->second + p.raw.mid(p.group.size());
     };
 
     QByteArray patched;
@@ -163,8 +226,10 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
             return;
         inserted = true;
         for (qsizetype i = 0; i < ours.size(); ++i)
-            if (ours[i].name != "BEGIN" && ours[i].name != "END" && goes(ours, i, ourMain))
-                patched += WithLineEnd(ours[i].raw);
+            if (ours[i].name != "BEGIN" && ours[i].name != "END" &&
+                (goes(ours, i, ourMain) ||
+                 (phones && !ours[i].group.isEmpty() && ours[i].name == "X-ABLABEL")))
+                patched += WithLineEnd(renamed(ours[i]));
     };
     for (qsizetype i = 0; i < server.size(); ++i) {
         if (server[i].name == "END")
@@ -178,4 +243,4 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
     return patched;
 }
 
-} // namespace cardpatch
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Person.h"
+#include "VCardWriter.h"
 
 #include <QByteArray>
 
@@ -16,6 +17,11 @@ namespace cardpatch {
 // base is what the card mapped to at the last sync.
 QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                    const QByteArray& uid);
+
+// As Patched, with the card written in the version asked (3.0 or 4.0)
+// first when it was read in another (CardVersion.h).
+QByteArray PatchedAs(const QByteArray& card, const CPerson& base, const CPerson& now,
+                     const QByteArray& uid, vcard::Version version);
 
 // The card's VERSION ("2.1", "3.0", "4.0"), empty without one.
 QByteArray VersionOf(const QByteArray& card);

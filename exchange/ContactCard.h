@@ -24,7 +24,10 @@ struct CPostalAddress {
 
 struct CPhoneNumber {
     std::string number;
-    Utf8List types; // lower case: "cell", "work"
+    Utf8List types;      // lower case: "cell", "work"
+    std::string label{}; // the user's name for it (Apple's X-ABLabel), as written
+    std::string group{}; // "item2" of "item2.TEL", which its label shares
+    int preference = 0;  // 1 most preferred; 0 none given
 };
 
 struct CContactCard {

@@ -100,16 +100,17 @@ std::optional<Result> ExportIn(Format format, const CPersonList& persons, const 
                           [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
     }
     const bool v4 = format == Format::VCard4;
-    const QByteArray version = v4 ? "4.0" : "3.0";
     CPersonVCardWriter writer(v4 ? vcard::Version::V4 : vcard::Version::V3);
     return ExportWith(
         writer, persons, sink, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
             const std::string uid = uids ? uids(person) : RandomUid();
             if (kept) {
                 const std::optional<KeptCard> card = kept(person);
-                if (card && cardpatch::VersionOf(card->card) == version) {
-                    Append(vcard.Output(), cardpatch::Patched(card->card, card->base, person,
-                                                              QByteArray::fromStdString(uid)));
+                const QByteArray read = card ? cardpatch::VersionOf(card->card) : QByteArray();
+                if (read == "2.1" || read == "3.0" || read == "4.0") {
+                    Append(vcard.Output(),
+                           cardpatch::PatchedAs(card->card, card->base, person,
+                                                QByteArray::fromStdString(uid), vcard.Version()));
                     return;
                 }
             }

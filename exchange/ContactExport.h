@@ -41,10 +41,10 @@ using KeptCards = std::function<std::optional<KeptCard>(const CPerson&)>;
 UidSource UidsIn(CDocumentCards& cards);
 KeptCards KeptCardsIn(CDocumentCards& cards);
 
-// Nothing when progress cancels. A person with a kept card of the version
-// written (3.0 or 4.0) goes out as that card, with only the properties of
-// what was edited since replaced; other persons, and kept cards of another
-// version (2.1 included), are written afresh. CSV takes no kept cards.
+// Nothing when progress cancels. A person with a kept card (2.1, 3.0 or
+// 4.0) goes out as that card, in the version written (CardVersion.h), with
+// only the properties of what was edited since replaced; other persons are
+// written afresh. CSV takes no kept cards.
 std::optional<Result> Export(const CPersonList& persons, Format format,
                              const Progress& progress = {}, const UidSource& uids = {},
                              const KeptCards& kept = {});

@@ -5,6 +5,7 @@
 #include "DocumentText.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
+#include "PhoneWords.h"
 #include "Utf8Text.h"
 #include "WhiteSpace.h"
 
@@ -127,11 +128,6 @@ std::string_view NameOf(const CContactCard& card, std::string& room) {
     return {};
 }
 
-// Printable ASCII without blanks: its own simplified form.
-bool IsOneWord(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
 // The lines of a number of several lines that are not blank, trimmed.
 void NumberLines(std::string_view number, std::vector<std::string_view>& lines) {
     lines.clear();
@@ -148,10 +144,28 @@ void NumberLines(std::string_view number, std::vector<std::string_view>& lines) 
     }
 }
 
+// The phones in the order they are listed: the preferred first.
+std::vector<const CPhoneNumber*> PhoneOrder(const CContactCard& card) {
+    std::vector<const CPhoneNumber*> order;
+    order.reserve(card.phones.size());
+    bool preferred = false;
+    for (const CPhoneNumber& phone : card.phones) {
+        order.push_back(&phone);
+        preferred = preferred || phone.preference > 0;
+    }
+    if (preferred)
+        std::stable_sort(
+            order.begin(), order.end(), [](const CPhoneNumber* a, const CPhoneNumber* b) {
+                return a->preference > 0 && (b->preference == 0 || a->preference < b->preference);
+            });
+    return order;
+}
+
 std::string_view PhoneLines(const CContactCard& card, std::string& lines) {
     lines.clear();
     std::vector<std::string_view> parts;
-    for (const CPhoneNumber& phone : card.phones) {
+    for (const CPhoneNumber* listed : PhoneOrder(card)) {
+        const CPhoneNumber& phone = *listed;
         // A number of several lines gives a line each; its types follow the last.
         std::string_view number = phone.number;
         if (number.find_first_of("\r\n") != std::string_view::npos) {
@@ -167,14 +181,11 @@ std::string_view PhoneLines(const CContactCard& card, std::string& lines) {
                 continue;
         }
         AddLine(lines, number);
-        // The types stay on the number's line.
+        // The types and label stay on the number's line, in words.
         bool first = true;
-        for (const std::string& type : phone.types) {
-            const std::string simple = IsOneWord(type) ? type : utf8text::Simplified(type);
-            if (simple.empty())
-                continue;
+        for (const std::string& word : phonewords::WordsOf(phone)) {
             lines += first ? " (" : kTypeSeparator;
-            lines += simple;
+            lines += word;
             first = false;
         }
         if (!first)

@@ -1,8 +1,13 @@
 #include "PersonVCardWriter.h"
 
+#include "AsciiCase.h"
 #include "DocumentUtf8.h"
+#include "NameParts.h"
+#include "PhoneWords.h"
+#include "RandomUid.h"
 #include "WhiteSpace.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -38,39 +43,22 @@ bool HasText(std::string_view text) {
     return !TrimmedOfUnicodeSpace(text).empty();
 }
 
-// "a, b-2, c": the types of a phone line as the import writes them.
-bool IsTypeList(std::string_view types) {
-    const std::string_view separator(personlabels::kTypeSeparator);
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t start = i;
-        while (i < types.size() && ((types[i] >= 'a' && types[i] <= 'z') ||
-                                    (types[i] >= '0' && types[i] <= '9') || types[i] == '-'))
-            ++i;
-        if (i == start)
-            return false;
-        if (i == types.size())
-            return true;
-        if (types.substr(i, separator.size()) != separator)
-            return false;
-        i += separator.size();
-    }
-}
-
 struct PhoneLine {
     std::string_view number;
-    std::string_view types; // "home, fax", or empty
+    phonewords::Written written; // its types and label
 };
 
-// "NUMBER (TYPES)" as the import writes it, else the whole line is the number.
+// "NUMBER (WORDS)" as the import writes it, else the whole line is the number.
 PhoneLine ParsePhone(std::string_view line) {
+    PhoneLine parsed{line, {}};
     const std::size_t open = line.rfind(" (");
     if (open == kNone || open == 0 || line.back() != ')' || IsUnicodeSpace(line[open - 1]))
-        return {line, {}};
-    const std::string_view types = line.substr(open + 2, line.size() - open - 3);
-    if (!IsTypeList(types))
-        return {line, {}};
-    return {line.substr(0, open), types};
+        return parsed;
+    if (phonewords::Read(line.substr(open + 2, line.size() - open - 3), parsed.written))
+        parsed.number = line.substr(0, open);
+    else
+        parsed.written = {};
+    return parsed;
 }
 
 // Readers take a leading "tel:" for the URI scheme.
@@ -114,14 +102,13 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
     m_lines.Start("VERSION");
     m_lines.Plain(m_version == vcard::Version::V3 ? "3.0" : "4.0");
     m_lines.End();
-    WriteName(person.m_strName);
-
     // An address of blanks alone is none; without it, other addresses stay in the note.
     const bool hasMainAddress = !person.m_strAddress.empty() || HasText(person.m_strCity) ||
                                 HasText(person.m_strState) || HasText(person.m_strZip) ||
                                 HasText(person.m_strCountry);
     const std::string_view notes(person.m_strNotes);
     const std::string_view note = notes.substr(0, SplitNotes(notes, hasMainAddress));
+    WriteName(person.m_strName);
     if (hasMainAddress) {
         m_lines.Start("ADR");
         m_lines.Plain(";;");
@@ -161,8 +148,8 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
         m_lines.End();
     }
     m_lines.Start("UID");
-    // A UID read in its URN form keeps it.
-    if (m_version == vcard::Version::V4 && !uid.starts_with("urn:"))
+    // A UUID is a URN in 4.0; a UID that is a URI already, or other text, stays as it is.
+    if (m_version == vcard::Version::V4 && IsUuid(uid))
         m_lines.Plain("urn:uuid:");
     m_lines.Plain(uid);
     m_lines.End();
@@ -195,43 +182,68 @@ std::size_t CPersonVCardWriter::SplitNotes(std::string_view notes, bool hasMainA
     }
 }
 
-// FN is the name; N is "Family, Given" when the name has a comma, else the
-// last word is the family name.
+// True when the name is the person's organization: the name of a company.
+bool CPersonVCardWriter::NamesOrganization(std::string_view name) const {
+    const std::string_view trimmed = TrimmedOfUnicodeSpace(name);
+    return std::any_of(m_labelled.begin(), m_labelled.end(), [trimmed](const LabelledLine& line) {
+        return line.label == Label::Organization && EqualsIgnoringAsciiCase(line.value, trimmed);
+    });
+}
+
+// FN is the name; N its parts (NameParts.h), or empty for an organization,
+// which says what it is as each version can.
 void CPersonVCardWriter::WriteName(std::string_view name) {
+    const bool organization = NamesOrganization(name);
+    if (organization && m_version == vcard::Version::V4) {
+        m_lines.Start("KIND");
+        m_lines.Plain("org");
+        m_lines.End();
+    }
     m_lines.Start("FN");
     m_lines.Text(name);
     m_lines.End();
-    std::string_view family;
-    std::string_view given;
-    if (const std::size_t comma = name.find(','); comma != kNone) {
-        family = TrimmedOfUnicodeSpace(name.substr(0, comma));
-        given = TrimmedOfUnicodeSpace(name.substr(comma + 1));
-    } else {
-        const std::string_view trimmed = TrimmedOfUnicodeSpace(name);
-        const std::size_t space = trimmed.rfind(' ');
-        family = space == kNone ? trimmed : trimmed.substr(space + 1);
-        if (space != kNone)
-            given = TrimmedOfUnicodeSpace(trimmed.substr(0, space));
-    }
     m_lines.Start("N");
-    m_lines.Text(family);
-    m_lines.Plain(";");
-    m_lines.Text(given);
-    m_lines.Plain(";;;");
+    if (organization) {
+        m_lines.Plain(";;;;");
+    } else {
+        const CNameParts parts = CNameParts::Of(TrimmedOfUnicodeSpace(name));
+        const auto list = [this](const std::vector<std::string>& values) {
+            m_lines.Plain(";");
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    m_lines.Plain(",");
+                m_lines.Text(values[i]);
+            }
+        };
+        m_lines.Text(parts.family);
+        m_lines.Plain(";");
+        m_lines.Text(parts.given);
+        list(parts.additional);
+        list(parts.prefixes);
+        list(parts.suffixes);
+    }
     m_lines.End();
+    if (organization && m_version == vcard::Version::V3) {
+        m_lines.Start("X-ABShowAs");
+        m_lines.Plain("COMPANY");
+        m_lines.End();
+    }
 }
 
+// A phone with a label goes into a group of its own with Apple's X-ABLabel.
 void CPersonVCardWriter::WritePhones(std::string_view phone) {
-    ForEachLine(phone, [this](std::string_view line) {
+    int group = 0;
+    ForEachLine(phone, [this, &group](std::string_view line) {
         if (line.empty())
             return;
         const PhoneLine parsed = ParsePhone(line);
-        m_head.assign("TEL");
-        if (!parsed.types.empty()) {
-            m_head.append(";TYPE=");
-            for (const char c : parsed.types)
-                if (c != ' ')
-                    m_head.push_back(c);
+        const std::string item =
+            parsed.written.label.empty() ? std::string() : "item" + std::to_string(++group) + '.';
+        m_head.assign(item);
+        m_head.append("TEL");
+        for (std::size_t i = 0; i < parsed.written.types.size(); ++i) {
+            m_head.append(i == 0 ? ";TYPE=" : ",");
+            m_head.append(parsed.written.types[i]);
         }
         m_lines.Start(m_head);
         // A number that starts with "tel:" keeps it behind another.
@@ -239,6 +251,11 @@ void CPersonVCardWriter::WritePhones(std::string_view phone) {
             m_lines.Plain("tel:");
         m_lines.Text(parsed.number);
         m_lines.End();
+        if (!item.empty()) {
+            m_lines.Start(item + "X-ABLabel");
+            m_lines.Text(parsed.written.label);
+            m_lines.End();
+        }
     });
 }
 

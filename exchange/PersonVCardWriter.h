@@ -1,8 +1,11 @@
 #pragma once
 // A person as a vCard, written from the person's bytes: FN and N from the
-// name, ADR from the address fields, a TEL per phone line with its types
-// back from "(…)", NOTE without the closing labelled lines, which go back to
-// their own properties, CATEGORIES from the groups, and a given UID.
+// name (a company's name, the same as its "Organization:" line, as an
+// organization: KIND:org in 4.0, X-ABShowAs:COMPANY in 3.0, N empty), ADR
+// from the address fields, a TEL per phone line with its types and label back
+// from the words in "(…)" (PhoneWords.h), NOTE without the closing labelled
+// lines, which go back to their own properties, CATEGORIES from the groups,
+// and a given UID.
 #include "Person.h"
 #include "PersonLabels.h"
 #include "VCardWriter.h"
@@ -15,6 +18,7 @@ public:
     explicit CPersonVCardWriter(vcard::Version version) : m_version(version) {}
 
     void Write(const CPerson& person, std::string_view uid);
+    vcard::Version Version() const { return m_version; }
     // The cards written.
     COutputBuffer& Output() { return m_lines.Output(); }
 
@@ -24,6 +28,7 @@ private:
         std::string_view value;
     };
 
+    bool NamesOrganization(std::string_view name) const;
     void WriteName(std::string_view name);
     std::size_t SplitNotes(std::string_view notes, bool hasMainAddress);
     void WritePhones(std::string_view phone);

@@ -460,10 +460,22 @@ struct Room {
     std::string part;
 };
 
+// Apple's label of a phone, on a line of its group after the phone's.
+void ApplyLabel(const Property& property, CContactCard& card) {
+    if (property.group.isEmpty() || !property.Is("X-ABLABEL"))
+        return;
+    std::string text;
+    if (!ValueAsText(property, text))
+        return;
+    for (CPhoneNumber& phone : card.phones)
+        if (EqualsIgnoringAsciiCase(phone.group, View(property.group)))
+            AssignUnescaped(utf8text::Trimmed(text), phone.label);
+}
+
 void Apply(const Property& property, CContactCard& card, Room& room) {
     const Kept kept = KeptAs(property);
     if (kept == Kept::None)
-        return;
+        return ApplyLabel(property, card);
     std::string_view text;
     if (!ValueText(property, room.decoded, text))
         return;
@@ -500,6 +512,8 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
         CPhoneNumber& phone = card.phones.emplace_back();
         phone.number.assign(number);
         Types(property, phone.types);
+        phone.preference = Preference(property);
+        phone.group.assign(View(property.group));
         break;
     }
     case Kept::NOTE:
@@ -616,6 +630,15 @@ void ForEachProperty(QByteArrayView source, const TakeProperty& take) {
             return take(property, begin, next);
         return true;
     });
+}
+
+bool ValueAsText(const Property& property, std::string& text) {
+    std::string room;
+    std::string_view view;
+    if (!ValueText(property, room, view))
+        return false;
+    text.assign(view);
+    return true;
 }
 
 bool LooksLikeVCard(const QByteArray& bytes) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vcard {
@@ -49,6 +50,10 @@ struct Property {
 // are no property are not handed on. take returns false to stop.
 using TakeProperty = std::function<bool(const Property& property, qsizetype begin, qsizetype end)>;
 void ForEachProperty(QByteArrayView source, const TakeProperty& take);
+
+// The property's value as UTF-8 text, quoted-printable and CHARSET undone,
+// as the reader takes it, its escapes not undone; false for a binary value.
+bool ValueAsText(const Property& property, std::string& text);
 
 // True when the bytes look like vCards: their first text is BEGIN:VCARD, or
 // END:VCARD (of a card cut off above it). A line END:VCARD outside any card

@@ -148,7 +148,7 @@ TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
 }
 
 // Read again from the store beside the document, an untouched card goes out
-// as it came in, in its own version only.
+// as it came in; in the other version, with all it holds.
 TEST_F(PnxCards, ExportWritesAnUntouchedKeptCardAsItCameIn) {
     const std::string card =
         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nNICKNAME:Annie\r\n"
@@ -168,7 +168,11 @@ TEST_F(PnxCards, ExportWritesAnUntouchedKeptCardAsItCameIn) {
     const Result v4 = Pnx("export " + File("new.pnx") + " --format vcard4");
     ASSERT_EQ(v4.code, 0) << v4.err;
     EXPECT_NE(v4.out.find("VERSION:4.0"), std::string::npos) << v4.out;
-    EXPECT_EQ(v4.out.find("X-SOCIALPROFILE"), std::string::npos) << v4.out;
+    EXPECT_NE(v4.out.find("\r\nX-SOCIALPROFILE;TYPE=twitter:https://twitter.com/annlee\r\n"),
+              std::string::npos)
+        << v4.out;
+    EXPECT_NE(v4.out.find("\r\nTEL;TYPE=CELL;TYPE=VOICE;PREF=1:+1 555 0100\r\n"), std::string::npos)
+        << v4.out;
 }
 
 TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {

@@ -65,8 +65,16 @@ def properties(card):
     names and TYPE values are compared without regard to case and order, the
     way every reader treats them, and values as vobject decodes them."""
     found = {}
+    # Apple's labels go with the property of their group ("item1.TEL" and
+    # "item1.X-ABLabel"): they are compared as part of it.
+    main_of_group = {}
+    for line in card.lines():
+        if line.group and not line.name.upper().startswith("X-AB"):
+            main_of_group.setdefault(line.group.lower(), line.name.upper())
     for line in card.lines():
         name = line.name.upper()
+        if line.group and line.group.lower() in main_of_group:
+            name = main_of_group[line.group.lower()]
         params = {}
         for key, values in line.params.items():
             key = key.upper()

@@ -88,7 +88,7 @@ void FillSample(CQorDoc& doc) {
     jose->m_strState = "IL";
     jose->m_strZip = "62701";
     jose->m_strCountry = "USA";
-    jose->m_strPhone = Bytes("555-1234 (home)\n555,999 (cell, voice)\n555 (after 6pm)");
+    jose->m_strPhone = Bytes("555-1234 (home)\n555,999 (mobile)\n555 (after 6pm)");
     AddPerson(doc, "Smith, Anna", "", {"Work"});
     AddPerson(doc, "Pat Example", "Nickname: first\nE-mail: out of order\nOther address: nowhere");
     CPerson* second = AddPerson(doc, "Pat Example", "", {"Chess"});
@@ -250,15 +250,15 @@ void TestExchange::importedFieldsOfEachKindOfFile_data() {
     row("quoted-printable soft breaks", "qp-soft-breaks.vcf", "notes",
         "First line\nsecond line café and more");
     row("2.1 in raw Windows-1252", "windows-1252.vcf", "city", "Köln");
-    row("2.1 bare parameters as types", "windows-1252.vcf", "phone", "0221 – 123 (home, voice)");
+    row("2.1 bare parameters as types", "windows-1252.vcf", "phone", "0221 – 123 (home)");
     row("N when there is no FN", "iso-8859-1-qp.vcf", "name", "René Dupré");
     row("UTF-16LE with BOM", "utf-16le-bom.vcf", "name", "Åsa Berg");
     row("UTF-8 BOM", "utf-8-bom.vcf", "name", "Chloé Roux");
     row("quoted parameter holding ':' and ';'", "quoted-parameters.vcf", "address", "1 Main St");
     row("quoted type list, tel: stripped", "quoted-parameters.vcf", "phone",
-        "+1-617-555-0100 (work, voice)");
+        "+1-617-555-0100 (work)");
     row("item1. prefixes", "item-groups.vcf", "zip", "95014");
-    row("item2. phone", "item-groups.vcf", "phone", "(408) 555-0199 (cell)");
+    row("item2. phone", "item-groups.vcf", "phone", "(408) 555-0199 (mobile)");
     row("nested AGENT skipped", "agent.vcf", "phone", "555-0002 (work)");
     row("bad line skipped", "bad-line.vcf", "phone", "555-0003");
     row("preferred address", "labelled-lines.vcf", "city", "Worktown");
@@ -281,7 +281,7 @@ void TestExchange::importedFieldsOfEachKindOfFile_data() {
     row("Google, older form", "google-old.csv", "address", "The Mansion");
     row("Outlook, home address first", "outlook.csv", "address", "7 Elm St\nApt 3");
     row("Outlook, phones typed", "outlook.csv", "phone",
-        "555-0110 (work)\n555-0111 (home)\n555-0112 (cell)");
+        "555-0110 (work)\n555-0111 (home)\n555-0112 (mobile)");
     row("Outlook, business address in the notes", "outlook.csv", "notes",
         "Prefers e-mail\nE-mail: mary@example.com\nOrganization: Major Labs\nTitle: Director\n"
         "Other address: 5 Lab Rd, Labville, NY, 10001, USA");

@@ -123,35 +123,159 @@ private slots:
         QCOMPARE(read.m_strNotes, person.m_strNotes);
     }
 
-    // A kept card of another version, and a person without a card, are
-    // written afresh, as a document without a store writes them.
-    void othersAreWrittenAfresh_data() {
+    // A kept card read in another version goes out in the version asked,
+    // with all it holds beyond the fields; an edit replaces only the edited
+    // field's properties. check_versions.py compares such cards property by
+    // property.
+    void aKeptCardOfAnotherVersionGoesOutInTheVersionAsked_data() {
         QTest::addColumn<QByteArray>("kept");
         QTest::addColumn<int>("format");
-        QTest::newRow("no card") << QByteArray() << int(contactexport::Format::VCard3);
-        QTest::newRow("3.0 card to 4.0") << kPhoneCard << int(contactexport::Format::VCard4);
-        QByteArray old = kPhoneCard;
-        old.replace("VERSION:3.0", "VERSION:2.1");
-        QTest::newRow("2.1 card to 3.0") << old << int(contactexport::Format::VCard3);
+        QTest::addColumn<bool>("edited");
+        QByteArray v4 = kPhoneCard;
+        v4.replace("VERSION:3.0", "VERSION:4.0");
+        v4.replace("type=pref", "PREF=1");
+        v4.replace("PHOTO;ENCODING=b;TYPE=JPEG:", "PHOTO:data:image/jpeg;base64,");
+        QByteArray v21 = kPhoneCard;
+        v21.replace("VERSION:3.0", "VERSION:2.1");
+        v21.replace("type=", "");
+        v21.replace("ENCODING=b", "ENCODING=BASE64");
+        for (const bool edited : {false, true}) {
+            const char* how = edited ? ", phone edited" : "";
+            QTest::addRow("3.0 to 4.0%s", how)
+                << kPhoneCard << int(contactexport::Format::VCard4) << edited;
+            QTest::addRow("4.0 to 3.0%s", how)
+                << v4 << int(contactexport::Format::VCard3) << edited;
+            QTest::addRow("2.1 to 3.0%s", how)
+                << v21 << int(contactexport::Format::VCard3) << edited;
+            QTest::addRow("2.1 to 4.0%s", how)
+                << v21 << int(contactexport::Format::VCard4) << edited;
+        }
     }
-    void othersAreWrittenAfresh() {
+    void aKeptCardOfAnotherVersionGoesOutInTheVersionAsked() {
         QFETCH(QByteArray, kept);
         QFETCH(int, format);
+        QFETCH(bool, edited);
         CQorDoc doc;
         CDocumentCards cards;
-        if (kept.isEmpty()) {
-            auto* person = new CPerson;
-            person->m_strName = "Bob Stone";
-            person->m_strPhone = "555-0123";
-            doc.m_personList.AddTail(person);
-        } else {
-            Imported(doc, cards, kept);
-        }
+        Imported(doc, cards, kept);
         const auto as = static_cast<contactexport::Format>(format);
-        const contactexport::UidSource uids = contactexport::UidsIn(cards);
-        const QByteArray fresh = contactexport::Export(doc.m_personList, as, {}, uids)->bytes;
-        QCOMPARE(Exported(doc, cards, as), fresh);
-        QVERIFY(!fresh.contains("X-SOCIALPROFILE"));
+        const QByteArray untouched = Exported(doc, cards, as);
+        CPerson& person = **doc.m_personList.begin();
+        if (edited)
+            person.m_strPhone = "+1 555 0199";
+        const QByteArray card = Exported(doc, cards, as);
+        const bool v4 = as == contactexport::Format::VCard4;
+        QVERIFY(card.startsWith(v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                                   : "BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY2(card.contains("X-SOCIALPROFILE;TYPE=twitter:https://twitter.com/annlee"),
+                 card.constData());
+        QVERIFY(card.contains("item1.X-ABLabel:office"));
+        QVERIFY(card.contains(v4 ? "PHOTO:data:image/jpeg;base64,/9j/"
+                                 : "PHOTO;ENCODING=b;TYPE=JPEG:/9j/"));
+        QVERIFY(card.contains(v4 ? "UID:urn:uuid:6D1F0C3A-2B7E-4F7B-9C1E-0A5B3C2D1E4F"
+                                 : "UID:6D1F0C3A-2B7E-4F7B-9C1E-0A5B3C2D1E4F"));
+        QCOMPARE(Differing(card, untouched), edited ? QByteArrayList{"TEL"} : QByteArrayList{});
+        // Read again, the card gives the person as it is here.
+        const auto back = contactimport::Read(card);
+        QVERIFY(back && back->persons.size() == 1);
+        const CPerson& read = back->persons.front();
+        QCOMPARE(read.m_strName, person.m_strName);
+        QCOMPARE(read.m_strCity, person.m_strCity);
+        QCOMPARE(read.m_strNotes, person.m_strNotes);
+        if (edited)
+            QCOMPARE(read.m_strPhone, person.m_strPhone);
+    }
+
+    // N comes from the kept card until the name is edited here; a name
+    // edited into the organization's makes the card a company's, and back.
+    void theKeptNameStaysUntilTheNameIsEdited_data() {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("phone");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<QByteArrayList>("gone");
+        const QByteArray person = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann Marie;;;\r\n"
+                                  "FN:Ann Marie Lee\r\nORG:Blue Bottle Coffee\r\n"
+                                  "TEL:555-0100\r\nUID:card-1\r\nEND:VCARD\r\n";
+        const QByteArray company = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\n"
+                                   "FN:Blue Bottle Coffee\r\nORG:Blue Bottle Coffee;\r\n"
+                                   "X-ABShowAs:COMPANY\r\nUID:card-2\r\nEND:VCARD\r\n";
+        const int v3 = int(contactexport::Format::VCard3);
+        const int v4 = int(contactexport::Format::VCard4);
+        QTest::newRow("untouched") << person << QByteArray() << QByteArray() << v3
+                                   << QByteArrayList{"N:Lee;Ann Marie;;;"} << QByteArrayList{};
+        QTest::newRow("phone edited")
+            << person << QByteArray() << QByteArray("555-0199") << v3
+            << QByteArrayList{"N:Lee;Ann Marie;;;", "TEL:555-0199"} << QByteArrayList{};
+        QTest::newRow("name edited")
+            << person << QByteArray("Dr. Ann Marie Park") << QByteArray() << v3
+            << QByteArrayList{"FN:Dr. Ann Marie Park", "N:Park;Ann;Marie;Dr.;"}
+            << QByteArrayList{"N:Lee;Ann Marie;;;", "X-ABShowAs"};
+        QTest::newRow("renamed to the organization")
+            << person << QByteArray("Blue Bottle Coffee") << QByteArray() << v3
+            << QByteArrayList{"N:;;;;", "X-ABShowAs:COMPANY", "ORG:Blue Bottle Coffee"}
+            << QByteArrayList{"N:Lee"};
+        QTest::newRow("company untouched, as 4.0")
+            << company << QByteArray() << QByteArray() << v4 << QByteArrayList{"KIND:org", "N:;;;;"}
+            << QByteArrayList{"X-ABShowAs"};
+        QTest::newRow("company renamed to a person")
+            << company << QByteArray("Ann Lee") << QByteArray() << v3
+            << QByteArrayList{"N:Lee;Ann;;;", "ORG:Blue Bottle Coffee;"}
+            << QByteArrayList{"X-ABShowAs", "N:;;;;"};
+        QTest::newRow("company renamed to a person, as 4.0")
+            << company << QByteArray("Ann Lee") << QByteArray() << v4
+            << QByteArrayList{"N:Lee;Ann;;;"} << QByteArrayList{"KIND", "X-ABShowAs"};
+    }
+    void theKeptNameStaysUntilTheNameIsEdited() {
+        QFETCH(QByteArray, kept);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, phone);
+        QFETCH(int, format);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QByteArrayList, gone);
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, kept);
+        CPerson& person = **doc.m_personList.begin();
+        if (!name.isEmpty())
+            person.m_strName = name.toStdString();
+        if (!phone.isEmpty())
+            person.m_strPhone = phone.toStdString();
+        const QByteArray card = Exported(doc, cards, static_cast<contactexport::Format>(format));
+        for (const QByteArray& line : lines)
+            QVERIFY2(card.contains("\r\n" + line + "\r\n"), (line + " in\n" + card).constData());
+        for (const QByteArray& line : gone)
+            QVERIFY2(!card.contains("\r\n" + line), (line + " in\n" + card).constData());
+    }
+
+    // A 4.0 card's UID is a URN already: it goes out as it came in.
+    void anUntouched40CardKeepsItsUidAsItCameIn() {
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Linda Chen\r\n"
+                                "UID:urn:uuid:5e2e8e8a-7d0e-4c5b-a2a1-3f3b1c9d0e11\r\n"
+                                "END:VCARD\r\n";
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, card);
+        QCOMPARE(Exported(doc, cards, contactexport::Format::VCard4), card);
+        QVERIFY(Exported(doc, cards, contactexport::Format::VCard3)
+                    .contains("\r\nUID:5e2e8e8a-7d0e-4c5b-a2a1-3f3b1c9d0e11\r\n"));
+    }
+
+    // A person without a card is written afresh, as a document without a
+    // store writes it.
+    void aPersonWithoutACardIsWrittenAfresh() {
+        CQorDoc doc;
+        CDocumentCards cards;
+        auto* person = new CPerson;
+        person->m_strName = "Bob Stone";
+        person->m_strPhone = "555-0123";
+        doc.m_personList.AddTail(person);
+        for (const auto as : {contactexport::Format::VCard3, contactexport::Format::VCard4}) {
+            const contactexport::UidSource uids = contactexport::UidsIn(cards);
+            const QByteArray fresh = contactexport::Export(doc.m_personList, as, {}, uids)->bytes;
+            QCOMPARE(Exported(doc, cards, as), fresh);
+        }
     }
 };
 
