@@ -45,6 +45,8 @@ enum class Role {
     Notes,
     Groups,     // split on " ::: "
     Categories, // split on ';'
+    Line,       // a line of the notes, "Header: value", unless a default
+    EmailDisplayName,
     Ignored,
 };
 
@@ -94,12 +96,12 @@ ColumnTable FixedColumns() {
         {QStringLiteral("web page"), {Role::WebPage, {}, {}}},
         {QStringLiteral("web page 1"), {Role::WebPage, {}, {}}},
         {QStringLiteral("web page 2"), {Role::WebPage, {}, {}}},
-        {QStringLiteral("e-mail address"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail 2 address"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail 3 address"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail address"), {Role::Email, QStringLiteral("e-mail 1"), {}}},
+        {QStringLiteral("e-mail 2 address"), {Role::Email, QStringLiteral("e-mail 2"), {}}},
+        {QStringLiteral("e-mail 3 address"), {Role::Email, QStringLiteral("e-mail 3"), {}}},
         {QStringLiteral("primary email"), {Role::Email, {}, {}}},
         {QStringLiteral("secondary email"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail-adresse"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail-adresse"), {Role::Email, QStringLiteral("e-mail 1"), {}}},
         {QStringLiteral("home phone"), {Role::Phone, {}, QStringLiteral("home")}},
         {QStringLiteral("home phone 2"), {Role::Phone, {}, QStringLiteral("home")}},
         {QStringLiteral("business phone"), {Role::Phone, {}, QStringLiteral("work")}},
@@ -119,7 +121,21 @@ ColumnTable FixedColumns() {
         {QStringLiteral("telefon geschäftlich"), {Role::Phone, {}, QStringLiteral("work")}},
         {QStringLiteral("mobiltelefon"), {Role::Phone, {}, QStringLiteral("cell")}},
         {QStringLiteral("file as"), {Role::Ignored, {}, {}}},
+        {QStringLiteral("e-mail display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
+        {QStringLiteral("e-mail 2 display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 2"), {}}},
+        {QStringLiteral("e-mail 3 display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 3"), {}}},
+        {QStringLiteral("e-mail: angezeigter name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
     };
+    // Outlook's columns that hold a default where nothing was entered.
+    for (const char* name :
+         {"anniversary", "jahrestag", "gender", "geschlecht", "priority", "priorität",
+          "sensitivity", "sensibilität", "vertraulichkeit", "private", "privat", "e-mail type",
+          "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
+        table[QString::fromUtf8(name)] = {Role::Line, {}, {}};
     // Our own export: its address parts are one address.
     const QString own = QStringLiteral("own");
     table[QStringLiteral("address")] = {Role::Street, own, {}};
@@ -164,6 +180,29 @@ ColumnTable FixedColumns() {
         }
     }
     return table;
+}
+
+// The values Outlook writes into a column of its own where nothing was
+// entered; in lower case.
+Utf8List DefaultsOf(const QString& column) {
+    static const std::map<QString, Utf8List> defaults = [] {
+        std::map<QString, Utf8List> table;
+        const Utf8List noDate{"0/0/00", "0.0.00"};
+        for (const char* name : {"birthday", "geburtstag", "anniversary", "jahrestag"})
+            table[QString::fromUtf8(name)] = noDate;
+        for (const char* name : {"gender", "geschlecht"})
+            table[QString::fromUtf8(name)] = {"unspecified", "nicht angegeben"};
+        for (const char* name :
+             {"priority", "priorität", "sensitivity", "sensibilität", "vertraulichkeit"})
+            table[QString::fromUtf8(name)] = {"normal"};
+        for (const char* name : {"private", "privat"})
+            table[QString::fromUtf8(name)] = {"false", "aus"};
+        for (const char* name : {"e-mail type", "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
+            table[QString::fromUtf8(name)] = {"smtp"};
+        return table;
+    }();
+    const auto it = defaults.find(column);
+    return it == defaults.end() ? Utf8List{} : it->second;
 }
 
 // Google's numbered columns: "Phone 1 - Value", "Address 2 - City".
@@ -243,6 +282,30 @@ std::string Lower(std::string_view label) {
     return utf8text::Lower(label);
 }
 
+// The text as names and addresses are compared: one case, blanks simplified.
+std::string Folded(std::string_view text) {
+    return utf8text::Lower(utf8text::Simplified(text));
+}
+
+// True when an e-mail address's display name repeats only the person's name
+// or the address, as Outlook fills it in: "Mary Major (mary@example.com)".
+bool RepeatsNameOrAddress(std::string_view shown, const CContactCard& card,
+                          std::string_view address) {
+    const std::string text = Folded(shown);
+    const std::string folded = Folded(address);
+    const std::string names[] = {
+        folded,
+        Folded(card.DisplayName()),
+        Folded(card.given + ' ' + card.family),
+        Folded(card.given + ' ' + card.additional + ' ' + card.family),
+    };
+    for (const std::string& name : names)
+        if (!name.empty() &&
+            (text == name || (!folded.empty() && text == name + " (" + folded + ')')))
+            return true;
+    return false;
+}
+
 QString DecodeField(QByteArrayView field, Encoding encoding) {
     return encoding == Encoding::Cp1252 ? textbytes::FromCp1252(field) : QString::fromUtf8(field);
 }
@@ -273,7 +336,7 @@ public:
                 for (const QString& type : column->types.split(QStringLiteral(", ")))
                     types.push_back(type.toStdString());
             m_columns.push_back(ReadColumn{column->role, slot, column->slot == QLatin1String("own"),
-                                           std::move(types)});
+                                           std::move(types), DefaultsOf(name.trimmed().toLower())});
         }
         m_homeSlot = m_slots.indexOf(QStringLiteral("home"));
     }
@@ -297,17 +360,36 @@ public:
     void Fill();
 
 private:
+    // A column's value as a line of the notes: "Header: value".
+    void AddColumnLine(std::size_t column, std::string_view value);
+
     // A column as a row is read: its address or phone by the slot's index.
     struct ReadColumn {
         Role role;
         qsizetype slot;
         bool isOwn; // our own export's columns
         Utf8List types;
+        Utf8List defaults; // values that carry nothing, in lower case
+
+        bool IsDefault(std::string_view value) const {
+            if (defaults.empty())
+                return false;
+            const std::string lower = utf8text::Lower(utf8text::Trimmed(value));
+            return std::find(defaults.begin(), defaults.end(), lower) != defaults.end();
+        }
     };
 
     struct PendingPhone {
         const ReadColumn* column;
         std::string_view number;
+    };
+
+    // An e-mail address's display name, kept as the line at its place among
+    // the lines of other columns unless it repeats the name or the address.
+    struct PendingDisplayName {
+        std::size_t column;
+        std::size_t line;
+        std::string_view value;
     };
 
     QStringList m_header;
@@ -327,6 +409,8 @@ private:
     std::vector<bool> m_filled;
     std::vector<Utf8List> m_phoneLabels;
     std::vector<PendingPhone> m_phones;
+    std::vector<std::string_view> m_slotEmails;
+    std::vector<PendingDisplayName> m_displayNames;
     Utf8List m_unknown;
 };
 
@@ -380,6 +464,9 @@ void CCsvFile::CRowReader::Fill() {
     unknown.clear();
     std::vector<PendingPhone>& phones = m_phones;
     phones.clear();
+    std::vector<std::string_view>& slotEmails = m_slotEmails;
+    slotEmails.assign(slotCount, {});
+    m_displayNames.clear();
     auto address = [&](qsizetype slot) -> CPostalAddress& {
         const auto index = static_cast<std::size_t>(slot);
         if (!filled[index]) {
@@ -403,14 +490,12 @@ void CCsvFile::CRowReader::Fill() {
             continue;
         const auto& slotColumn = m_columns[i];
         if (!slotColumn) {
-            if (const std::string& name = m_trimmedHeader[i]; !name.empty()) {
-                std::string& line = unknown.emplace_back(name);
-                line += ": ";
-                line += value;
-            }
+            AddColumnLine(i, value);
             continue;
         }
         const ReadColumn& column = *slotColumn;
+        if (column.IsDefault(value))
+            continue;
         switch (column.role) {
         case Role::FullName:
             card.formattedName.assign(value);
@@ -465,7 +550,14 @@ void CCsvFile::CRowReader::Fill() {
             phoneLabels[static_cast<std::size_t>(column.slot)].push_back(Lower(value));
             break;
         case Role::Email:
+            slotEmails[static_cast<std::size_t>(column.slot)] = value;
             ForEachValue(value, kGroupSeparator, addTo(card.emails));
+            break;
+        case Role::EmailDisplayName:
+            m_displayNames.push_back({i, unknown.size(), value});
+            break;
+        case Role::Line:
+            AddColumnLine(i, value);
             break;
         case Role::Organization:
             card.organizations.emplace_back(value);
@@ -531,8 +623,23 @@ void CCsvFile::CRowReader::Fill() {
             card.phones.push_back({std::string(number), types});
         });
     }
+    for (auto it = m_displayNames.rbegin(); it != m_displayNames.rend(); ++it) {
+        const auto slot = static_cast<std::size_t>(m_columns[it->column]->slot);
+        if (RepeatsNameOrAddress(it->value, card, utf8text::Trimmed(slotEmails[slot])))
+            continue;
+        const std::string line = m_trimmedHeader[it->column] + ": " + std::string(it->value);
+        unknown.insert(unknown.begin() + static_cast<std::ptrdiff_t>(it->line), line);
+    }
     for (const std::string& line : unknown)
         appendLine(card.note, line);
+}
+
+void CCsvFile::CRowReader::AddColumnLine(std::size_t column, std::string_view value) {
+    if (const std::string& name = m_trimmedHeader[column]; !name.empty()) {
+        std::string& line = m_unknown.emplace_back(name);
+        line += ": ";
+        line += value;
+    }
 }
 
 namespace {

@@ -1,0 +1,87 @@
+// How the columns of Outlook's, Thunderbird's and Google's CSV files map to a
+// person: what goes into which field, what into the notes, what nowhere.
+#include "ContactImport.h"
+#include "Cp1252.h"
+
+#include <QtTest>
+
+namespace {
+
+// Document text from UTF-8 with LF line breaks.
+CString Bytes(const QString& utf8) {
+    QString text = utf8;
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    CString bytes;
+    for (const char32_t c : text.toUcs4())
+        bytes += static_cast<char>(cp1252::FromUnicode(c).value_or('?'));
+    return bytes;
+}
+
+// The one person a file of a header and one row gives.
+CPerson ImportedRow(const QByteArray& csv) {
+    const CImportBatch batch = *contactimport::Read(csv);
+    if (!batch.refusal.isEmpty())
+        qFatal("refused: %s", qPrintable(batch.refusal));
+    if (batch.persons.size() != 1)
+        qFatal("%d persons", int(batch.persons.size()));
+    return batch.persons.front();
+}
+
+} // namespace
+
+class TestCsvMapping : public QObject {
+    Q_OBJECT
+private slots:
+    void outlookDefaultsStayOutOfTheNotes_data();
+    void outlookDefaultsStayOutOfTheNotes();
+};
+
+void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("English defaults")
+        << QByteArray("First Name,Last Name,E-mail Address,E-mail Type,E-mail Display Name,"
+                      "Gender,Priority,Private,Sensitivity,Birthday,Anniversary,Notes\n"
+                      "Mary,Major,mary@example.com,SMTP,Mary Major (mary@example.com),"
+                      "Unspecified,Normal,False,Normal,0/0/00,0/0/00,Hi\n")
+        << QStringLiteral("Hi\nE-mail: mary@example.com");
+    QTest::newRow("German defaults")
+        << QStringLiteral("Vorname;Nachname;E-Mail-Adresse;E-Mail-Typ;E-Mail: Angezeigter Name;"
+                          "Geschlecht;Priorität;Privat;Vertraulichkeit;Geburtstag;Jahrestag\n"
+                          "Jörg;Weiß;j@example.de;SMTP;j@example.de;Nicht angegeben;Normal;Aus;"
+                          "Normal;0.0.00;0.0.00\n")
+               .toUtf8()
+        << QStringLiteral("E-mail: j@example.de");
+    QTest::newRow("a display name that is the name alone, in another case")
+        << QByteArray("Title,First Name,Last Name,E-mail Address,E-mail Display Name\n"
+                      "Dr.,Mary,Major,mary@example.com,mary  major\n")
+        << QStringLiteral("E-mail: mary@example.com");
+    QTest::newRow("values that say something")
+        << QByteArray("First Name,Last Name,E-mail Address,E-mail Type,E-mail Display Name,"
+                      "Gender,Priority,Private,Sensitivity\n"
+                      "Mary,Major,mary@example.com,EX,Mary at work,Female,High,True,Private\n")
+        << QStringLiteral("E-mail Type: EX\nE-mail Display Name: Mary at work\nGender: Female\n"
+                          "Priority: High\nPrivate: True\nSensitivity: Private\n"
+                          "E-mail: mary@example.com");
+    QTest::newRow("a display name with another address")
+        << QByteArray("First Name,Last Name,E-mail Address,E-mail Display Name,"
+                      "E-mail 2 Address,E-mail 2 Display Name\n"
+                      "Mary,Major,mary@example.com,Mary Major (m2@example.com),m2@example.com,"
+                      "mary@example.com\n")
+        << QStringLiteral("E-mail Display Name: Mary Major (m2@example.com)\n"
+                          "E-mail 2 Display Name: mary@example.com\n"
+                          "E-mail: mary@example.com\nE-mail: m2@example.com");
+    QTest::newRow("the same words in other columns are data")
+        << QByteArray("First Name,Last Name,User 1,Hobby,Notes\n"
+                      "Mary,Major,Normal,Unspecified,False\n")
+        << QStringLiteral("False\nUser 1: Normal\nHobby: Unspecified");
+}
+
+void TestCsvMapping::outlookDefaultsStayOutOfTheNotes() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, notes);
+    QCOMPARE(ImportedRow(csv).m_strNotes, Bytes(notes));
+}
+
+QTEST_GUILESS_MAIN(TestCsvMapping)
+#include "test_csvmapping.moc"
