@@ -1,5 +1,6 @@
 #include "CsvContacts.h"
 
+#include "ContactDate.h"
 #include "CsvTable.h"
 #include "PersonFields.h"
 #include "TextBytes.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +48,12 @@ enum class Role {
     Groups,     // split on " ::: "
     Categories, // split on ';'
     Line,       // a line of the notes, "Header: value", unless a default
+    DateLine,   // a line of the notes with the date in ISO 8601
+    DateYear,   // a date's parts in columns of their own
+    DateMonth,
+    DateDay,
+    EventLabel, // Google's events: "Anniversary", and a date
+    EventValue,
     EmailDisplayName,
     Ignored,
 };
@@ -131,10 +139,18 @@ ColumnTable FixedColumns() {
          {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
     };
     // Outlook's columns that hold a default where nothing was entered.
-    for (const char* name :
-         {"anniversary", "jahrestag", "gender", "geschlecht", "priority", "priorität",
-          "sensitivity", "sensibilität", "vertraulichkeit", "private", "privat", "e-mail type",
-          "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
+    for (const char* name : {"anniversary", "jahrestag"})
+        table[QString::fromUtf8(name)] = {Role::DateLine, {}, {}};
+    // Thunderbird's birthday and anniversary.
+    for (const char* date : {"birth", "anniversary"}) {
+        const QString slot = QString::fromLatin1(date);
+        table[slot + QStringLiteral(" year")] = {Role::DateYear, slot, {}};
+        table[slot + QStringLiteral(" month")] = {Role::DateMonth, slot, {}};
+        table[slot + QStringLiteral(" day")] = {Role::DateDay, slot, {}};
+    }
+    for (const char* name : {"gender", "geschlecht", "priority", "priorität", "sensitivity",
+                             "sensibilität", "vertraulichkeit", "private", "privat", "e-mail type",
+                             "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
         table[QString::fromUtf8(name)] = {Role::Line, {}, {}};
     // Our own export: its address parts are one address.
     const QString own = QStringLiteral("own");
@@ -208,7 +224,7 @@ Utf8List DefaultsOf(const QString& column) {
 // Google's numbered columns: "Phone 1 - Value", "Address 2 - City".
 std::optional<Column> NumberedColumn(const QString& header) {
     static const QRegularExpression numbered(
-        QStringLiteral("^(phone|address|e-mail|website|organization) (\\d+) - (.+)$"));
+        QStringLiteral("^(phone|address|e-mail|website|organization|event) (\\d+) - (.+)$"));
     const QRegularExpressionMatch match = numbered.match(header);
     if (!match.hasMatch())
         return std::nullopt;
@@ -220,6 +236,11 @@ std::optional<Column> NumberedColumn(const QString& header) {
         return Column{isLabel ? Role::PhoneLabel : Role::Phone, slot, {}};
     if (kind == QLatin1String("e-mail"))
         return Column{part == QLatin1String("value") ? Role::Email : Role::Ignored, slot, {}};
+    if (kind == QLatin1String("event"))
+        return Column{isLabel ? Role::EventLabel
+                              : (part == QLatin1String("value") ? Role::EventValue : Role::Ignored),
+                      slot,
+                      {}};
     if (kind == QLatin1String("website"))
         return Column{part == QLatin1String("value") ? Role::WebPage : Role::Ignored, slot, {}};
     if (kind == QLatin1String("organization")) {
@@ -339,6 +360,7 @@ public:
                                            std::move(types), DefaultsOf(name.trimmed().toLower())});
         }
         m_homeSlot = m_slots.indexOf(QStringLiteral("home"));
+        m_birthSlot = m_slots.indexOf(QStringLiteral("birth"));
     }
 
     bool HasNameColumn() const {
@@ -362,6 +384,12 @@ public:
 private:
     // A column's value as a line of the notes: "Header: value".
     void AddColumnLine(std::size_t column, std::string_view value);
+    // The date whose parts the row has in the slot's columns.
+    void AddDate(std::size_t slot);
+    // Google's event in the slot's columns: "Anniversary: 1995-06-01".
+    void AddEvent(std::size_t slot);
+
+    static constexpr std::size_t kNoColumn = std::size_t(-1);
 
     // A column as a row is read: its address or phone by the slot's index.
     struct ReadColumn {
@@ -396,6 +424,7 @@ private:
     Utf8List m_trimmedHeader;
     QStringList m_slots;
     qsizetype m_homeSlot = -1;
+    qsizetype m_birthSlot = -1;
     std::vector<std::optional<ReadColumn>> m_columns;
     // The row being read: its fields as UTF-8, in room of their own when
     // the file's bytes are not.
@@ -410,6 +439,10 @@ private:
     std::vector<Utf8List> m_phoneLabels;
     std::vector<PendingPhone> m_phones;
     std::vector<std::string_view> m_slotEmails;
+    // The columns of each date's year, month and day, kNoColumn when none.
+    std::vector<std::array<std::size_t, 3>> m_dateParts;
+    // The columns of each event's label and date.
+    std::vector<std::array<std::size_t, 2>> m_events;
     std::vector<PendingDisplayName> m_displayNames;
     Utf8List m_unknown;
 };
@@ -466,6 +499,8 @@ void CCsvFile::CRowReader::Fill() {
     phones.clear();
     std::vector<std::string_view>& slotEmails = m_slotEmails;
     slotEmails.assign(slotCount, {});
+    m_dateParts.assign(slotCount, {kNoColumn, kNoColumn, kNoColumn});
+    m_events.assign(slotCount, {kNoColumn, kNoColumn});
     m_displayNames.clear();
     auto address = [&](qsizetype slot) -> CPostalAddress& {
         const auto index = static_cast<std::size_t>(slot);
@@ -559,6 +594,22 @@ void CCsvFile::CRowReader::Fill() {
         case Role::Line:
             AddColumnLine(i, value);
             break;
+        case Role::DateLine:
+            AddColumnLine(i, CContactDate::Normalised(value));
+            break;
+        case Role::DateYear:
+        case Role::DateMonth:
+        case Role::DateDay:
+            m_dateParts[static_cast<std::size_t>(column.slot)]
+                       [static_cast<std::size_t>(column.role) -
+                        static_cast<std::size_t>(Role::DateYear)] = i;
+            break;
+        case Role::EventLabel:
+            m_events[static_cast<std::size_t>(column.slot)][0] = i;
+            break;
+        case Role::EventValue:
+            m_events[static_cast<std::size_t>(column.slot)][1] = i;
+            break;
         case Role::Organization:
             card.organizations.emplace_back(value);
             break;
@@ -623,6 +674,10 @@ void CCsvFile::CRowReader::Fill() {
             card.phones.push_back({std::string(number), types});
         });
     }
+    for (std::size_t slot = 0; slot < slotCount; ++slot) {
+        AddDate(slot);
+        AddEvent(slot);
+    }
     for (auto it = m_displayNames.rbegin(); it != m_displayNames.rend(); ++it) {
         const auto slot = static_cast<std::size_t>(m_columns[it->column]->slot);
         if (RepeatsNameOrAddress(it->value, card, utf8text::Trimmed(slotEmails[slot])))
@@ -632,6 +687,45 @@ void CCsvFile::CRowReader::Fill() {
     }
     for (const std::string& line : unknown)
         appendLine(card.note, line);
+}
+
+void CCsvFile::CRowReader::AddDate(std::size_t slot) {
+    const std::array<std::size_t, 3>& columns = m_dateParts[slot];
+    if (std::all_of(columns.begin(), columns.end(),
+                    [](std::size_t column) { return column == kNoColumn; }))
+        return;
+    std::string_view parts[3];
+    for (std::size_t i = 0; i < 3; ++i)
+        if (columns[i] != kNoColumn)
+            parts[i] = m_values[columns[i]];
+    const std::optional<CContactDate> date = CContactDate::FromParts(parts[0], parts[1], parts[2]);
+    if (!date) {
+        // Parts that make no date stay as they were written.
+        for (std::size_t i = 0; i < 3; ++i)
+            if (columns[i] != kNoColumn)
+                AddColumnLine(columns[i], parts[i]);
+    } else if (static_cast<qsizetype>(slot) == m_birthSlot) {
+        m_card.birthdays.push_back(date->Iso());
+    } else {
+        m_unknown.push_back("Anniversary: " + date->Iso());
+    }
+}
+
+void CCsvFile::CRowReader::AddEvent(std::size_t slot) {
+    const auto [label, date] = m_events[slot];
+    if (date == kNoColumn) {
+        if (label != kNoColumn)
+            AddColumnLine(label, m_values[label]);
+        return;
+    }
+    std::string line(label == kNoColumn ? std::string_view() : utf8text::Trimmed(m_values[label]));
+    if (line.starts_with("* "))
+        line.erase(0, 2);
+    if (line.empty())
+        line = "Event";
+    line += ": ";
+    line += CContactDate::Normalised(m_values[date]);
+    m_unknown.push_back(std::move(line));
 }
 
 void CCsvFile::CRowReader::AddColumnLine(std::size_t column, std::string_view value) {

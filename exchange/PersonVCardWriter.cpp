@@ -1,5 +1,6 @@
 #include "PersonVCardWriter.h"
 
+#include "ContactDate.h"
 #include "DocumentUtf8.h"
 #include "WhiteSpace.h"
 
@@ -254,6 +255,15 @@ void CPersonVCardWriter::WriteLabelledLines() {
             else
                 m_lines.Start(kLabelProperties[static_cast<std::size_t>(it->label)]);
             nicknames = true;
+        } else if (it->label == Label::Birthday) {
+            // A birthday that is no date stays in the notes alone.
+            const std::optional<CContactDate> date = CContactDate::Parse(it->value);
+            if (date) {
+                m_lines.Start("BDAY");
+                m_lines.Plain(date->Iso());
+                m_lines.End();
+            }
+            continue;
         } else {
             m_lines.Start(kLabelProperties[static_cast<std::size_t>(it->label)]);
         }

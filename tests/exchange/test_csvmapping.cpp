@@ -8,10 +8,10 @@
 namespace {
 
 // Document text from UTF-8 with LF line breaks.
-CString Bytes(const QString& utf8) {
+QByteArray Bytes(const QString& utf8) {
     QString text = utf8;
     text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    CString bytes;
+    QByteArray bytes;
     for (const char32_t c : text.toUcs4())
         bytes += static_cast<char>(cp1252::FromUnicode(c).value_or('?'));
     return bytes;
@@ -34,6 +34,8 @@ class TestCsvMapping : public QObject {
 private slots:
     void outlookDefaultsStayOutOfTheNotes_data();
     void outlookDefaultsStayOutOfTheNotes();
+    void datesInColumnsOfTheirOwnAreIso_data();
+    void datesInColumnsOfTheirOwnAreIso();
 };
 
 void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
@@ -80,7 +82,40 @@ void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
 void TestCsvMapping::outlookDefaultsStayOutOfTheNotes() {
     QFETCH(QByteArray, csv);
     QFETCH(QString, notes);
-    QCOMPARE(ImportedRow(csv).m_strNotes, Bytes(notes));
+    QCOMPARE(QByteArray::fromStdString(ImportedRow(csv).m_strNotes), Bytes(notes));
+}
+
+void TestCsvMapping::datesInColumnsOfTheirOwnAreIso_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("Outlook US")
+        << QByteArray("First Name,Last Name,Birthday,Anniversary\nMary,Major,4/12/1970,6/1/1995\n")
+        << QStringLiteral("Anniversary: 1995-06-01\nBirthday: 1970-04-12");
+    QTest::newRow("Outlook German")
+        << QByteArray("Vorname;Nachname;Geburtstag;Jahrestag\nMary;Major;12.4.1970;1.6.1995\n")
+        << QStringLiteral("Jahrestag: 1995-06-01\nBirthday: 1970-04-12");
+    QTest::newRow("Thunderbird, an anniversary without a year")
+        << QByteArray("First Name,Last Name,Birth Year,Birth Month,Birth Day,Anniversary Year,"
+                      "Anniversary Month,Anniversary Day\nTim,Bird,1970,4,12,,06,01\n")
+        << QStringLiteral("Anniversary: --06-01\nBirthday: 1970-04-12");
+    QTest::newRow("Thunderbird, parts that make no date")
+        << QByteArray("First Name,Last Name,Birth Year,Birth Month,Birth Day\nTim,Bird,1970,,\n")
+        << QStringLiteral("Birth Year: 1970");
+    QTest::newRow("Google's events")
+        << QByteArray("Name,Given Name,Event 1 - Label,Event 1 - Value,Event 2 - Label,"
+                      "Event 2 - Value,Event 3 - Value\nAda Lamb,Ada,Anniversary,1995-06-01,"
+                      "* Other,--07-04,someday\n")
+        << QStringLiteral("Anniversary: 1995-06-01\nOther: --07-04\nEvent: someday");
+    QTest::newRow("a text that is no date")
+        << QByteArray(
+               "First Name,Last Name,Birthday,Anniversary\nMary,Major,spring,\"May, 1995\"\n")
+        << QStringLiteral("Anniversary: May, 1995\nBirthday: spring");
+}
+
+void TestCsvMapping::datesInColumnsOfTheirOwnAreIso() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, notes);
+    QCOMPARE(QByteArray::fromStdString(ImportedRow(csv).m_strNotes), Bytes(notes));
 }
 
 QTEST_GUILESS_MAIN(TestCsvMapping)
