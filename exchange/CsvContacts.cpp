@@ -23,6 +23,7 @@ namespace {
 
 enum class Role {
     FullName,
+    DisplayName, // the name only when there is no first and last name
     Given,
     Middle,
     Family,
@@ -70,7 +71,7 @@ using ColumnTable = std::map<QString, Column>;
 ColumnTable FixedColumns() {
     ColumnTable table{
         {QStringLiteral("name"), {Role::FullName, {}, {}}},
-        {QStringLiteral("display name"), {Role::FullName, {}, {}}},
+        {QStringLiteral("display name"), {Role::DisplayName, {}, {}}},
         {QStringLiteral("first name"), {Role::Given, {}, {}}},
         {QStringLiteral("given name"), {Role::Given, {}, {}}},
         {QStringLiteral("vorname"), {Role::Given, {}, {}}},
@@ -274,7 +275,8 @@ std::optional<Column> ColumnFor(const QString& header) {
 }
 
 bool IsNameRole(Role role) {
-    return role == Role::FullName || role == Role::Given || role == Role::Family;
+    return role == Role::FullName || role == Role::DisplayName || role == Role::Given ||
+           role == Role::Family;
 }
 
 // Hands each part of the value between separators, without blanks and tabs
@@ -412,8 +414,8 @@ private:
         std::string_view number;
     };
 
-    // An e-mail address's display name, kept as the line at its place among
-    // the lines of other columns unless it repeats the name or the address.
+    // A display name, kept as the line at its place among the lines of
+    // other columns unless it repeats the name (or an e-mail address's).
     struct PendingDisplayName {
         std::size_t column;
         std::size_t line;
@@ -502,6 +504,7 @@ void CCsvFile::CRowReader::Fill() {
     m_dateParts.assign(slotCount, {kNoColumn, kNoColumn, kNoColumn});
     m_events.assign(slotCount, {kNoColumn, kNoColumn});
     m_displayNames.clear();
+    std::optional<PendingDisplayName> displayName;
     auto address = [&](qsizetype slot) -> CPostalAddress& {
         const auto index = static_cast<std::size_t>(slot);
         if (!filled[index]) {
@@ -534,6 +537,9 @@ void CCsvFile::CRowReader::Fill() {
         switch (column.role) {
         case Role::FullName:
             card.formattedName.assign(value);
+            break;
+        case Role::DisplayName:
+            displayName = PendingDisplayName{i, unknown.size(), value};
             break;
         case Role::Given:
             card.given.assign(value);
@@ -674,15 +680,33 @@ void CCsvFile::CRowReader::Fill() {
             card.phones.push_back({std::string(number), types});
         });
     }
+    // Thunderbird's display name is often the name with more:
+    // "Linda Chen (work)"; the first and last name are the name.
+    if (displayName) {
+        if (utf8text::IsBlank(card.given) && utf8text::IsBlank(card.family) &&
+            utf8text::IsBlank(card.formattedName))
+            card.formattedName.assign(displayName->value);
+        else if (Folded(displayName->value) != Folded(card.DisplayName()))
+            m_displayNames.push_back(*displayName);
+        std::stable_sort(m_displayNames.begin(), m_displayNames.end(),
+                         [](const PendingDisplayName& a, const PendingDisplayName& b) {
+                             return a.line < b.line;
+                         });
+    }
     for (std::size_t slot = 0; slot < slotCount; ++slot) {
         AddDate(slot);
         AddEvent(slot);
     }
     for (auto it = m_displayNames.rbegin(); it != m_displayNames.rend(); ++it) {
-        const auto slot = static_cast<std::size_t>(m_columns[it->column]->slot);
-        if (RepeatsNameOrAddress(it->value, card, utf8text::Trimmed(slotEmails[slot])))
+        const ReadColumn& column = *m_columns[it->column];
+        const bool ofName = column.role == Role::DisplayName;
+        if (!ofName &&
+            RepeatsNameOrAddress(it->value, card,
+                                 utf8text::Trimmed(slotEmails[std::size_t(column.slot)])))
             continue;
-        const std::string line = m_trimmedHeader[it->column] + ": " + std::string(it->value);
+        const std::string line =
+            (ofName ? std::string("Display name") : m_trimmedHeader[it->column]) + ": " +
+            std::string(it->value);
         unknown.insert(unknown.begin() + static_cast<std::ptrdiff_t>(it->line), line);
     }
     for (const std::string& line : unknown)

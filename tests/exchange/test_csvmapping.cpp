@@ -36,6 +36,8 @@ private slots:
     void outlookDefaultsStayOutOfTheNotes();
     void datesInColumnsOfTheirOwnAreIso_data();
     void datesInColumnsOfTheirOwnAreIso();
+    void thunderbirdsFirstAndLastNameAreTheName_data();
+    void thunderbirdsFirstAndLastNameAreTheName();
 };
 
 void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
@@ -116,6 +118,35 @@ void TestCsvMapping::datesInColumnsOfTheirOwnAreIso() {
     QFETCH(QByteArray, csv);
     QFETCH(QString, notes);
     QCOMPARE(QByteArray::fromStdString(ImportedRow(csv).m_strNotes), Bytes(notes));
+}
+
+void TestCsvMapping::thunderbirdsFirstAndLastNameAreTheName_data() {
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("a display name with more")
+        << QByteArray("Linda,Chen,Linda Chen (work),linda@example.com")
+        << QStringLiteral("Linda Chen")
+        << QStringLiteral("Display name: Linda Chen (work)\nE-mail: linda@example.com");
+    QTest::newRow("the same name")
+        << QByteArray("Linda,Chen,Linda Chen,") << QStringLiteral("Linda Chen") << QString();
+    QTest::newRow("the same name in other case and blanks")
+        << QByteArray("Linda,Chen, linda  chen,") << QStringLiteral("Linda Chen") << QString();
+    QTest::newRow("a first name alone")
+        << QByteArray("Linda,,Linda Chen,") << QStringLiteral("Linda")
+        << QStringLiteral("Display name: Linda Chen");
+    QTest::newRow("a display name alone")
+        << QByteArray(",,Linda Chen (work),") << QStringLiteral("Linda Chen (work)") << QString();
+}
+
+void TestCsvMapping::thunderbirdsFirstAndLastNameAreTheName() {
+    QFETCH(QByteArray, row);
+    QFETCH(QString, name);
+    QFETCH(QString, notes);
+    const CPerson person =
+        ImportedRow("First Name,Last Name,Display Name,Primary Email,\n" + row + ",\n");
+    QCOMPARE(QByteArray::fromStdString(person.m_strName), Bytes(name));
+    QCOMPARE(QByteArray::fromStdString(person.m_strNotes), Bytes(notes));
 }
 
 QTEST_GUILESS_MAIN(TestCsvMapping)
