@@ -67,6 +67,40 @@ struct Column {
 
 using ColumnTable = std::map<QString, Column>;
 
+// German Outlook's names of the columns the English ones have, other than
+// those of the home and business address.
+void AddGermanOutlookColumns(ColumnTable& table) {
+    const QString other = QStringLiteral("other");
+    const std::pair<const char*, Role> otherAddress[] = {
+        {"weitere straße", Role::Street},    {"weitere straße 2", Role::Street},
+        {"weitere straße 3", Role::Street},  {"weiterer ort", Role::City},
+        {"weitere stadt", Role::City},       {"weiteres/r bundesland/kanton", Role::State},
+        {"weitere postleitzahl", Role::Zip}, {"weiteres/r land/region", Role::Country},
+        {"weiteres postfach", Role::PoBox},
+    };
+    for (const auto& [name, role] : otherAddress)
+        table[QString::fromUtf8(name)] = {role, other, {}};
+    const std::pair<const char*, const char*> phones[] = {
+        {"telefon privat 2", "home"}, {"telefon geschäftlich 2", "work"},
+        {"fax privat", "home, fax"},  {"fax geschäftlich", "work, fax"},
+        {"weiteres fax", "fax"},      {"weiteres telefon", ""},
+        {"autotelefon", "car"},       {"haupttelefon", "pref"},
+    };
+    for (const auto& [name, types] : phones)
+        table[QString::fromUtf8(name)] = {Role::Phone, {}, QString::fromLatin1(types)};
+    // Outlook writes "E-Mail 2: Adresse"; some versions "E-Mail 2-Adresse".
+    for (const char* number : {"2", "3"}) {
+        const QString slot = QStringLiteral("e-mail ") + QLatin1String(number);
+        for (const char* separator : {": ", "-"}) {
+            const QString prefix = slot + QLatin1String(separator);
+            table[prefix + QStringLiteral("adresse")] = {Role::Email, slot, {}};
+            table[prefix + QStringLiteral("typ")] = {Role::Line, {}, {}};
+        }
+        table[slot + QStringLiteral(": angezeigter name")] = {Role::EmailDisplayName, slot, {}};
+    }
+    table[QStringLiteral("webseite")] = {Role::WebPage, {}, {}};
+}
+
 // Headers of fixed name from every dialect, in lower case.
 ColumnTable FixedColumns() {
     ColumnTable table{
@@ -122,6 +156,7 @@ ColumnTable FixedColumns() {
         {QStringLiteral("primary phone"), {Role::Phone, {}, QStringLiteral("pref")}},
         {QStringLiteral("home fax"), {Role::Phone, {}, QStringLiteral("home, fax")}},
         {QStringLiteral("business fax"), {Role::Phone, {}, QStringLiteral("work, fax")}},
+        {QStringLiteral("other fax"), {Role::Phone, {}, QStringLiteral("fax")}},
         {QStringLiteral("fax number"), {Role::Phone, {}, QStringLiteral("fax")}},
         {QStringLiteral("pager"), {Role::Phone, {}, QStringLiteral("pager")}},
         {QStringLiteral("pager number"), {Role::Phone, {}, QStringLiteral("pager")}},
@@ -167,12 +202,13 @@ ColumnTable FixedColumns() {
     for (const char* place : {"home", "business", "other", "work"}) {
         const QString slot = QString::fromLatin1(place);
         const std::pair<const char*, Role> parts[] = {
-            {" street", Role::Street},    {" street 2", Role::Street},
-            {" street 3", Role::Street},  {" address", Role::Street},
-            {" address 2", Role::Street}, {" city", Role::City},
-            {" state", Role::State},      {" postal code", Role::Zip},
-            {" zipcode", Role::Zip},      {" country/region", Role::Country},
-            {" country", Role::Country},  {" po box", Role::PoBox},
+            {" street", Role::Street},        {" street 2", Role::Street},
+            {" street 3", Role::Street},      {" address", Role::Street},
+            {" address 2", Role::Street},     {" city", Role::City},
+            {" state", Role::State},          {" postal code", Role::Zip},
+            {" zipcode", Role::Zip},          {" country/region", Role::Country},
+            {" country", Role::Country},      {" po box", Role::PoBox},
+            {" address po box", Role::PoBox},
         };
         for (const auto& [suffix, role] : parts)
             table[slot + QLatin1String(suffix)] = {role, slot, {}};
@@ -184,9 +220,10 @@ ColumnTable FixedColumns() {
         const QString slot = QString::fromLatin1(slotName);
         const QString suffix = QLatin1Char(' ') + QString::fromUtf8(place);
         const std::pair<const char*, Role> parts[] = {
-            {"straße", Role::Street},       {"ort", Role::City},
-            {"postleitzahl", Role::Zip},    {"bundesland/kanton", Role::State},
-            {"land/region", Role::Country},
+            {"straße", Role::Street},    {"ort", Role::City},
+            {"postleitzahl", Role::Zip}, {"bundesland/kanton", Role::State},
+            {"region", Role::State},     {"land/region", Role::Country},
+            {"postfach", Role::PoBox},
         };
         for (const auto& [name, role] : parts) {
             const QString header = QString::fromUtf8(name) + suffix;
@@ -196,6 +233,7 @@ ColumnTable FixedColumns() {
                     table[header + QLatin1String(number)] = {role, slot, {}};
         }
     }
+    AddGermanOutlookColumns(table);
     return table;
 }
 
@@ -214,7 +252,8 @@ Utf8List DefaultsOf(const QString& column) {
             table[QString::fromUtf8(name)] = {"normal"};
         for (const char* name : {"private", "privat"})
             table[QString::fromUtf8(name)] = {"false", "aus"};
-        for (const char* name : {"e-mail type", "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
+        for (const char* name : {"e-mail type", "e-mail 2 type", "e-mail 3 type", "e-mail-typ",
+                                 "e-mail 2: typ", "e-mail 3: typ", "e-mail 2-typ", "e-mail 3-typ"})
             table[QString::fromUtf8(name)] = {"smtp"};
         return table;
     }();

@@ -38,6 +38,8 @@ private slots:
     void datesInColumnsOfTheirOwnAreIso();
     void thunderbirdsFirstAndLastNameAreTheName_data();
     void thunderbirdsFirstAndLastNameAreTheName();
+    void germanOutlookColumnsMapAsTheEnglishOnes_data();
+    void germanOutlookColumnsMapAsTheEnglishOnes();
 };
 
 void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
@@ -147,6 +149,68 @@ void TestCsvMapping::thunderbirdsFirstAndLastNameAreTheName() {
         ImportedRow("First Name,Last Name,Display Name,Primary Email,\n" + row + ",\n");
     QCOMPARE(QByteArray::fromStdString(person.m_strName), Bytes(name));
     QCOMPARE(QByteArray::fromStdString(person.m_strNotes), Bytes(notes));
+}
+
+// The same values under Outlook's English and German headers.
+void TestCsvMapping::germanOutlookColumnsMapAsTheEnglishOnes_data() {
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("values");
+    auto row = [](const char* tag, const char* english, const char* german, const char* values) {
+        QTest::newRow(tag) << QString::fromUtf8(english) << QString::fromUtf8(german)
+                           << QString::fromUtf8(values);
+    };
+    row("second and third e-mail", "E-mail 2 Address,E-mail 3 Address",
+        "E-Mail 2: Adresse,E-Mail 3: Adresse", "b@example.de,c@example.de");
+    row("e-mail headers of other versions", "E-mail 2 Address,E-mail 3 Address",
+        "E-Mail 2-Adresse,E-Mail 3-Adresse", "b@example.de,c@example.de");
+    row("an e-mail's type and display name",
+        "E-mail 2 Address,E-mail 2 Type,E-mail 2 Display Name,E-mail 3 Address,E-mail 3 Type,"
+        "E-mail 3 Display Name",
+        "E-Mail 2: Adresse,E-Mail 2: Typ,E-Mail 2: Angezeigter Name,E-Mail 3: Adresse,"
+        "E-Mail 3: Typ,E-Mail 3: Angezeigter Name",
+        "b@example.de,SMTP,b@example.de,c@example.de,SMTP,Jörg Weiß (c@example.de)");
+    row("other phones and faxes",
+        "Business Phone 2,Home Phone 2,Business Fax,Home Fax,Other Fax,Other Phone,Car Phone,"
+        "Primary Phone",
+        "Telefon geschäftlich 2,Telefon privat 2,Fax geschäftlich,Fax privat,Weiteres Fax,"
+        "Weiteres Telefon,Autotelefon,Haupttelefon",
+        "1,2,3,4,5,6,7,8");
+    row("the other address",
+        "Other Street,Other Street 2,Other Street 3,Other City,Other State,Other Postal Code,"
+        "Other Country/Region,Other Address PO Box",
+        "Weitere Straße,Weitere Straße 2,Weitere Straße 3,Weiterer Ort,"
+        "Weiteres/r Bundesland/Kanton,Weitere Postleitzahl,Weiteres/r Land/Region,"
+        "Weiteres Postfach",
+        "Seeweg 2,Hinterhaus,3. Stock,Starnberg,Bayern,82319,Deutschland,Postfach 12");
+    row("the business address",
+        "Business Street,Business City,Business State,Business Postal Code,"
+        "Business Country/Region,Business Address PO Box",
+        "Straße geschäftlich,Ort geschäftlich,Region geschäftlich,Postleitzahl geschäftlich,"
+        "Land/Region geschäftlich,Postfach geschäftlich",
+        "Industriestraße 5,Augsburg,Bayern,86150,Deutschland,Postfach 7");
+    row("the home address's post box", "Home Street,Home Address PO Box",
+        "Straße privat,Postfach privat", "Hauptstraße 1,Postfach 3");
+    row("web page", "Web Page", "Webseite", "https://example.de");
+}
+
+void TestCsvMapping::germanOutlookColumnsMapAsTheEnglishOnes() {
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    QFETCH(QString, values);
+    const QString person = QStringLiteral("Jörg,Weiß,");
+    const CPerson fromEnglish = ImportedRow(
+        (QStringLiteral("First Name,Last Name,") + english + '\n' + person + values + '\n')
+            .toUtf8());
+    const CPerson fromGerman = ImportedRow(
+        (QStringLiteral("Vorname,Nachname,") + german + '\n' + person + values + '\n').toUtf8());
+    QCOMPARE(QByteArray::fromStdString(fromGerman.m_strNotes),
+             QByteArray::fromStdString(fromEnglish.m_strNotes));
+    QVERIFY(fromGerman == fromEnglish);
+    // Mapped to fields, not kept as lines under the header's name.
+    for (const QString& header : german.split(QLatin1Char(',')))
+        QVERIFY2(!QByteArray::fromStdString(fromGerman.m_strNotes).contains(Bytes(header + ": ")),
+                 qPrintable(header));
 }
 
 QTEST_GUILESS_MAIN(TestCsvMapping)
