@@ -196,7 +196,7 @@ ColumnTable FixedColumns() {
     table[QStringLiteral("zip")] = {Role::Zip, own, {}};
     table[QStringLiteral("country")] = {Role::Country, own, {}};
     table[QStringLiteral("phone")] = {Role::Phone, own, {}};
-    // Its groups are the persons' own, "* myContacts" too.
+    // Its groups are the persons' own, "* myContacts" and "* My Contacts" too.
     table[QStringLiteral("groups")] = {Role::Groups, own, {}};
     // Outlook's home, business and other addresses; Thunderbird's home and work.
     for (const char* place : {"home", "business", "other", "work"}) {
@@ -672,7 +672,8 @@ void CCsvFile::CRowReader::Fill() {
             break;
         case Role::Groups:
             ForEachValue(value, kGroupSeparator, [&card, &column](std::string_view label) {
-                if (column.isOwn || label != "* myContacts")
+                // Google's label of all contacts, as its current and older files write it.
+                if (column.isOwn || (label != "* myContacts" && label != "* My Contacts"))
                     card.categories.emplace_back(label);
             });
             break;

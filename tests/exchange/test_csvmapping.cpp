@@ -40,6 +40,8 @@ private slots:
     void thunderbirdsFirstAndLastNameAreTheName();
     void germanOutlookColumnsMapAsTheEnglishOnes_data();
     void germanOutlookColumnsMapAsTheEnglishOnes();
+    void googlesLabelOfAllContactsIsNoGroup_data();
+    void googlesLabelOfAllContactsIsNoGroup();
 };
 
 void TestCsvMapping::outlookDefaultsStayOutOfTheNotes_data() {
@@ -211,6 +213,32 @@ void TestCsvMapping::germanOutlookColumnsMapAsTheEnglishOnes() {
     for (const QString& header : german.split(QLatin1Char(',')))
         QVERIFY2(!QByteArray::fromStdString(fromGerman.m_strNotes).contains(Bytes(header + ": ")),
                  qPrintable(header));
+}
+
+void TestCsvMapping::googlesLabelOfAllContactsIsNoGroup_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("current form")
+        << QByteArray("Name,Given Name,Labels\nAda Lamb,Ada,* myContacts ::: Chess\n")
+        << QStringList{"Chess"};
+    QTest::newRow("older form")
+        << QByteArray("Name,Given Name,Group Membership\nAda Lamb,Ada,* My Contacts ::: Chess\n")
+        << QStringList{"Chess"};
+    QTest::newRow("a group of that name without the star")
+        << QByteArray("Name,Given Name,Group Membership\nAda Lamb,Ada,My Contacts ::: Chess\n")
+        << QStringList{"My Contacts", "Chess"};
+    QTest::newRow("our own file's groups")
+        << QByteArray("Name,Groups\nAda Lamb,* My Contacts ::: * myContacts\n")
+        << QStringList{"* My Contacts", "* myContacts"};
+}
+
+void TestCsvMapping::googlesLabelOfAllContactsIsNoGroup() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, groups);
+    QStringList got;
+    for (const CString& group : ImportedRow(csv).m_groups)
+        got << QString::fromLatin1(group.c_str());
+    QCOMPARE(got, groups);
 }
 
 QTEST_GUILESS_MAIN(TestCsvMapping)
