@@ -174,7 +174,7 @@ ColumnTable FixedColumns() {
         {QStringLiteral("e-mail: angezeigter name"),
          {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
     };
-    // Outlook's columns that hold a default where nothing was entered.
+    // Outlook's anniversary.
     for (const char* name : {"anniversary", "jahrestag"})
         table[QString::fromUtf8(name)] = {Role::DateLine, {}, {}};
     // Thunderbird's birthday and anniversary.
@@ -184,6 +184,7 @@ ColumnTable FixedColumns() {
         table[slot + QStringLiteral(" month")] = {Role::DateMonth, slot, {}};
         table[slot + QStringLiteral(" day")] = {Role::DateDay, slot, {}};
     }
+    // Outlook's columns that hold a default where nothing was entered (DefaultsOf).
     for (const char* name : {"gender", "geschlecht", "priority", "priorität", "sensitivity",
                              "sensibilität", "vertraulichkeit", "private", "privat", "e-mail type",
                              "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
