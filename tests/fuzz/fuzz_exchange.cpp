@@ -1,5 +1,6 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
-// persons that every export format writes and reads back equal; each card's
+// persons that every export format writes and reads back equal (but for
+// birthdays, which a vCard holds only as dates in ISO 8601); each card's
 // text read alone gives the person it gives read with its file, and hands
 // out its properties in order, inside it; read in small pieces on threads of
 // their own they give what they give read whole; whatever damage they hold,
@@ -8,6 +9,7 @@
 #include "ContactImport.h"
 #include "CsvContacts.h"
 #include "CsvTable.h"
+#include "NotesParts.h"
 #include "PersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,16 +30,56 @@ bool CsvCanCarry(const CImportedPersons& persons) {
     return true;
 }
 
-void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+// The persons exported in the format and read back; none when the export
+// leaves one out or the reading refuses, mends or transliterates.
+std::optional<CImportBatch> ExportedAndRead(const CImportedPersons& persons,
+                                            contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
     const std::optional<contactexport::Result> written = contactexport::Export(list, format);
     for (CPerson* person : list)
         delete person;
-    const std::optional<CImportBatch> again = contactimport::Read(written->bytes);
+    std::optional<CImportBatch> again = contactimport::Read(written->bytes);
     if (written->exported != static_cast<int>(persons.size()) || !again ||
-        !again->refusal.isEmpty() || again->persons != persons || !again->transliterated.empty())
+        !again->refusal.isEmpty() || !again->transliterated.empty())
+        return std::nullopt;
+    return again;
+}
+
+// The notes without their "Birthday: " lines.
+CString WithoutBirthdays(const CString& notes) {
+    std::vector<std::string> lines = notesparts::LinesOf(notes);
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("Birthday: "); });
+    return notesparts::Joined(lines);
+}
+
+bool SameBesideBirthdays(const CImportedPersons& a, const CImportedPersons& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        CPerson first = a[i];
+        CPerson second = b[i];
+        first.m_strNotes = WithoutBirthdays(first.m_strNotes);
+        second.m_strNotes = WithoutBirthdays(second.m_strNotes);
+        if (!(first == second))
+            return false;
+    }
+    return true;
+}
+
+// A vCard's BDAY is a date in ISO 8601, or none when the birthday line is no
+// date: such lines come back so written, or not at all, and stay so from then on.
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+    const std::optional<CImportBatch> again = ExportedAndRead(persons, format);
+    if (!again)
+        std::abort();
+    if (again->persons == persons)
+        return;
+    if (format == contactexport::Format::Csv || !SameBesideBirthdays(again->persons, persons))
+        std::abort();
+    const std::optional<CImportBatch> third = ExportedAndRead(again->persons, format);
+    if (!third || third->persons != again->persons)
         std::abort();
 }
 
