@@ -1,5 +1,6 @@
 #include "CsvContacts.h"
 
+#include "ContactDate.h"
 #include "CsvTable.h"
 #include "PersonFields.h"
 #include "TextBytes.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 
 enum class Role {
     FullName,
+    DisplayName, // the name only when there is no first and last name
     Given,
     Middle,
     Family,
@@ -45,6 +48,14 @@ enum class Role {
     Notes,
     Groups,     // split on " ::: "
     Categories, // split on ';'
+    Line,       // a line of the notes, "Header: value", unless a default
+    DateLine,   // a line of the notes with the date in ISO 8601
+    DateYear,   // a date's parts in columns of their own
+    DateMonth,
+    DateDay,
+    EventLabel, // Google's events: "Anniversary", and a date
+    EventValue,
+    EmailDisplayName,
     Ignored,
 };
 
@@ -56,11 +67,45 @@ struct Column {
 
 using ColumnTable = std::map<QString, Column>;
 
+// German Outlook's names of the columns the English ones have, other than
+// those of the home and business address.
+void AddGermanOutlookColumns(ColumnTable& table) {
+    const QString other = QStringLiteral("other");
+    const std::pair<const char*, Role> otherAddress[] = {
+        {"weitere straße", Role::Street},    {"weitere straße 2", Role::Street},
+        {"weitere straße 3", Role::Street},  {"weiterer ort", Role::City},
+        {"weitere stadt", Role::City},       {"weiteres/r bundesland/kanton", Role::State},
+        {"weitere postleitzahl", Role::Zip}, {"weiteres/r land/region", Role::Country},
+        {"weiteres postfach", Role::PoBox},
+    };
+    for (const auto& [name, role] : otherAddress)
+        table[QString::fromUtf8(name)] = {role, other, {}};
+    const std::pair<const char*, const char*> phones[] = {
+        {"telefon privat 2", "home"}, {"telefon geschäftlich 2", "work"},
+        {"fax privat", "home, fax"},  {"fax geschäftlich", "work, fax"},
+        {"weiteres fax", "fax"},      {"weiteres telefon", ""},
+        {"autotelefon", "car"},       {"haupttelefon", "pref"},
+    };
+    for (const auto& [name, types] : phones)
+        table[QString::fromUtf8(name)] = {Role::Phone, {}, QString::fromLatin1(types)};
+    // Outlook writes "E-Mail 2: Adresse"; some versions "E-Mail 2-Adresse".
+    for (const char* number : {"2", "3"}) {
+        const QString slot = QStringLiteral("e-mail ") + QLatin1String(number);
+        for (const char* separator : {": ", "-"}) {
+            const QString prefix = slot + QLatin1String(separator);
+            table[prefix + QStringLiteral("adresse")] = {Role::Email, slot, {}};
+            table[prefix + QStringLiteral("typ")] = {Role::Line, {}, {}};
+        }
+        table[slot + QStringLiteral(": angezeigter name")] = {Role::EmailDisplayName, slot, {}};
+    }
+    table[QStringLiteral("webseite")] = {Role::WebPage, {}, {}};
+}
+
 // Headers of fixed name from every dialect, in lower case.
 ColumnTable FixedColumns() {
     ColumnTable table{
         {QStringLiteral("name"), {Role::FullName, {}, {}}},
-        {QStringLiteral("display name"), {Role::FullName, {}, {}}},
+        {QStringLiteral("display name"), {Role::DisplayName, {}, {}}},
         {QStringLiteral("first name"), {Role::Given, {}, {}}},
         {QStringLiteral("given name"), {Role::Given, {}, {}}},
         {QStringLiteral("vorname"), {Role::Given, {}, {}}},
@@ -94,12 +139,12 @@ ColumnTable FixedColumns() {
         {QStringLiteral("web page"), {Role::WebPage, {}, {}}},
         {QStringLiteral("web page 1"), {Role::WebPage, {}, {}}},
         {QStringLiteral("web page 2"), {Role::WebPage, {}, {}}},
-        {QStringLiteral("e-mail address"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail 2 address"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail 3 address"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail address"), {Role::Email, QStringLiteral("e-mail 1"), {}}},
+        {QStringLiteral("e-mail 2 address"), {Role::Email, QStringLiteral("e-mail 2"), {}}},
+        {QStringLiteral("e-mail 3 address"), {Role::Email, QStringLiteral("e-mail 3"), {}}},
         {QStringLiteral("primary email"), {Role::Email, {}, {}}},
         {QStringLiteral("secondary email"), {Role::Email, {}, {}}},
-        {QStringLiteral("e-mail-adresse"), {Role::Email, {}, {}}},
+        {QStringLiteral("e-mail-adresse"), {Role::Email, QStringLiteral("e-mail 1"), {}}},
         {QStringLiteral("home phone"), {Role::Phone, {}, QStringLiteral("home")}},
         {QStringLiteral("home phone 2"), {Role::Phone, {}, QStringLiteral("home")}},
         {QStringLiteral("business phone"), {Role::Phone, {}, QStringLiteral("work")}},
@@ -111,6 +156,7 @@ ColumnTable FixedColumns() {
         {QStringLiteral("primary phone"), {Role::Phone, {}, QStringLiteral("pref")}},
         {QStringLiteral("home fax"), {Role::Phone, {}, QStringLiteral("home, fax")}},
         {QStringLiteral("business fax"), {Role::Phone, {}, QStringLiteral("work, fax")}},
+        {QStringLiteral("other fax"), {Role::Phone, {}, QStringLiteral("fax")}},
         {QStringLiteral("fax number"), {Role::Phone, {}, QStringLiteral("fax")}},
         {QStringLiteral("pager"), {Role::Phone, {}, QStringLiteral("pager")}},
         {QStringLiteral("pager number"), {Role::Phone, {}, QStringLiteral("pager")}},
@@ -119,7 +165,30 @@ ColumnTable FixedColumns() {
         {QStringLiteral("telefon geschäftlich"), {Role::Phone, {}, QStringLiteral("work")}},
         {QStringLiteral("mobiltelefon"), {Role::Phone, {}, QStringLiteral("cell")}},
         {QStringLiteral("file as"), {Role::Ignored, {}, {}}},
+        {QStringLiteral("e-mail display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
+        {QStringLiteral("e-mail 2 display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 2"), {}}},
+        {QStringLiteral("e-mail 3 display name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 3"), {}}},
+        {QStringLiteral("e-mail: angezeigter name"),
+         {Role::EmailDisplayName, QStringLiteral("e-mail 1"), {}}},
     };
+    // Outlook's anniversary.
+    for (const char* name : {"anniversary", "jahrestag"})
+        table[QString::fromUtf8(name)] = {Role::DateLine, {}, {}};
+    // Thunderbird's birthday and anniversary.
+    for (const char* date : {"birth", "anniversary"}) {
+        const QString slot = QString::fromLatin1(date);
+        table[slot + QStringLiteral(" year")] = {Role::DateYear, slot, {}};
+        table[slot + QStringLiteral(" month")] = {Role::DateMonth, slot, {}};
+        table[slot + QStringLiteral(" day")] = {Role::DateDay, slot, {}};
+    }
+    // Outlook's columns that hold a default where nothing was entered (DefaultsOf).
+    for (const char* name : {"gender", "geschlecht", "priority", "priorität", "sensitivity",
+                             "sensibilität", "vertraulichkeit", "private", "privat", "e-mail type",
+                             "e-mail 2 type", "e-mail 3 type", "e-mail-typ"})
+        table[QString::fromUtf8(name)] = {Role::Line, {}, {}};
     // Our own export: its address parts are one address.
     const QString own = QStringLiteral("own");
     table[QStringLiteral("address")] = {Role::Street, own, {}};
@@ -128,18 +197,19 @@ ColumnTable FixedColumns() {
     table[QStringLiteral("zip")] = {Role::Zip, own, {}};
     table[QStringLiteral("country")] = {Role::Country, own, {}};
     table[QStringLiteral("phone")] = {Role::Phone, own, {}};
-    // Its groups are the persons' own, "* myContacts" too.
+    // Its groups are the persons' own, "* myContacts" and "* My Contacts" too.
     table[QStringLiteral("groups")] = {Role::Groups, own, {}};
     // Outlook's home, business and other addresses; Thunderbird's home and work.
     for (const char* place : {"home", "business", "other", "work"}) {
         const QString slot = QString::fromLatin1(place);
         const std::pair<const char*, Role> parts[] = {
-            {" street", Role::Street},    {" street 2", Role::Street},
-            {" street 3", Role::Street},  {" address", Role::Street},
-            {" address 2", Role::Street}, {" city", Role::City},
-            {" state", Role::State},      {" postal code", Role::Zip},
-            {" zipcode", Role::Zip},      {" country/region", Role::Country},
-            {" country", Role::Country},  {" po box", Role::PoBox},
+            {" street", Role::Street},        {" street 2", Role::Street},
+            {" street 3", Role::Street},      {" address", Role::Street},
+            {" address 2", Role::Street},     {" city", Role::City},
+            {" state", Role::State},          {" postal code", Role::Zip},
+            {" zipcode", Role::Zip},          {" country/region", Role::Country},
+            {" country", Role::Country},      {" po box", Role::PoBox},
+            {" address po box", Role::PoBox},
         };
         for (const auto& [suffix, role] : parts)
             table[slot + QLatin1String(suffix)] = {role, slot, {}};
@@ -151,9 +221,10 @@ ColumnTable FixedColumns() {
         const QString slot = QString::fromLatin1(slotName);
         const QString suffix = QLatin1Char(' ') + QString::fromUtf8(place);
         const std::pair<const char*, Role> parts[] = {
-            {"straße", Role::Street},       {"ort", Role::City},
-            {"postleitzahl", Role::Zip},    {"bundesland/kanton", Role::State},
-            {"land/region", Role::Country},
+            {"straße", Role::Street},    {"ort", Role::City},
+            {"postleitzahl", Role::Zip}, {"bundesland/kanton", Role::State},
+            {"region", Role::State},     {"land/region", Role::Country},
+            {"postfach", Role::PoBox},
         };
         for (const auto& [name, role] : parts) {
             const QString header = QString::fromUtf8(name) + suffix;
@@ -163,13 +234,38 @@ ColumnTable FixedColumns() {
                     table[header + QLatin1String(number)] = {role, slot, {}};
         }
     }
+    AddGermanOutlookColumns(table);
     return table;
+}
+
+// The values Outlook writes into a column of its own where nothing was
+// entered; in lower case.
+Utf8List DefaultsOf(const QString& column) {
+    static const std::map<QString, Utf8List> defaults = [] {
+        std::map<QString, Utf8List> table;
+        const Utf8List noDate{"0/0/00", "0.0.00"};
+        for (const char* name : {"birthday", "geburtstag", "anniversary", "jahrestag"})
+            table[QString::fromUtf8(name)] = noDate;
+        for (const char* name : {"gender", "geschlecht"})
+            table[QString::fromUtf8(name)] = {"unspecified", "nicht angegeben"};
+        for (const char* name :
+             {"priority", "priorität", "sensitivity", "sensibilität", "vertraulichkeit"})
+            table[QString::fromUtf8(name)] = {"normal"};
+        for (const char* name : {"private", "privat"})
+            table[QString::fromUtf8(name)] = {"false", "aus"};
+        for (const char* name : {"e-mail type", "e-mail 2 type", "e-mail 3 type", "e-mail-typ",
+                                 "e-mail 2: typ", "e-mail 3: typ", "e-mail 2-typ", "e-mail 3-typ"})
+            table[QString::fromUtf8(name)] = {"smtp"};
+        return table;
+    }();
+    const auto it = defaults.find(column);
+    return it == defaults.end() ? Utf8List{} : it->second;
 }
 
 // Google's numbered columns: "Phone 1 - Value", "Address 2 - City".
 std::optional<Column> NumberedColumn(const QString& header) {
     static const QRegularExpression numbered(
-        QStringLiteral("^(phone|address|e-mail|website|organization) (\\d+) - (.+)$"));
+        QStringLiteral("^(phone|address|e-mail|website|organization|event) (\\d+) - (.+)$"));
     const QRegularExpressionMatch match = numbered.match(header);
     if (!match.hasMatch())
         return std::nullopt;
@@ -181,6 +277,11 @@ std::optional<Column> NumberedColumn(const QString& header) {
         return Column{isLabel ? Role::PhoneLabel : Role::Phone, slot, {}};
     if (kind == QLatin1String("e-mail"))
         return Column{part == QLatin1String("value") ? Role::Email : Role::Ignored, slot, {}};
+    if (kind == QLatin1String("event"))
+        return Column{isLabel ? Role::EventLabel
+                              : (part == QLatin1String("value") ? Role::EventValue : Role::Ignored),
+                      slot,
+                      {}};
     if (kind == QLatin1String("website"))
         return Column{part == QLatin1String("value") ? Role::WebPage : Role::Ignored, slot, {}};
     if (kind == QLatin1String("organization")) {
@@ -214,7 +315,8 @@ std::optional<Column> ColumnFor(const QString& header) {
 }
 
 bool IsNameRole(Role role) {
-    return role == Role::FullName || role == Role::Given || role == Role::Family;
+    return role == Role::FullName || role == Role::DisplayName || role == Role::Given ||
+           role == Role::Family;
 }
 
 // Hands each part of the value between separators, without blanks and tabs
@@ -241,6 +343,30 @@ std::string Lower(std::string_view label) {
     if (label.starts_with("* "))
         label.remove_prefix(2);
     return utf8text::Lower(label);
+}
+
+// The text as names and addresses are compared: one case, blanks simplified.
+std::string Folded(std::string_view text) {
+    return utf8text::Lower(utf8text::Simplified(text));
+}
+
+// True when an e-mail address's display name repeats only the person's name
+// or the address, as Outlook fills it in: "Mary Major (mary@example.com)".
+bool RepeatsNameOrAddress(std::string_view shown, const CContactCard& card,
+                          std::string_view address) {
+    const std::string text = Folded(shown);
+    const std::string folded = Folded(address);
+    const std::string names[] = {
+        folded,
+        Folded(card.DisplayName()),
+        Folded(card.given + ' ' + card.family),
+        Folded(card.given + ' ' + card.additional + ' ' + card.family),
+    };
+    for (const std::string& name : names)
+        if (!name.empty() &&
+            (text == name || (!folded.empty() && text == name + " (" + folded + ')')))
+            return true;
+    return false;
 }
 
 QString DecodeField(QByteArrayView field, Encoding encoding) {
@@ -273,9 +399,10 @@ public:
                 for (const QString& type : column->types.split(QStringLiteral(", ")))
                     types.push_back(type.toStdString());
             m_columns.push_back(ReadColumn{column->role, slot, column->slot == QLatin1String("own"),
-                                           std::move(types)});
+                                           std::move(types), DefaultsOf(name.trimmed().toLower())});
         }
         m_homeSlot = m_slots.indexOf(QStringLiteral("home"));
+        m_birthSlot = m_slots.indexOf(QStringLiteral("birth"));
     }
 
     bool HasNameColumn() const {
@@ -297,12 +424,29 @@ public:
     void Fill();
 
 private:
+    // A column's value as a line of the notes: "Header: value".
+    void AddColumnLine(std::size_t column, std::string_view value);
+    // The date whose parts the row has in the slot's columns.
+    void AddDate(std::size_t slot);
+    // Google's event in the slot's columns: "Anniversary: 1995-06-01".
+    void AddEvent(std::size_t slot);
+
+    static constexpr std::size_t kNoColumn = std::size_t(-1);
+
     // A column as a row is read: its address or phone by the slot's index.
     struct ReadColumn {
         Role role;
         qsizetype slot;
         bool isOwn; // our own export's columns
         Utf8List types;
+        Utf8List defaults; // values that carry nothing, in lower case
+
+        bool IsDefault(std::string_view value) const {
+            if (defaults.empty())
+                return false;
+            const std::string lower = utf8text::Lower(utf8text::Trimmed(value));
+            return std::find(defaults.begin(), defaults.end(), lower) != defaults.end();
+        }
     };
 
     struct PendingPhone {
@@ -310,10 +454,19 @@ private:
         std::string_view number;
     };
 
+    // A display name, kept as the line at its place among the lines of
+    // other columns unless it repeats the name (or an e-mail address's).
+    struct PendingDisplayName {
+        std::size_t column;
+        std::size_t line;
+        std::string_view value;
+    };
+
     QStringList m_header;
     Utf8List m_trimmedHeader;
     QStringList m_slots;
     qsizetype m_homeSlot = -1;
+    qsizetype m_birthSlot = -1;
     std::vector<std::optional<ReadColumn>> m_columns;
     // The row being read: its fields as UTF-8, in room of their own when
     // the file's bytes are not.
@@ -327,6 +480,12 @@ private:
     std::vector<bool> m_filled;
     std::vector<Utf8List> m_phoneLabels;
     std::vector<PendingPhone> m_phones;
+    std::vector<std::string_view> m_slotEmails;
+    // The columns of each date's year, month and day, kNoColumn when none.
+    std::vector<std::array<std::size_t, 3>> m_dateParts;
+    // The columns of each event's label and date.
+    std::vector<std::array<std::size_t, 2>> m_events;
+    std::vector<PendingDisplayName> m_displayNames;
     Utf8List m_unknown;
 };
 
@@ -380,6 +539,12 @@ void CCsvFile::CRowReader::Fill() {
     unknown.clear();
     std::vector<PendingPhone>& phones = m_phones;
     phones.clear();
+    std::vector<std::string_view>& slotEmails = m_slotEmails;
+    slotEmails.assign(slotCount, {});
+    m_dateParts.assign(slotCount, {kNoColumn, kNoColumn, kNoColumn});
+    m_events.assign(slotCount, {kNoColumn, kNoColumn});
+    m_displayNames.clear();
+    std::optional<PendingDisplayName> displayName;
     auto address = [&](qsizetype slot) -> CPostalAddress& {
         const auto index = static_cast<std::size_t>(slot);
         if (!filled[index]) {
@@ -403,17 +568,18 @@ void CCsvFile::CRowReader::Fill() {
             continue;
         const auto& slotColumn = m_columns[i];
         if (!slotColumn) {
-            if (const std::string& name = m_trimmedHeader[i]; !name.empty()) {
-                std::string& line = unknown.emplace_back(name);
-                line += ": ";
-                line += value;
-            }
+            AddColumnLine(i, value);
             continue;
         }
         const ReadColumn& column = *slotColumn;
+        if (column.IsDefault(value))
+            continue;
         switch (column.role) {
         case Role::FullName:
             card.formattedName.assign(value);
+            break;
+        case Role::DisplayName:
+            displayName = PendingDisplayName{i, unknown.size(), value};
             break;
         case Role::Given:
             card.given.assign(value);
@@ -465,7 +631,30 @@ void CCsvFile::CRowReader::Fill() {
             phoneLabels[static_cast<std::size_t>(column.slot)].push_back(Lower(value));
             break;
         case Role::Email:
+            slotEmails[static_cast<std::size_t>(column.slot)] = value;
             ForEachValue(value, kGroupSeparator, addTo(card.emails));
+            break;
+        case Role::EmailDisplayName:
+            m_displayNames.push_back({i, unknown.size(), value});
+            break;
+        case Role::Line:
+            AddColumnLine(i, value);
+            break;
+        case Role::DateLine:
+            AddColumnLine(i, CContactDate::Normalised(value));
+            break;
+        case Role::DateYear:
+        case Role::DateMonth:
+        case Role::DateDay:
+            m_dateParts[static_cast<std::size_t>(column.slot)]
+                       [static_cast<std::size_t>(column.role) -
+                        static_cast<std::size_t>(Role::DateYear)] = i;
+            break;
+        case Role::EventLabel:
+            m_events[static_cast<std::size_t>(column.slot)][0] = i;
+            break;
+        case Role::EventValue:
+            m_events[static_cast<std::size_t>(column.slot)][1] = i;
             break;
         case Role::Organization:
             card.organizations.emplace_back(value);
@@ -484,7 +673,8 @@ void CCsvFile::CRowReader::Fill() {
             break;
         case Role::Groups:
             ForEachValue(value, kGroupSeparator, [&card, &column](std::string_view label) {
-                if (column.isOwn || label != "* myContacts")
+                // Google's label of all contacts, as its current and older files write it.
+                if (column.isOwn || (label != "* myContacts" && label != "* My Contacts"))
                     card.categories.emplace_back(label);
             });
             break;
@@ -531,8 +721,84 @@ void CCsvFile::CRowReader::Fill() {
             card.phones.push_back({std::string(number), types});
         });
     }
+    // Thunderbird's display name is often the name with more:
+    // "Linda Chen (work)"; the first and last name are the name.
+    if (displayName) {
+        if (utf8text::IsBlank(card.given) && utf8text::IsBlank(card.family) &&
+            utf8text::IsBlank(card.formattedName))
+            card.formattedName.assign(displayName->value);
+        else if (Folded(displayName->value) != Folded(card.DisplayName()))
+            m_displayNames.push_back(*displayName);
+        std::stable_sort(m_displayNames.begin(), m_displayNames.end(),
+                         [](const PendingDisplayName& a, const PendingDisplayName& b) {
+                             return a.line < b.line;
+                         });
+    }
+    for (std::size_t slot = 0; slot < slotCount; ++slot) {
+        AddDate(slot);
+        AddEvent(slot);
+    }
+    for (auto it = m_displayNames.rbegin(); it != m_displayNames.rend(); ++it) {
+        const ReadColumn& column = *m_columns[it->column];
+        const bool ofName = column.role == Role::DisplayName;
+        if (!ofName &&
+            RepeatsNameOrAddress(it->value, card,
+                                 utf8text::Trimmed(slotEmails[std::size_t(column.slot)])))
+            continue;
+        const std::string line =
+            (ofName ? std::string("Display name") : m_trimmedHeader[it->column]) + ": " +
+            std::string(it->value);
+        unknown.insert(unknown.begin() + static_cast<std::ptrdiff_t>(it->line), line);
+    }
     for (const std::string& line : unknown)
         appendLine(card.note, line);
+}
+
+void CCsvFile::CRowReader::AddDate(std::size_t slot) {
+    const std::array<std::size_t, 3>& columns = m_dateParts[slot];
+    if (std::all_of(columns.begin(), columns.end(),
+                    [](std::size_t column) { return column == kNoColumn; }))
+        return;
+    std::string_view parts[3];
+    for (std::size_t i = 0; i < 3; ++i)
+        if (columns[i] != kNoColumn)
+            parts[i] = m_values[columns[i]];
+    const std::optional<CContactDate> date = CContactDate::FromParts(parts[0], parts[1], parts[2]);
+    if (!date) {
+        // Parts that make no date stay as they were written.
+        for (std::size_t i = 0; i < 3; ++i)
+            if (columns[i] != kNoColumn)
+                AddColumnLine(columns[i], parts[i]);
+    } else if (static_cast<qsizetype>(slot) == m_birthSlot) {
+        m_card.birthdays.push_back(date->Iso());
+    } else {
+        m_unknown.push_back("Anniversary: " + date->Iso());
+    }
+}
+
+void CCsvFile::CRowReader::AddEvent(std::size_t slot) {
+    const auto [label, date] = m_events[slot];
+    if (date == kNoColumn) {
+        if (label != kNoColumn)
+            AddColumnLine(label, m_values[label]);
+        return;
+    }
+    std::string line(label == kNoColumn ? std::string_view() : utf8text::Trimmed(m_values[label]));
+    if (line.starts_with("* "))
+        line.erase(0, 2);
+    if (line.empty())
+        line = "Event";
+    line += ": ";
+    line += CContactDate::Normalised(m_values[date]);
+    m_unknown.push_back(std::move(line));
+}
+
+void CCsvFile::CRowReader::AddColumnLine(std::size_t column, std::string_view value) {
+    if (const std::string& name = m_trimmedHeader[column]; !name.empty()) {
+        std::string& line = m_unknown.emplace_back(name);
+        line += ": ";
+        line += value;
+    }
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Contacts in CSV: our own export (the person's fields by name, and Groups),
-// Google Contacts (current and older header), Outlook (also with a few German
+// Google Contacts (current and older header), Outlook (English and German
 // headers) and Thunderbird. Columns are matched by their header.
 #include "CardRead.h"
 

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "CodePageFit.h"
+#include "ContactDate.h"
 #include "DocumentText.h"
 #include "PersonFields.h"
 #include "PersonLabels.h"
@@ -215,7 +216,10 @@ std::string_view NotesWithLabels(const CContactCard& card, const CPostalAddress*
     };
     for (const auto& [label, values] : lists)
         for (const std::string& value : *values)
-            add(label, value);
+            if (label == Label::Birthday)
+                add(label, CContactDate::Normalised(value));
+            else
+                add(label, value);
     for (const CPostalAddress& address : card.addresses)
         if (&address != main && !address.IsEmpty())
             add(Label::OtherAddress, address.OneLine());

@@ -1,6 +1,7 @@
 #include "PersonVCardWriter.h"
 
 #include "AsciiCase.h"
+#include "ContactDate.h"
 #include "DocumentUtf8.h"
 #include "NameParts.h"
 #include "PhoneWords.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -107,7 +109,15 @@ void CPersonVCardWriter::Write(const CPerson& person, std::string_view uid) {
                                 HasText(person.m_strState) || HasText(person.m_strZip) ||
                                 HasText(person.m_strCountry);
     const std::string_view notes(person.m_strNotes);
-    const std::string_view note = notes.substr(0, SplitNotes(notes, hasMainAddress));
+    std::string note(notes.substr(0, SplitNotes(notes, hasMainAddress)));
+    // A birthday that is no date has no BDAY to go to: it stays in the note.
+    for (auto it = m_labelled.rbegin(); it != m_labelled.rend(); ++it)
+        if (it->label == Label::Birthday && !CContactDate::Parse(it->value)) {
+            if (!note.empty())
+                note += "\r\n";
+            note += personlabels::kLabels[std::size_t(Label::Birthday)].prefix;
+            note += it->value;
+        }
     WriteName(person.m_strName);
     if (hasMainAddress) {
         m_lines.Start("ADR");
@@ -272,6 +282,14 @@ void CPersonVCardWriter::WriteLabelledLines() {
             else
                 m_lines.Start(kLabelProperties[static_cast<std::size_t>(it->label)]);
             nicknames = true;
+        } else if (it->label == Label::Birthday) {
+            const std::optional<CContactDate> date = CContactDate::Parse(it->value);
+            if (date) {
+                m_lines.Start("BDAY");
+                m_lines.Plain(date->Iso());
+                m_lines.End();
+            }
+            continue;
         } else {
             m_lines.Start(kLabelProperties[static_cast<std::size_t>(it->label)]);
         }

@@ -1,6 +1,7 @@
 #include "VCardReader.h"
 
 #include "AsciiCase.h"
+#include "ContactDate.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
 #include "ValueLimits.h"
@@ -542,9 +543,17 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
     case Kept::TITLE:
         AddTo(card.titles, unescaped());
         break;
-    case Kept::BDAY:
-        AddTo(card.birthdays, utf8text::Trimmed(unescaped()));
+    case Kept::BDAY: {
+        // Apple's 3.0 cards give a birthday without a year a year they name.
+        const std::string_view bday = utf8text::Trimmed(unescaped());
+        const std::optional<CContactDate> date = CContactDate::Parse(bday);
+        bool ok = false;
+        if (date && property.ValueOf("X-APPLE-OMIT-YEAR").toInt(&ok) == date->Year() && ok)
+            AddTo(card.birthdays, date->WithoutYear().Iso());
+        else
+            AddTo(card.birthdays, bday);
         break;
+    }
     case Kept::URL:
         AddTo(card.webPages, utf8text::Trimmed(unescaped()));
         break;

@@ -1,20 +1,26 @@
 // Fuzz target: any bytes read as vCard or CSV either are refused or give
-// persons that every export format writes and reads back equal; each card's
+// persons that every export format writes and reads back equal (but for
+// birthdays, which a vCard holds as dates in ISO 8601, and phone types, which
+// come back in today's words), and stay equal from then on; each card's
 // text read alone gives the person it gives read with its file, and hands
 // out its properties in order, inside it; read in small pieces on threads of
 // their own they give what they give read whole; whatever damage they hold,
 // a card or row after them is still read.
+#include "ContactDate.h"
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "CsvContacts.h"
 #include "CsvTable.h"
+#include "NotesParts.h"
 #include "PersonCard.h"
 #include "TextBytes.h"
 #include "VCardReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,16 +33,73 @@ bool CsvCanCarry(const CImportedPersons& persons) {
     return true;
 }
 
-void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+// The persons exported in the format and read back; none when the export
+// leaves one out or the reading refuses, mends or transliterates.
+std::optional<CImportBatch> ExportedAndRead(const CImportedPersons& persons,
+                                            contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
     const std::optional<contactexport::Result> written = contactexport::Export(list, format);
     for (CPerson* person : list)
         delete person;
-    const std::optional<CImportBatch> again = contactimport::Read(written->bytes);
+    std::optional<CImportBatch> again = contactimport::Read(written->bytes);
     if (written->exported != static_cast<int>(persons.size()) || !again ||
-        !again->refusal.isEmpty() || again->persons != persons || !again->transliterated.empty())
+        !again->refusal.isEmpty() || !again->transliterated.empty())
+        return std::nullopt;
+    return again;
+}
+
+// The notes' lines in order of their text, each birthday that is a date in
+// ISO 8601: a birthday that is no date goes out in the note, and comes back
+// before the labelled lines.
+CString LinesWithIsoBirthdays(const CString& notes) {
+    std::vector<std::string> lines = notesparts::LinesOf(notes);
+    for (std::string& line : lines)
+        if (line.starts_with("Birthday: "))
+            if (const auto date = CContactDate::Parse(std::string_view(line).substr(10)))
+                line = "Birthday: " + date->Iso();
+    std::sort(lines.begin(), lines.end());
+    return notesparts::Joined(lines);
+}
+
+// The phone lines without the types after their numbers.
+CString WithoutTypes(const CString& phones) {
+    std::vector<std::string> lines = notesparts::LinesOf(phones);
+    for (std::string& line : lines)
+        if (line.ends_with(')') && line.rfind(" (") != std::string::npos)
+            line.erase(line.rfind(" ("));
+    return notesparts::Joined(lines);
+}
+
+bool SameBesideForms(const CImportedPersons& a, const CImportedPersons& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        CPerson first = a[i];
+        CPerson second = b[i];
+        first.m_strNotes = LinesWithIsoBirthdays(first.m_strNotes);
+        second.m_strNotes = LinesWithIsoBirthdays(second.m_strNotes);
+        first.m_strPhone = WithoutTypes(first.m_strPhone);
+        second.m_strPhone = WithoutTypes(second.m_strPhone);
+        if (!(first == second))
+            return false;
+    }
+    return true;
+}
+
+// A vCard's BDAY is a date in ISO 8601; a birthday that is no date stays in
+// the note. What comes back then stays so from then on.
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+    const std::optional<CImportBatch> again = ExportedAndRead(persons, format);
+    if (!again)
+        std::abort();
+    if (again->persons == persons)
+        return;
+    if (format == contactexport::Format::Csv || !SameBesideForms(again->persons, persons))
+        std::abort();
+    const std::optional<CImportBatch> third = ExportedAndRead(again->persons, format);
+    if (!third || third->persons != again->persons)
         std::abort();
 }
 
