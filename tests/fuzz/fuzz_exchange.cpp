@@ -27,16 +27,39 @@ bool CsvCanCarry(const CImportedPersons& persons) {
     return true;
 }
 
-void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+// The persons exported and read again; aborts when they are not all there.
+CImportedPersons ExportedAndRead(const CImportedPersons& persons, contactexport::Format format) {
     CPersonList list;
     for (const CPerson& person : persons)
         list.AddTail(new CPerson(person));
     const std::optional<contactexport::Result> written = contactexport::Export(list, format);
     for (CPerson* person : list)
         delete person;
-    const std::optional<CImportBatch> again = contactimport::Read(written->bytes);
+    std::optional<CImportBatch> again = contactimport::Read(written->bytes);
     if (written->exported != static_cast<int>(persons.size()) || !again ||
-        !again->refusal.isEmpty() || again->persons != persons || !again->transliterated.empty())
+        !again->refusal.isEmpty() || again->persons.size() != persons.size() ||
+        !again->transliterated.empty())
+        std::abort();
+    return std::move(again->persons);
+}
+
+bool SameButPhones(const CImportedPersons& one, const CImportedPersons& other) {
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        CPerson a = one[i];
+        CPerson b = other[i];
+        a.m_strPhone.clear();
+        b.m_strPhone.clear();
+        if (!(a == b))
+            return false;
+    }
+    return true;
+}
+
+// The phone words earlier imports wrote ("cell, voice") come back in today's
+// ("mobile"), which then come back as they are.
+void ExpectSameAfter(const CImportedPersons& persons, contactexport::Format format) {
+    const CImportedPersons again = ExportedAndRead(persons, format);
+    if (!SameButPhones(again, persons) || !(ExportedAndRead(again, format) == again))
         std::abort();
 }
 
