@@ -58,7 +58,7 @@ void CContactCard::Clear() {
         text->clear();
     addresses.clear();
     phones.clear();
-    for (Utf8List* list :
-         {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames, &categories})
+    for (Utf8List* list : {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames,
+                           &categories, &unmapped})
         list->clear();
 }

@@ -45,6 +45,9 @@ struct CContactCard {
     Utf8List webPages;
     Utf8List nicknames;
     Utf8List categories;
+    // The names of the properties no field takes ("PHOTO", "X-SOCIALPROFILE"),
+    // as written, without their group prefix; one for each property.
+    Utf8List unmapped;
 
     // FN, else the name parts as "Prefix Given Additional Family Suffix".
     std::string DisplayName() const;

@@ -42,14 +42,25 @@ void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntr
         std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
+void CountUnmapped(const CContactCard& card, CImportBatch& batch) {
+    for (std::string name : card.unmapped) {
+        // Property names are ASCII.
+        for (char& c : name)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        ++batch.unmapped[name];
+    }
+}
+
 // Adds the card's person to the batch, or why it is left out; the person, or
 // null. room is kept from card to card.
 const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
                          CImportBatch& batch, std::string& room) {
     CPerson& person = batch.persons.emplace_back();
     personcard::ToPerson(card, kind, number, batch, person, room);
-    if (!personcard::HasNoName(person))
+    if (!personcard::HasNoName(person)) {
+        CountUnmapped(card, batch);
         return &person;
+    }
     batch.persons.pop_back();
     batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
     return nullptr;
@@ -257,13 +268,41 @@ QString Plural(qsizetype count, const char* one, const char* many) {
                                        QLatin1String(count == 1 ? one : many));
 }
 
-// The first few of the entries' lines, indented, and how many more there are.
-void AppendShown(const QStringList& entries, QStringList& lines) {
+// The first few of the entries' lines, indented, each after the file it came
+// from when several were read, and how many more there are.
+void AppendShown(const CImportBatch& batch, CImportBatch::Lines which, QStringList& lines) {
     constexpr qsizetype kShown = 10;
-    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
-        lines << QStringLiteral("  ") + entries[i];
+    const QStringList& entries =
+        which == CImportBatch::Lines::Skipped ? batch.skipped : batch.mended;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i) {
+        const QString file = batch.FileOf(which, i);
+        lines << QStringLiteral("  ") + (file.isEmpty() ? QString() : file + QStringLiteral(", ")) +
+                     entries[i];
+    }
     if (entries.size() > kShown)
         lines << QStringLiteral("  and %1 more.").arg(entries.size() - kShown);
+}
+
+// The names of the properties no field took, the most frequent first, with
+// their counts: "12 PHOTO, 3 ANNIVERSARY and 4 others".
+QString UnmappedNames(const std::map<std::string, int>& unmapped) {
+    constexpr std::size_t kShown = 6;
+    std::vector<std::pair<std::string, int>> names(unmapped.begin(), unmapped.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList shown;
+    int others = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i < kShown)
+            shown << QStringLiteral("%1 %2").arg(Number(static_cast<qulonglong>(names[i].second)),
+                                                 QString::fromStdString(names[i].first));
+        else
+            others += names[i].second;
+    }
+    if (others == 0)
+        return shown.join(QStringLiteral(", "));
+    return shown.join(QStringLiteral(", ")) +
+           QStringLiteral(" and %1").arg(Plural(others, "other", "others"));
 }
 
 } // namespace
@@ -361,6 +400,7 @@ void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
         cards.Take(*person, std::move(uid), std::move(text));
     }
     batch.cards.clear();
+    batch.cardsKept = true;
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {
@@ -382,13 +422,13 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
     if (!batch.skipped.isEmpty()) {
         lines
             << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
-        AppendShown(batch.skipped, lines);
+        AppendShown(batch, CImportBatch::Lines::Skipped, lines);
     }
     if (!batch.mended.isEmpty()) {
         lines << QStringLiteral("%1 read as well as %2 could be:")
                      .arg(Plural(batch.mended.size(), "entry was", "entries were"),
                           QLatin1String(batch.mended.size() == 1 ? "it" : "they"));
-        AppendShown(batch.mended, lines);
+        AppendShown(batch, CImportBatch::Lines::Mended, lines);
     }
     if (batch.badLines > 0)
         lines << QStringLiteral("%1 could not be read and %2 passed over.")
@@ -407,6 +447,10 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
                      .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",
                                  "fields were"),
                           QLatin1String(batch.transliterated.size() == 1 ? "its" : "their"));
+    if (!batch.unmapped.empty())
+        lines << (batch.cardsKept ? QStringLiteral("Kept beside the document, in no field: %1.")
+                                  : QStringLiteral("In no field, and not kept: %1."))
+                     .arg(UnmappedNames(batch.unmapped));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -70,8 +70,8 @@ QString LeftOutWarning(const CImportBatch& batch);
 // After Add: the cards the persons were read from kept for them.
 void KeepCards(CImportBatch& batch, CDocumentCards& cards);
 
-// What was done, in a few lines: counts, what was left out and why, and the
-// fields transliterated.
+// What was done, in a few lines: counts, what was left out and why, the
+// fields transliterated, and the properties no field takes, counted by name.
 QString Summary(const CImportBatch& batch, const AddResult& added);
 
 } // namespace contactimport

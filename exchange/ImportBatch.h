@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,24 @@ struct CImportBatch {
     QString refusal;
     // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
     std::unordered_map<const CPerson*, std::string> cards;
+    // How many properties of each name the persons' cards hold that no field
+    // takes, by the name in upper case.
+    std::map<std::string, int> unmapped;
+    // Set once the cards are kept beside the document.
+    bool cardsKept = false;
 
-    void Append(CImportBatch&& other);
+    // Where the lines about the entries of each file joined begin.
+    struct FileLines {
+        QString file;
+        qsizetype skipped = 0;
+        qsizetype mended = 0;
+    };
+    std::vector<FileLines> files;
+
+    // The batch of another file joined on, under its name.
+    void Append(CImportBatch&& other, const QString& file);
+    // The file the line of skipped or mended at index came from, once several
+    // files are joined; else empty.
+    enum class Lines { Skipped, Mended };
+    QString FileOf(Lines lines, qsizetype index) const;
 };

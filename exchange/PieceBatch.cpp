@@ -61,6 +61,8 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
                                 std::make_move_iterator(batch.notStored.begin()),
                                 std::make_move_iterator(batch.notStored.end()));
         joined.cards.merge(batch.cards);
+        for (const auto& [name, count] : batch.unmapped)
+            joined.unmapped[name] += count;
     }
     return joined;
 }

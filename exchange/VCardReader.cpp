@@ -460,10 +460,23 @@ struct Room {
     std::string part;
 };
 
+// Properties about the card itself, or labels of another property of their
+// group: no contact data of their own is lost without a field for them.
+bool IsBookkeeping(const Property& property) {
+    for (const QByteArrayView name :
+         {"VERSION", "PRODID", "UID", "REV", "CLIENTPIDMAP", "X-ABUID", "X-ABLABEL"})
+        if (property.Is(name))
+            return true;
+    return false;
+}
+
 void Apply(const Property& property, CContactCard& card, Room& room) {
     const Kept kept = KeptAs(property);
-    if (kept == Kept::None)
+    if (kept == Kept::None) {
+        if (!IsBookkeeping(property))
+            card.unmapped.emplace_back(View(property.name));
         return;
+    }
     std::string_view text;
     if (!ValueText(property, room.decoded, text))
         return;
@@ -696,10 +709,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                         return false;
                 }
             } else if (depth == 1) {
+                card.Read(property, room);
                 if (OpensNestedCard(property))
                     ++depth;
-                else
-                    card.Read(property, room);
             }
             afterAgent = depth >= 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;

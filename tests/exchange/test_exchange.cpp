@@ -6,6 +6,7 @@
 #include "ContactImport.h"
 #include "Cp1252.h"
 #include "CsvContacts.h"
+#include "DocumentCards.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
@@ -176,6 +177,7 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
         QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
     }
     QCOMPARE(got.notStored.size(), expected.notStored.size());
+    QVERIFY(got.unmapped == expected.unmapped);
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -232,6 +234,9 @@ private slots:
     void aLongerValueIsLeftOutOfTheExportAndCounted();
     void groupNamesTrimmedAreCountedInTheSummary_data();
     void groupNamesTrimmedAreCountedInTheSummary();
+    void propertiesNoFieldTakesAreCountedByNameInTheSummary_data();
+    void propertiesNoFieldTakesAreCountedByNameInTheSummary();
+    void entriesLeftOutOfSeveralFilesNameTheirFile();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
     void textTheCodePageLacksIsComposedThenFittedAndCounted();
     void theKindOfFileIsToldByItsContent_data();
@@ -550,6 +555,8 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
     CImportBatch batch = Import(Fixture(qPrintable(file)));
     CQorDoc doc;
     const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CDocumentCards cards;
+    contactimport::KeepCards(batch, cards);
     CMemorySink sink;
     {
         CArchive ar(sink);
@@ -1165,6 +1172,76 @@ void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
                                       .arg(trimmed)
                                       .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
                  qPrintable(summary));
+}
+
+void TestExchange::propertiesNoFieldTakesAreCountedByNameInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("line");
+    const auto card = [](const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + QByteArray(lines) + "END:VCARD\r\n";
+    };
+    QTest::newRow("iPhone: photos, dates, social profiles")
+        << Fixture("iphone-extras.vcf") << true
+        << "Kept beside the document, in no field: 3 X-SOCIALPROFILE, 2 PHOTO, 1 IMPP, "
+           "1 X-ABADR, 1 X-ABDATE, 1 X-ABRELATEDNAMES.";
+    QTest::newRow("not kept") << card("FN:A\r\nPHOTO;VALUE=uri:http://example.com/a.jpg\r\n")
+                              << false << "In no field, and not kept: 1 PHOTO.";
+    QTest::newRow("about the card alone")
+        << card("PRODID:x\r\nUID:1\r\nREV:2020-01-01\r\nX-ABUID:1\\:ABPerson\r\n"
+                "CLIENTPIDMAP:1;urn:uuid:1\r\nFN:A\r\nitem1.TEL:1\r\nitem1.X-ABLabel:Boat\r\n")
+        << true << QString();
+    QTest::newRow("any case, any group prefix")
+        << card("FN:A\r\nitem1.x-abdate:2000-01-01\r\nX-ABDate:2001-01-01\r\n") << true
+        << "Kept beside the document, in no field: 2 X-ABDATE.";
+    QTest::newRow("a card left out counts nothing")
+        << card("FN:A\r\nGEO:1;2\r\n") + card("NOTE:nameless\r\nPHOTO:x\r\n") << true
+        << "Kept beside the document, in no field: 1 GEO.";
+    QTest::newRow("past six names, the rest counted")
+        << card("FN:A\r\nGEO:1\r\nGEO:2\r\nKEY:k\r\nLOGO:l\r\nSOUND:s\r\nTZ:t\r\nMAILER:m\r\n"
+                "X-A:1\r\nX-B:1\r\nX-B:2\r\n")
+        << true
+        << "Kept beside the document, in no field: 2 GEO, 2 X-B, 1 KEY, 1 LOGO, 1 MAILER, 1 "
+           "SOUND and 2 others.";
+}
+
+void TestExchange::propertiesNoFieldTakesAreCountedByNameInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+    QFETCH(QString, line);
+    CImportBatch batch = Import(file);
+    CQorDoc doc;
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CDocumentCards cards;
+    if (kept)
+        contactimport::KeepCards(batch, cards);
+    const QStringList lines = contactimport::Summary(batch, added).split(QLatin1Char('\n'));
+    if (line.isEmpty())
+        QVERIFY2(!lines.back().contains(QLatin1String("in no field")), qPrintable(lines.back()));
+    else
+        QCOMPARE(lines.back(), line);
+}
+
+void TestExchange::entriesLeftOutOfSeveralFilesNameTheirFile() {
+    const QByteArray unnamed = "BEGIN:VCARD\r\nNOTE:n\r\nEND:VCARD\r\n";
+    const QByteArray unended = "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n";
+    CImportBatch one;
+    one.Append(Import("BEGIN:VCARD\r\nFN:Ok\r\nEND:VCARD\r\n" + unnamed), "a.vcf");
+    QCOMPARE(contactimport::Summary(one, {}).split('\n').at(2), "  card 2: it has no name");
+    CImportBatch several;
+    several.Append(Import(unnamed + unnamed), "a.vcf");
+    several.Append(Import("Name\r\nok\r\n"), "b.csv");
+    several.Append(Import(unended + unnamed), "c.vcf");
+    const QStringList expected{
+        "2 persons and 0 groups added.",
+        "3 entries left out:",
+        "  a.vcf, card 1: it has no name",
+        "  a.vcf, card 2: it has no name",
+        "  c.vcf, card 3: it has no name",
+        "1 entry was read as well as it could be:",
+        "  c.vcf, card 1: it has no END:VCARD; it ends where the next card begins",
+    };
+    QCOMPARE(contactimport::Summary(several, {2, 0}).split('\n'), expected);
 }
 
 void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {
