@@ -59,6 +59,7 @@ void CContactCard::Clear() {
     addresses.clear();
     phones.clear();
     for (Utf8List* list : {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames,
-                           &categories, &unmapped})
+                           &categories, &members, &unmapped})
         list->clear();
+    isGroup = false;
 }

@@ -45,6 +45,10 @@ struct CContactCard {
     Utf8List webPages;
     Utf8List nicknames;
     Utf8List categories;
+    // A card of a group (KIND:group, Apple's X-ADDRESSBOOKSERVER-KIND:group),
+    // with the URIs of its members (MEMBER, X-ADDRESSBOOKSERVER-MEMBER).
+    bool isGroup = false;
+    Utf8List members;
     // The names of the properties no field takes ("PHOTO", "X-SOCIALPROFILE"),
     // as written, without their group prefix; one for each property.
     Utf8List unmapped;

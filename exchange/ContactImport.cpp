@@ -8,6 +8,7 @@
 #include "PieceBatch.h"
 #include "PieceThreads.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
 #include "VCardReader.h"
 
 #include <QLocale>
@@ -102,6 +103,38 @@ std::string UidIn(std::string_view card) {
     return {};
 }
 
+// A member's URI or a card's UID as they are compared: without "urn:uuid:",
+// ASCII letters in lower case (UUIDs are hexadecimal, in either case).
+std::string MemberKey(std::string_view uri) {
+    uri = utf8text::Trimmed(uri);
+    constexpr std::string_view kUrn = "urn:uuid:";
+    if (uri.size() >= kUrn.size() && EqualsIgnoringAsciiCase(uri.substr(0, kUrn.size()), kUrn))
+        uri.remove_prefix(kUrn.size());
+    std::string key(uri);
+    for (char& c : key)
+        c = AsciiLower(c);
+    return key;
+}
+
+// Adds the group a group card stands for to the batch, or why it is left out.
+void AddGroupCard(const CCardRead& read, int number, CImportBatch& batch) {
+    const CContactCard& card = read.Card();
+    CString name = personcard::GroupName(card, "card", number, batch);
+    if (name.empty()) {
+        batch.skipped << personcard::EntryName("card", number, card) +
+                             QStringLiteral(": it is a group card without a name");
+        return;
+    }
+    CGroupCard& group = batch.groupCards.emplace_back();
+    group.entry = personcard::EntryName("card", number, card);
+    group.name = std::move(name);
+    group.members.reserve(card.members.size());
+    for (const std::string& member : card.members)
+        group.members.push_back(MemberKey(member));
+    group.card = CardText(read.Source());
+    CountUnmapped(card, batch);
+}
+
 // Asked every few hundred entries with the bytes read so far; false stops.
 using KeepGoing = std::function<bool(qsizetype done)>;
 
@@ -122,7 +155,9 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                 stopped = true;
                 return false;
             }
-            if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
+            if (card.Card().isGroup)
+                AddGroupCard(card, ++cards, batch);
+            else if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
                 batch.cards.emplace(person, CardText(card.Source()));
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
@@ -356,8 +391,48 @@ QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
         .arg(Number(CQorDoc::kMaxPersons), Number(total));
 }
 
+namespace {
+
+// Adds the group to the person's groups, unless it is there in some case.
+void JoinGroup(CPerson& person, const CString& group) {
+    const QString folded = documenttext::ToUnicode(group).toCaseFolded();
+    for (const CString& own : person.m_groups)
+        if (documenttext::ToUnicode(own).toCaseFolded() == folded)
+            return;
+    person.m_groups.push_back(group);
+}
+
+// The members of the batch's group cards, found by the UIDs of the cards
+// read, joined to their groups; the number of members not found.
+int JoinGroupCards(CImportBatch& batch) {
+    if (batch.groupCards.empty())
+        return 0;
+    std::unordered_map<std::string, CPerson*> byUid;
+    for (std::size_t i = 0; i < batch.persons.size(); ++i) {
+        CPerson& person = batch.persons[i];
+        const auto card = batch.cards.find(&person);
+        if (card == batch.cards.end())
+            continue;
+        if (std::string key = MemberKey(UidIn(card->second)); !key.empty())
+            byUid.emplace(std::move(key), &person);
+    }
+    int notFound = 0;
+    for (const CGroupCard& group : batch.groupCards)
+        for (const std::string& member : group.members) {
+            const auto found = byUid.find(member);
+            if (found == byUid.end())
+                ++notFound;
+            else
+                JoinGroup(*found->second, group.name);
+        }
+    return notFound;
+}
+
+} // namespace
+
 AddResult Add(CImportBatch& batch, CQorDoc& document) {
     AddResult result;
+    result.membersNotFound = JoinGroupCards(batch);
     std::map<QString, CString> groups; // case-folded name -> the document's spelling
     for (const CString& group : document.m_groupList)
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
@@ -390,6 +465,12 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         document.m_personList.AddTail(persons[i].release());
         ++result.personsAdded;
     }
+    // A group card's group is the document's even with none of its members here.
+    for (const CGroupCard& group : batch.groupCards)
+        if (groups.emplace(documenttext::ToUnicode(group.name).toCaseFolded(), group.name).second) {
+            document.m_groupList.push_back(group.name);
+            ++result.groupsAdded;
+        }
     return result;
 }
 
@@ -400,13 +481,18 @@ void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
         cards.Take(*person, std::move(uid), std::move(text));
     }
     batch.cards.clear();
+    for (CGroupCard& group : batch.groupCards) {
+        std::string uid = UidIn(group.card);
+        cards.TakeGroup(std::move(uid), group.name, std::move(group.card));
+    }
     batch.cardsKept = true;
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {
     constexpr qsizetype kFew = 10;
     const qsizetype leftOut = batch.skipped.size();
-    const auto entries = static_cast<qsizetype>(batch.persons.size()) + leftOut;
+    const auto entries =
+        static_cast<qsizetype>(batch.persons.size() + batch.groupCards.size()) + leftOut;
     if (leftOut <= kFew && leftOut * 100 <= entries)
         return {};
     return QStringLiteral("%1 of %2 %3 left out.")
@@ -447,6 +533,10 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
                      .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",
                                  "fields were"),
                           QLatin1String(batch.transliterated.size() == 1 ? "its" : "their"));
+    if (added.membersNotFound > 0)
+        lines << QStringLiteral("%1 named by group cards %2 not among the cards read.")
+                     .arg(Plural(added.membersNotFound, "member", "members"),
+                          QLatin1String(added.membersNotFound == 1 ? "was" : "were"));
     if (!batch.unmapped.empty())
         lines << (batch.cardsKept ? QStringLiteral("Kept beside the document, in no field: %1.")
                                   : QStringLiteral("In no field, and not kept: %1."))

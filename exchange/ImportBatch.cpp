@@ -1,5 +1,7 @@
 #include "ImportBatch.h"
 
+#include <iterator>
+
 void CImportBatch::Append(CImportBatch&& other, const QString& file) {
     files.push_back({file, skipped.size(), mended.size()});
     persons.Append(std::move(other.persons));
@@ -11,6 +13,8 @@ void CImportBatch::Append(CImportBatch&& other, const QString& file) {
                           other.transliterated.end());
     notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
     cards.merge(other.cards);
+    groupCards.insert(groupCards.end(), std::make_move_iterator(other.groupCards.begin()),
+                      std::make_move_iterator(other.groupCards.end()));
     for (const auto& [name, count] : other.unmapped)
         unmapped[name] += count;
 }

@@ -16,6 +16,16 @@ struct CTransliteratedField {
     QString field; // "Name", "Groups"
 };
 
+// A group card read: the group it names and the UIDs of its members.
+struct CGroupCard {
+    QString entry; // "card 4 (Friends)"
+    CString name;  // as the document holds it
+    // The members' UIDs without "urn:uuid:", ASCII letters in lower case.
+    std::vector<std::string> members;
+    // The card's text, BEGIN to END, in UTF-8.
+    std::string card;
+};
+
 struct CImportBatch {
     CImportedPersons persons;
     // One line for each card or row left out, with the reason.
@@ -35,6 +45,8 @@ struct CImportBatch {
     QString refusal;
     // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
     std::unordered_map<const CPerson*, std::string> cards;
+    // The group cards, which give groups, not persons.
+    std::vector<CGroupCard> groupCards;
     // How many properties of each name the persons' cards hold that no field
     // takes, by the name in upper case.
     std::map<std::string, int> unmapped;

@@ -308,6 +308,13 @@ void ToPerson(const CContactCard& card, const char* kind, int number, CImportBat
     }
 }
 
+CString GroupName(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CFitter fitter(kind, number, card, batch);
+    CString name;
+    fitter.Fit(card.DisplayName(), false, "Groups", name);
+    return CString(TrimmedOfBlanks(name));
+}
+
 bool HasNoName(const CPerson& person) {
     return TrimmedOfBlanks(person.m_strName).empty();
 }

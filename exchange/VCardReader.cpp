@@ -432,6 +432,8 @@ enum class Kept {
     URL,
     NICKNAME,
     CATEGORIES,
+    KIND,
+    MEMBER,
 };
 
 Kept KeptAs(const Property& property) {
@@ -448,6 +450,10 @@ Kept KeptAs(const Property& property) {
         {"URL", Kept::URL},
         {"NICKNAME", Kept::NICKNAME},
         {"CATEGORIES", Kept::CATEGORIES},
+        {"KIND", Kept::KIND},
+        {"X-ADDRESSBOOKSERVER-KIND", Kept::KIND},
+        {"MEMBER", Kept::MEMBER},
+        {"X-ADDRESSBOOKSERVER-MEMBER", Kept::MEMBER},
     };
     for (const auto& [name, kept] : kKept)
         if (property.Is(name))
@@ -554,6 +560,12 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
     case Kept::CATEGORIES:
         ForEachPart(text, ',', part,
                     [&card](std::string_view category) { AddTo(card.categories, category); });
+        break;
+    case Kept::KIND:
+        card.isGroup = EqualsIgnoringAsciiCase(utf8text::Trimmed(unescaped()), "group");
+        break;
+    case Kept::MEMBER:
+        AddTo(card.members, utf8text::Trimmed(unescaped()));
         break;
     case Kept::None:
         break;

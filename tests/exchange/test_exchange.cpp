@@ -146,7 +146,7 @@ QByteArray ManyCards() {
     for (const char* name :
          {"twelve-exported.vcf", "transliterated.vcf", "bad-line.vcf", "windows-1252.vcf",
           "fold-utf8.vcf", "qp-soft-breaks.vcf", "agent.vcf", "item-groups.vcf",
-          "labelled-lines.vcf", "quoted-parameters.vcf", "iso-8859-1-qp.vcf"})
+          "labelled-lines.vcf", "quoted-parameters.vcf", "iso-8859-1-qp.vcf", "apple-groups.vcf"})
         once += Lines(Fixture(name));
     once += "BEGIN:VCARD\r\nNOTE:no name\r\nEND:VCARD\r\n";
     return once.repeated(6) + Fixture("never-ends.vcf");
@@ -178,6 +178,13 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
     }
     QCOMPARE(got.notStored.size(), expected.notStored.size());
     QVERIFY(got.unmapped == expected.unmapped);
+    QCOMPARE(got.groupCards.size(), expected.groupCards.size());
+    for (std::size_t i = 0; i < got.groupCards.size(); ++i) {
+        QCOMPARE(got.groupCards[i].entry, expected.groupCards[i].entry);
+        QCOMPARE(got.groupCards[i].name, expected.groupCards[i].name);
+        QCOMPARE(got.groupCards[i].members, expected.groupCards[i].members);
+        QCOMPARE(got.groupCards[i].card, expected.groupCards[i].card);
+    }
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -237,6 +244,8 @@ private slots:
     void propertiesNoFieldTakesAreCountedByNameInTheSummary_data();
     void propertiesNoFieldTakesAreCountedByNameInTheSummary();
     void entriesLeftOutOfSeveralFilesNameTheirFile();
+    void groupCardsBecomeGroupsOfThePersonsTheyName_data();
+    void groupCardsBecomeGroupsOfThePersonsTheyName();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
     void textTheCodePageLacksIsComposedThenFittedAndCounted();
     void theKindOfFileIsToldByItsContent_data();
@@ -1242,6 +1251,65 @@ void TestExchange::entriesLeftOutOfSeveralFilesNameTheirFile() {
         "  c.vcf, card 1: it has no END:VCARD; it ends where the next card begins",
     };
     QCOMPARE(contactimport::Summary(several, {2, 0}).split('\n'), expected);
+}
+
+void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName_data() {
+    QTest::addColumn<QByteArray>("file");
+    // "Name: group, group" for each person, in order.
+    QTest::addColumn<QStringList>("persons");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("Apple 3.0, a member not in the file, a group without members")
+        << Fixture("apple-groups.vcf")
+        << QStringList{"John Appleseed: Book Club", "Kate Bell: Book Club", "Anna Haro: "}
+        << QStringList{"Work", "Book Club", "Neighbours"}
+        << "3 persons and 2 groups added.\n1 member named by group cards was not among the "
+           "cards read.";
+    QTest::newRow("Nextcloud 4.0, the group first, UIDs in any case and with urn:uuid:")
+        << Fixture("nextcloud-4.0-group.vcf")
+        << QStringList{"Lena Vogel: Team", "Omar Haddad: Team"} << QStringList{"Work", "Team"}
+        << "2 persons and 1 group added.\n1 member named by group cards was not among the "
+           "cards read.";
+    const QByteArray member = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:1\r\nEND:VCARD\r\n";
+    QTest::newRow("a group the document has, in another case")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:Group\r\nFN:WORK \r\nMEMBER:urn:uuid:1\r\n"
+           "END:VCARD\r\n" +
+               member
+        << QStringList{"Ann: Work"} << QStringList{"Work"} << "1 person and 0 groups added.";
+    QTest::newRow("a group card without a name is left out")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nMEMBER:urn:uuid:1\r\nEND:VCARD\r\n" + member
+        << QStringList{"Ann: "} << QStringList{"Work"}
+        << "1 person and 0 groups added.\n1 entry left out:\n  card 1: it is a group card "
+           "without a name";
+    QTest::newRow("other kinds are persons")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:individual\r\n"
+                      "FN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Acme: ", "Bo: "} << QStringList{"Work"} << "2 persons and 0 groups added.";
+}
+
+void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, persons);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, summary);
+    CImportBatch batch = Import(file);
+    CQorDoc doc;
+    doc.m_groupList = {"Work"};
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    QStringList got;
+    for (const CPerson* person : doc.m_personList) {
+        QStringList names;
+        for (const CString& group : person->m_groups)
+            names << QString::fromStdString(group);
+        got << QString::fromStdString(person->m_strName) + ": " + names.join(", ");
+    }
+    QCOMPARE(got, persons);
+    QStringList documentGroups;
+    for (const CString& group : doc.m_groupList)
+        documentGroups << QString::fromStdString(group);
+    QCOMPARE(documentGroups, groups);
+    QCOMPARE(contactimport::Summary(batch, added), summary);
 }
 
 void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {

@@ -209,6 +209,19 @@ private slots:
                                         "X-ABDATE, 1 X-ABRELATEDNAMES."));
     }
 
+    void aGroupCardShowsAsAGroupOfItsMembers() {
+        ChooseFiles({DataFile("apple-groups.vcf")});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(People(),
+                 (QStringList{"Anna Haro", "John Appleseed", "Kate Bell", "Pat Example"}));
+        QCOMPARE(Entries(m_view->m_lbGroups),
+                 (QStringList{"***All Groups***", "***Not Categorized***", "Book Club",
+                              "Neighbours", "Work"}));
+        QVERIFY2(LastMessage().startsWith("3 persons and 2 groups added.\n1 member named by group "
+                                          "cards was not among the cards read."),
+                 qPrintable(LastMessage()));
+    }
+
     // A file this large is read in pieces on several threads, the progress
     // dialog fed on the window's own.
     void importOfALargeFileAddsEveryPerson() {
