@@ -113,7 +113,8 @@ std::string_view AddressLines(const CPostalAddress& address, std::string& room) 
     return room;
 }
 
-// A name for a card that has none: its organization, else its e-mail address.
+// A name for a card that has none, as phones list such contacts: its
+// organization, else its e-mail address, else its phone number.
 std::string_view NameOf(const CContactCard& card, std::string& room) {
     if (!IsBlank(card.formattedName))
         return card.formattedName;
@@ -124,6 +125,12 @@ std::string_view NameOf(const CContactCard& card, std::string& room) {
         for (const std::string& value : *list)
             if (!IsBlank(value))
                 return value;
+    for (const CPhoneNumber& phone : card.phones) {
+        // The first line of a number of several.
+        const std::string_view number = Trimmed(phone.number);
+        if (!number.empty())
+            return Trimmed(number.substr(0, number.find_first_of("\r\n")));
+    }
     return {};
 }
 

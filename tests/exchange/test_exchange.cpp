@@ -244,6 +244,8 @@ private slots:
     void propertiesNoFieldTakesAreCountedByNameInTheSummary_data();
     void propertiesNoFieldTakesAreCountedByNameInTheSummary();
     void entriesLeftOutOfSeveralFilesNameTheirFile();
+    void aCardWithoutANameIsNamedByWhatItHas_data();
+    void aCardWithoutANameIsNamedByWhatItHas();
     void groupCardsBecomeGroupsOfThePersonsTheyName_data();
     void groupCardsBecomeGroupsOfThePersonsTheyName();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
@@ -1251,6 +1253,38 @@ void TestExchange::entriesLeftOutOfSeveralFilesNameTheirFile() {
         "  c.vcf, card 1: it has no END:VCARD; it ends where the next card begins",
     };
     QCOMPARE(contactimport::Summary(several, {2, 0}).split('\n'), expected);
+}
+
+void TestExchange::aCardWithoutANameIsNamedByWhatItHas_data() {
+    QTest::addColumn<QByteArray>("file");
+    // Empty when the card is left out.
+    QTest::addColumn<QByteArray>("name");
+    const auto card = [](const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\n" + QByteArray(lines) + "END:VCARD\r\n";
+    };
+    QTest::newRow("organization first")
+        << card("TEL:555\r\nEMAIL:x@example.com\r\nORG:Acme;Lab\r\n") << QByteArray("Acme, Lab");
+    QTest::newRow("e-mail before phone")
+        << card("TEL;TYPE=CELL:555\r\nEMAIL: x@example.com \r\n") << QByteArray("x@example.com");
+    QTest::newRow("phone alone") << card("TEL;TYPE=CELL:+1 555 0100\r\n")
+                                 << QByteArray("+1 555 0100");
+    QTest::newRow("4.0 tel: URI, first of its lines")
+        << card("TEL;VALUE=uri:tel:+49-30-1\r\n") + card("TEL:\\n 555 \\n556\r\n")
+        << QByteArray("+49-30-1\n555");
+    QTest::newRow("CSV row with a phone alone")
+        << QByteArray("Name,Phone\r\n,555-0100\r\n") << QByteArray("555-0100");
+    QTest::newRow("a note alone") << card("NOTE:who?\r\n") << QByteArray();
+}
+
+void TestExchange::aCardWithoutANameIsNamedByWhatItHas() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    const CImportBatch batch = Import(file);
+    QStringList names;
+    for (const CPerson& person : batch.persons)
+        names << QString::fromStdString(person.m_strName);
+    QCOMPARE(names.join('\n').toUtf8(), name);
+    QCOMPARE(batch.skipped.isEmpty(), !name.isEmpty());
 }
 
 void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName_data() {
