@@ -1,6 +1,7 @@
 #include "VCardReader.h"
 
 #include "AsciiCase.h"
+#include "CodePageFit.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
 #include "ValueLimits.h"
@@ -466,6 +467,58 @@ struct Room {
     std::string part;
 };
 
+// Whether Windows-1252 holds the UTF-8 text, its accents joined to their letters.
+bool Cp1252Holds(std::string_view text) {
+    CString bytes;
+    return utf8text::AssignCp1252(text, false, bytes) ||
+           codepage::Holds(utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C));
+}
+
+// The FN properties of a card, of which it takes one: the most preferred
+// (PREF=1 before PREF=2, TYPE=pref), else the first; of the alternatives
+// sharing that one's ALTID (the name in other languages or scripts), the
+// first Windows-1252 holds.
+class CFormattedNames {
+public:
+    void Clear() { m_count = 0; }
+
+    void Add(std::string_view escaped, int preference, QByteArrayView altId) {
+        if (m_count == m_names.size())
+            m_names.emplace_back();
+        Name& name = m_names[m_count++];
+        AssignUnescaped(escaped, name.text);
+        name.preference = preference;
+        name.altId.assign(altId.data(), static_cast<std::size_t>(altId.size()));
+    }
+
+    void ChooseInto(std::string& formattedName) const {
+        if (m_count == 0)
+            return;
+        const Name* chosen = &m_names.front();
+        for (std::size_t i = 1; i < m_count; ++i) {
+            const int preference = m_names[i].preference;
+            if (preference > 0 && (chosen->preference == 0 || preference < chosen->preference))
+                chosen = &m_names[i];
+        }
+        if (!chosen->altId.empty() && !Cp1252Holds(chosen->text))
+            for (std::size_t i = 0; i < m_count; ++i)
+                if (m_names[i].altId == chosen->altId && Cp1252Holds(m_names[i].text)) {
+                    chosen = &m_names[i];
+                    break;
+                }
+        formattedName.assign(chosen->text);
+    }
+
+private:
+    struct Name {
+        std::string text;
+        int preference = 0;
+        std::string altId;
+    };
+    std::vector<Name> m_names;
+    std::size_t m_count = 0; // the first so many of m_names are the card's
+};
+
 // Properties about the card itself, or labels of another property of their
 // group: no contact data of their own is lost without a field for them.
 bool IsBookkeeping(const Property& property) {
@@ -476,7 +529,7 @@ bool IsBookkeeping(const Property& property) {
     return false;
 }
 
-void Apply(const Property& property, CContactCard& card, Room& room) {
+void Apply(const Property& property, CContactCard& card, CFormattedNames& names, Room& room) {
     const Kept kept = KeptAs(property);
     if (kept == Kept::None) {
         if (!IsBookkeeping(property))
@@ -493,7 +546,7 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
     };
     switch (kept) {
     case Kept::FN:
-        AssignUnescaped(text, card.formattedName);
+        names.Add(text, Preference(property), property.ValueOf("ALTID"));
         break;
     case Kept::N:
         for (std::string* name :
@@ -587,10 +640,19 @@ bool OpensNestedCard(const Property& property) {
 // A card as it is read: its contact card filled property by property.
 class CVCardRead : public CCardRead {
 public:
-    void Begin() { m_card.Clear(); }
-    void Read(const Property& property, Room& room) { Apply(property, m_card, room); }
+    void Begin() {
+        m_card.Clear();
+        m_names.Clear();
+    }
+    void Read(const Property& property, Room& room) { Apply(property, m_card, m_names, room); }
     // Its text, from its BEGIN line to the end of its END line.
-    void End(QByteArrayView source) { m_source = source; }
+    void End(QByteArrayView source) {
+        m_names.ChooseInto(m_card.formattedName);
+        m_source = source;
+    }
+
+private:
+    CFormattedNames m_names;
 };
 
 // True when the line before the one at start is "END:VCARD", in any case.

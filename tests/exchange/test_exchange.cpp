@@ -246,6 +246,8 @@ private slots:
     void entriesLeftOutOfSeveralFilesNameTheirFile();
     void aCardWithoutANameIsNamedByWhatItHas_data();
     void aCardWithoutANameIsNamedByWhatItHas();
+    void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds_data();
+    void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds();
     void groupCardsBecomeGroupsOfThePersonsTheyName_data();
     void groupCardsBecomeGroupsOfThePersonsTheyName();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
@@ -1285,6 +1287,51 @@ void TestExchange::aCardWithoutANameIsNamedByWhatItHas() {
         names << QString::fromStdString(person.m_strName);
     QCOMPARE(names.join('\n').toUtf8(), name);
     QCOMPARE(batch.skipped.isEmpty(), !name.isEmpty());
+}
+
+void TestExchange::ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("transliterated");
+    const auto card = [](const char* version, const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\n" + QByteArray(lines) +
+               "END:VCARD\r\n";
+    };
+    QTest::newRow("the first") << card("3.0", "FN:First\r\nFN:Second\r\n") << QByteArray("First")
+                               << 0;
+    QTest::newRow("4.0 PREF=1 before PREF=2")
+        << card("4.0", "FN:A\r\nFN;PREF=2:B\r\nFN;PREF=1:C\r\nFN;PREF=1:D\r\n") << QByteArray("C")
+        << 0;
+    QTest::newRow("3.0 TYPE=PREF")
+        << card("3.0", "FN:A\r\nFN;TYPE=work,pref:B\r\n") << QByteArray("B") << 0;
+    QTest::newRow("of ALTID alternatives, the one the code page holds")
+        << card("4.0", "FN;ALTID=1;LANGUAGE=ja:\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\r\n"
+                       "FN;ALTID=1;LANGUAGE=en:Taro Yamada\r\n")
+        << QByteArray("Taro Yamada") << 0;
+    QTest::newRow("the preferred one when the code page holds it")
+        << card("4.0", "FN;ALTID=1;LANGUAGE=en:Zoe\r\nFN;ALTID=1;PREF=1;LANGUAGE=fr:Zo\xC3\xAB\r\n")
+        << QByteArray("Zo\xEB") << 0;
+    QTest::newRow("accents written apart count as held")
+        << card("4.0", "FN;ALTID=1:\xCE\xA9mega\r\nFN;ALTID=1:Jose\xCC\x81\r\n")
+        << QByteArray("Jos\xE9") << 0;
+    QTest::newRow("not of another ALTID")
+        << card("4.0", "FN;ALTID=1:\xC5\x81ukasz\r\nFN;ALTID=2:Lukas\r\n") << QByteArray("Lukasz")
+        << 1;
+    QTest::newRow("none held: the preferred, transliterated")
+        << card("4.0", "FN;ALTID=1:\xC5\x81ukasz\r\nFN;ALTID=1:\xCE\xA9\r\n")
+        << QByteArray("Lukasz") << 1;
+}
+
+void TestExchange::ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    QFETCH(int, transliterated);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(batch.persons.front().m_strName), name);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    // The card kept holds every name.
+    QCOMPARE(QByteArray::fromStdString(batch.cards.begin()->second), file);
 }
 
 void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName_data() {
