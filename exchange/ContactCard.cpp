@@ -53,8 +53,8 @@ std::string CContactCard::DisplayName() const {
 }
 
 void CContactCard::Clear() {
-    for (std::string* text :
-         {&formattedName, &family, &given, &additional, &prefix, &suffix, &note})
+    for (std::string* text : {&formattedName, &family, &given, &additional, &prefix, &suffix,
+                              &phoneticFamily, &phoneticGiven, &phoneticAdditional, &note})
         text->clear();
     addresses.clear();
     phones.clear();

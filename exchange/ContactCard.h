@@ -35,6 +35,11 @@ struct CContactCard {
     std::string additional;
     std::string prefix;
     std::string suffix;
+    // Readings of the name parts (X-PHONETIC-LAST-NAME and the like, or
+    // SORT-AS of N), empty without.
+    std::string phoneticFamily;
+    std::string phoneticGiven;
+    std::string phoneticAdditional;
     std::vector<CPostalAddress> addresses;
     std::vector<CPhoneNumber> phones;
     std::string note;

@@ -7,6 +7,7 @@
 #include "ValueLimits.h"
 
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -435,6 +436,9 @@ enum class Kept {
     CATEGORIES,
     KIND,
     MEMBER,
+    PHONETIC_FAMILY,
+    PHONETIC_GIVEN,
+    PHONETIC_ADDITIONAL,
 };
 
 Kept KeptAs(const Property& property) {
@@ -455,12 +459,29 @@ Kept KeptAs(const Property& property) {
         {"X-ADDRESSBOOKSERVER-KIND", Kept::KIND},
         {"MEMBER", Kept::MEMBER},
         {"X-ADDRESSBOOKSERVER-MEMBER", Kept::MEMBER},
+        {"X-PHONETIC-LAST-NAME", Kept::PHONETIC_FAMILY},
+        {"X-PHONETIC-FIRST-NAME", Kept::PHONETIC_GIVEN},
+        {"X-PHONETIC-MIDDLE-NAME", Kept::PHONETIC_ADDITIONAL},
     };
     for (const auto& [name, kept] : kKept)
         if (property.Is(name))
             return kept;
     return Kept::None;
 }
+// The readings 4.0's SORT-AS of N gives the family and given names
+// ("Yamada,Taro"), where no X-PHONETIC- property gave them.
+void SortAsReadings(const Property& property, CContactCard& card) {
+    const QByteArrayView sortAs = property.ValueOf("SORT-AS");
+    if (sortAs.isEmpty())
+        return;
+    const QString readings = textbytes::Decode(sortAs);
+    const QStringList parts = readings.split(QLatin1Char(','));
+    std::string* const fields[] = {&card.phoneticFamily, &card.phoneticGiven};
+    for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
+        if (fields[i]->empty())
+            *fields[i] = parts[i].trimmed().toStdString();
+}
+
 // Room for the texts a property's value becomes on the way into a card.
 struct Room {
     std::string decoded;
@@ -554,6 +575,7 @@ void Apply(const Property& property, CContactCard& card, CFormattedNames& names,
             name->clear();
         Components(text, part,
                    {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
+        SortAsReadings(property, card);
         break;
     case Kept::ADR: {
         CPostalAddress& address = card.addresses.emplace_back();
@@ -619,6 +641,15 @@ void Apply(const Property& property, CContactCard& card, CFormattedNames& names,
         break;
     case Kept::MEMBER:
         AddTo(card.members, utf8text::Trimmed(unescaped()));
+        break;
+    case Kept::PHONETIC_FAMILY:
+        AssignUnescaped(text, card.phoneticFamily);
+        break;
+    case Kept::PHONETIC_GIVEN:
+        AssignUnescaped(text, card.phoneticGiven);
+        break;
+    case Kept::PHONETIC_ADDITIONAL:
+        AssignUnescaped(text, card.phoneticAdditional);
         break;
     case Kept::None:
         break;

@@ -248,6 +248,8 @@ private slots:
     void aCardWithoutANameIsNamedByWhatItHas();
     void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds_data();
     void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds();
+    void aNameTheCodePageLacksIsFittedAsItsReading_data();
+    void aNameTheCodePageLacksIsFittedAsItsReading();
     void groupCardsBecomeGroupsOfThePersonsTheyName_data();
     void groupCardsBecomeGroupsOfThePersonsTheyName();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
@@ -1332,6 +1334,55 @@ void TestExchange::ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds() {
     QCOMPARE(int(batch.transliterated.size()), transliterated);
     // The card kept holds every name.
     QCOMPARE(QByteArray::fromStdString(batch.cards.begin()->second), file);
+}
+
+void TestExchange::aNameTheCodePageLacksIsFittedAsItsReading_data() {
+    QTest::addColumn<QByteArray>("file");
+    // One for each card, in order.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("transliterated");
+    QTest::newRow("iPhone: kana readings, Latin ones, a family reading alone, none")
+        << Fixture("japanese-phonetic.vcf")
+        << QStringList{"yamada tarou", "Wang Xiaoming", "satou hua zi", "ling mu yi lang"} << 4;
+    const auto card = [](const char* version, const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\n" + QByteArray(lines) +
+               "END:VCARD\r\n";
+    };
+    QTest::newRow("4.0 SORT-AS of N")
+        << card("4.0", "FN:\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90\r\n"
+                       "N;SORT-AS=\"Yamada,Hanako\":\xE5\xB1\xB1\xE7\x94\xB0;"
+                       "\xE8\x8A\xB1\xE5\xAD\x90;;;\r\n")
+        << QStringList{"Yamada Hanako"} << 1;
+    QTest::newRow("X-PHONETIC before SORT-AS, the given name first as the name has it")
+        << card("4.0", "X-PHONETIC-FIRST-NAME:Oleg\r\nFN:\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3 "
+                       "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\r\n"
+                       "N;SORT-AS=\"Petrov,Olezhek\":\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE"
+                       "\xD0\xB2;\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3;;;\r\n")
+        << QStringList{"Oleg Petrov"} << 1;
+    QTest::newRow("a name the code page holds keeps it")
+        << card("3.0", "FN:Anna M\xC3\xBCller\r\nN:M\xC3\xBCller;Anna;;;\r\n"
+                       "X-PHONETIC-LAST-NAME:Myuller\r\n")
+        << QStringList{"Anna M\u00FCller"} << 0;
+    QTest::newRow("a name from the organization has no reading")
+        << card("3.0", "ORG:\xC5\x81\xC3\xB3"
+                       "d\xC5\xBA\r\nX-PHONETIC-LAST-NAME:Woodge\r\n")
+        << QStringList{"L\u00F3dz"} << 1;
+}
+
+void TestExchange::aNameTheCodePageLacksIsFittedAsItsReading() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    // How many names were counted as transliterated.
+    QFETCH(int, transliterated);
+    const CImportBatch batch = Import(file);
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << documenttext::ToUnicode(person.m_strName);
+    QCOMPARE(got, names);
+    const auto fittedNames = std::count_if(
+        batch.transliterated.begin(), batch.transliterated.end(),
+        [](const CTransliteratedField& field) { return field.field == QLatin1String("Name"); });
+    QCOMPARE(int(fittedNames), transliterated);
 }
 
 void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName_data() {
