@@ -54,7 +54,7 @@ private:
 struct AddResult {
     int personsAdded = 0;
     int groupsAdded = 0;
-    // Members named by group cards that none of the cards read is.
+    // Members named by group cards that are none of the cards read.
     int membersNotFound = 0;
 };
 

@@ -63,10 +63,10 @@ public:
     // The card's text, read from the store when first asked for.
     const std::string& CardOf(const CPerson& person);
 
-    // For a sync: the entry linked to person, or null; the entries of persons
-    // no person is linked to (group cards are none); whether the store was written with the
-    // document as it is (then an entry without its person was deleted here). Entries stay where
-    // they are until the next write; Take may add one.
+    // For a sync: the entry linked to person, or null; the entries no person
+    // is linked to, group cards left out; whether the store was written with
+    // the document as it is (then an entry without its person was deleted here).
+    // Entries stay where they are until the next write; Take may add one.
     CCardEntry* EntryOf(const CPerson& person);
     std::vector<std::size_t> UnlinkedEntries();
     CCardEntry& Entry(std::size_t index);
