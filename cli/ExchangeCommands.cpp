@@ -167,7 +167,7 @@ int Import(const ImportArguments& parsed) {
                       << " field has characters Windows-1252 lacks (--strict)\n";
             return 1;
         }
-        batch.Append(std::move(read));
+        batch.Append(std::move(read), QString::fromLocal8Bit(input));
     }
     if (batch.persons.empty()) {
         std::cerr << "pnx import: nothing to import\n"
@@ -194,15 +194,17 @@ int Import(const ImportArguments& parsed) {
         return 1;
     }
     const contactimport::AddResult added = contactimport::Add(batch, doc);
-    contactimport::KeepCards(batch, cards);
-    CCommandOutput output(into ? parsed.intoDocument : parsed.newDocument);
+    const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
+    // A document written to standard output has no store beside it.
+    if (written != "-")
+        contactimport::KeepCards(batch, cards);
+    CCommandOutput output(written);
     {
         CArchive ar(output);
         doc.Serialize(ar);
         ar.Flush();
     }
     output.Commit();
-    const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
     if (written != "-")
         ReportCards("import", cards.AfterSave(doc, written));
     if (!leftOut.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 // One entry of the card store: a card kept for a person, or only the UID the
-// person was exported with.
+// person was exported with, or a group card.
 #include "SavedFields.h"
 
 #include <cstdint>
@@ -15,6 +15,8 @@ enum class CardState : int {
     Orphaned = 2,
     // Its person was merged into another; mergedInto names that one's UID.
     Merged = 3,
+    // A group card, kept for good: it maps to a group, never to a person.
+    Group = 4,
 };
 
 struct CCardEntry {

@@ -189,7 +189,7 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
             entry.hasCard = rows.Int(2) != 0;
             const auto saved = CSavedFields::FromBytes(rows.Text(3));
             const std::int64_t state = rows.Int(5);
-            if (!saved || state < 0 || state > static_cast<int>(CardState::Merged))
+            if (!saved || state < 0 || state > static_cast<int>(CardState::Group))
                 Fail("holds an entry it cannot read");
             entry.saved = *saved;
             entry.savedRank = static_cast<int>(rows.Int(4));

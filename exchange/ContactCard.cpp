@@ -53,12 +53,13 @@ std::string CContactCard::DisplayName() const {
 }
 
 void CContactCard::Clear() {
-    for (std::string* text :
-         {&formattedName, &family, &given, &additional, &prefix, &suffix, &note})
+    for (std::string* text : {&formattedName, &family, &given, &additional, &prefix, &suffix,
+                              &phoneticFamily, &phoneticGiven, &phoneticAdditional, &note})
         text->clear();
     addresses.clear();
     phones.clear();
-    for (Utf8List* list :
-         {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames, &categories})
+    for (Utf8List* list : {&emails, &organizations, &titles, &birthdays, &webPages, &nicknames,
+                           &categories, &members, &unmapped})
         list->clear();
+    isGroup = false;
 }

@@ -38,6 +38,11 @@ struct CContactCard {
     std::string additional;
     std::string prefix;
     std::string suffix;
+    // Readings of the name parts (X-PHONETIC-LAST-NAME and the like, or
+    // SORT-AS of N), empty without.
+    std::string phoneticFamily;
+    std::string phoneticGiven;
+    std::string phoneticAdditional;
     std::vector<CPostalAddress> addresses;
     std::vector<CPhoneNumber> phones;
     std::string note;
@@ -48,6 +53,13 @@ struct CContactCard {
     Utf8List webPages;
     Utf8List nicknames;
     Utf8List categories;
+    // A card of a group (KIND:group, Apple's X-ADDRESSBOOKSERVER-KIND:group),
+    // with the URIs of its members (MEMBER, X-ADDRESSBOOKSERVER-MEMBER).
+    bool isGroup = false;
+    Utf8List members;
+    // The names of the properties no field takes ("PHOTO", "X-SOCIALPROFILE"),
+    // as written, without their group prefix; one for each property.
+    Utf8List unmapped;
 
     // FN, else the name parts as "Prefix Given Additional Family Suffix".
     std::string DisplayName() const;

@@ -8,6 +8,7 @@
 #include "PieceBatch.h"
 #include "PieceThreads.h"
 #include "TextBytes.h"
+#include "Utf8Text.h"
 #include "VCardReader.h"
 
 #include <QLocale>
@@ -42,14 +43,25 @@ void ReserveForPersons(CImportBatch& batch, qsizetype bytes, qsizetype usualEntr
         std::min(static_cast<std::size_t>(bytes / usualEntryBytes), CQorDoc::kMaxPersons + 1));
 }
 
+void CountUnmapped(const CContactCard& card, CImportBatch& batch) {
+    for (std::string name : card.unmapped) {
+        // Property names are ASCII.
+        for (char& c : name)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        ++batch.unmapped[name];
+    }
+}
+
 // Adds the card's person to the batch, or why it is left out; the person, or
 // null. room is kept from card to card.
 const CPerson* AddPerson(const CContactCard& card, const char* kind, int number,
                          CImportBatch& batch, std::string& room) {
     CPerson& person = batch.persons.emplace_back();
     personcard::ToPerson(card, kind, number, batch, person, room);
-    if (!personcard::HasNoName(person))
+    if (!personcard::HasNoName(person)) {
+        CountUnmapped(card, batch);
         return &person;
+    }
     batch.persons.pop_back();
     batch.skipped << personcard::EntryName(kind, number, card) + QStringLiteral(": it has no name");
     return nullptr;
@@ -91,6 +103,38 @@ std::string UidIn(std::string_view card) {
     return {};
 }
 
+// A member's URI or a card's UID as they are compared: without "urn:uuid:",
+// ASCII letters in lower case (UUIDs are hexadecimal, in either case).
+std::string MemberKey(std::string_view uri) {
+    uri = utf8text::Trimmed(uri);
+    constexpr std::string_view kUrn = "urn:uuid:";
+    if (uri.size() >= kUrn.size() && EqualsIgnoringAsciiCase(uri.substr(0, kUrn.size()), kUrn))
+        uri.remove_prefix(kUrn.size());
+    std::string key(uri);
+    for (char& c : key)
+        c = AsciiLower(c);
+    return key;
+}
+
+// Adds the group a group card stands for to the batch, or why it is left out.
+void AddGroupCard(const CCardRead& read, int number, CImportBatch& batch) {
+    const CContactCard& card = read.Card();
+    CString name = personcard::GroupName(card, "card", number, batch);
+    if (name.empty()) {
+        batch.skipped << personcard::EntryName("card", number, card) +
+                             QStringLiteral(": it is a group card without a name");
+        return;
+    }
+    CGroupCard& group = batch.groupCards.emplace_back();
+    group.entry = personcard::EntryName("card", number, card);
+    group.name = std::move(name);
+    group.members.reserve(card.members.size());
+    for (const std::string& member : card.members)
+        group.members.push_back(MemberKey(member));
+    group.card = CardText(read.Source());
+    CountUnmapped(card, batch);
+}
+
 // Asked every few hundred entries with the bytes read so far; false stops.
 using KeepGoing = std::function<bool(qsizetype done)>;
 
@@ -111,7 +155,9 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
                 stopped = true;
                 return false;
             }
-            if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
+            if (card.Card().isGroup)
+                AddGroupCard(card, ++cards, batch);
+            else if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
                 batch.cards.emplace(person, CardText(card.Source()));
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
@@ -257,13 +303,41 @@ QString Plural(qsizetype count, const char* one, const char* many) {
                                        QLatin1String(count == 1 ? one : many));
 }
 
-// The first few of the entries' lines, indented, and how many more there are.
-void AppendShown(const QStringList& entries, QStringList& lines) {
+// The first few of the entries' lines, indented, each after the file it came
+// from when several were read, and how many more there are.
+void AppendShown(const CImportBatch& batch, CImportBatch::Lines which, QStringList& lines) {
     constexpr qsizetype kShown = 10;
-    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
-        lines << QStringLiteral("  ") + entries[i];
+    const QStringList& entries =
+        which == CImportBatch::Lines::Skipped ? batch.skipped : batch.mended;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i) {
+        const QString file = batch.FileOf(which, i);
+        lines << QStringLiteral("  ") + (file.isEmpty() ? QString() : file + QStringLiteral(", ")) +
+                     entries[i];
+    }
     if (entries.size() > kShown)
         lines << QStringLiteral("  and %1 more.").arg(entries.size() - kShown);
+}
+
+// The names of the properties no field took, the most frequent first, with
+// their counts: "12 PHOTO, 3 ANNIVERSARY and 4 others".
+QString UnmappedNames(const std::map<std::string, int>& unmapped) {
+    constexpr std::size_t kShown = 6;
+    std::vector<std::pair<std::string, int>> names(unmapped.begin(), unmapped.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList shown;
+    int others = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i < kShown)
+            shown << QStringLiteral("%1 %2").arg(Number(static_cast<qulonglong>(names[i].second)),
+                                                 QString::fromStdString(names[i].first));
+        else
+            others += names[i].second;
+    }
+    if (others == 0)
+        return shown.join(QStringLiteral(", "));
+    return shown.join(QStringLiteral(", ")) +
+           QStringLiteral(" and %1").arg(Plural(others, "other", "others"));
 }
 
 } // namespace
@@ -317,8 +391,48 @@ QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document) {
         .arg(Number(CQorDoc::kMaxPersons), Number(total));
 }
 
+namespace {
+
+// Adds the group to the person's groups, unless it is there in some case.
+void JoinGroup(CPerson& person, const CString& group) {
+    const QString folded = documenttext::ToUnicode(group).toCaseFolded();
+    for (const CString& own : person.m_groups)
+        if (documenttext::ToUnicode(own).toCaseFolded() == folded)
+            return;
+    person.m_groups.push_back(group);
+}
+
+// The members of the batch's group cards, found by the UIDs of the cards
+// read, joined to their groups; the number of members not found.
+int JoinGroupCards(CImportBatch& batch) {
+    if (batch.groupCards.empty())
+        return 0;
+    std::unordered_map<std::string, CPerson*> byUid;
+    for (std::size_t i = 0; i < batch.persons.size(); ++i) {
+        CPerson& person = batch.persons[i];
+        const auto card = batch.cards.find(&person);
+        if (card == batch.cards.end())
+            continue;
+        if (std::string key = MemberKey(UidIn(card->second)); !key.empty())
+            byUid.emplace(std::move(key), &person);
+    }
+    int notFound = 0;
+    for (const CGroupCard& group : batch.groupCards)
+        for (const std::string& member : group.members) {
+            const auto found = byUid.find(member);
+            if (found == byUid.end())
+                ++notFound;
+            else
+                JoinGroup(*found->second, group.name);
+        }
+    return notFound;
+}
+
+} // namespace
+
 AddResult Add(CImportBatch& batch, CQorDoc& document) {
     AddResult result;
+    result.membersNotFound = JoinGroupCards(batch);
     std::map<QString, CString> groups; // case-folded name -> the document's spelling
     for (const CString& group : document.m_groupList)
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
@@ -351,6 +465,12 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
         document.m_personList.AddTail(persons[i].release());
         ++result.personsAdded;
     }
+    // A group card's group is the document's even with none of its members here.
+    for (const CGroupCard& group : batch.groupCards)
+        if (groups.emplace(documenttext::ToUnicode(group.name).toCaseFolded(), group.name).second) {
+            document.m_groupList.push_back(group.name);
+            ++result.groupsAdded;
+        }
     return result;
 }
 
@@ -361,12 +481,18 @@ void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
         cards.Take(*person, std::move(uid), std::move(text));
     }
     batch.cards.clear();
+    for (CGroupCard& group : batch.groupCards) {
+        std::string uid = UidIn(group.card);
+        cards.TakeGroup(std::move(uid), group.name, std::move(group.card));
+    }
+    batch.cardsKept = true;
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {
     constexpr qsizetype kFew = 10;
     const qsizetype leftOut = batch.skipped.size();
-    const auto entries = static_cast<qsizetype>(batch.persons.size()) + leftOut;
+    const auto entries =
+        static_cast<qsizetype>(batch.persons.size() + batch.groupCards.size()) + leftOut;
     if (leftOut <= kFew && leftOut * 100 <= entries)
         return {};
     return QStringLiteral("%1 of %2 %3 left out.")
@@ -382,13 +508,13 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
     if (!batch.skipped.isEmpty()) {
         lines
             << QStringLiteral("%1 left out:").arg(Plural(batch.skipped.size(), "entry", "entries"));
-        AppendShown(batch.skipped, lines);
+        AppendShown(batch, CImportBatch::Lines::Skipped, lines);
     }
     if (!batch.mended.isEmpty()) {
         lines << QStringLiteral("%1 read as well as %2 could be:")
                      .arg(Plural(batch.mended.size(), "entry was", "entries were"),
                           QLatin1String(batch.mended.size() == 1 ? "it" : "they"));
-        AppendShown(batch.mended, lines);
+        AppendShown(batch, CImportBatch::Lines::Mended, lines);
     }
     if (batch.badLines > 0)
         lines << QStringLiteral("%1 could not be read and %2 passed over.")
@@ -407,6 +533,14 @@ QString Summary(const CImportBatch& batch, const AddResult& added) {
                      .arg(Plural(static_cast<qsizetype>(batch.transliterated.size()), "field was",
                                  "fields were"),
                           QLatin1String(batch.transliterated.size() == 1 ? "its" : "their"));
+    if (added.membersNotFound > 0)
+        lines << QStringLiteral("%1 named by group cards %2 not among the cards read.")
+                     .arg(Plural(added.membersNotFound, "member", "members"),
+                          QLatin1String(added.membersNotFound == 1 ? "was" : "were"));
+    if (!batch.unmapped.empty())
+        lines << (batch.cardsKept ? QStringLiteral("Kept beside the document, in no field: %1.")
+                                  : QStringLiteral("In no field, and not kept: %1."))
+                     .arg(UnmappedNames(batch.unmapped));
     return lines.join(QLatin1Char('\n'));
 }
 

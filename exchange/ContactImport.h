@@ -54,24 +54,29 @@ private:
 struct AddResult {
     int personsAdded = 0;
     int groupsAdded = 0;
+    // Members named by group cards that are none of the cards read.
+    int membersNotFound = 0;
 };
 
 // Why the persons cannot all join the document (it would hold too many), or empty.
 QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document);
 
 // Adds the persons; a group equal to one of the document's without regard to
-// case joins it, any other is added to the document's groups.
+// case joins it, any other is added to the document's groups. The group of a
+// group card is added too, and each person whose card's UID it names as a
+// member joins it.
 AddResult Add(CImportBatch& batch, CQorDoc& document);
 
 // A line to put first, and prominently, when the reading left out more than
 // a few entries or more than one in a hundred; else empty. Asked before Add.
 QString LeftOutWarning(const CImportBatch& batch);
 
-// After Add: the cards the persons were read from kept for them.
+// After Add: the cards the persons were read from kept for them, and the
+// group cards beside them.
 void KeepCards(CImportBatch& batch, CDocumentCards& cards);
 
-// What was done, in a few lines: counts, what was left out and why, and the
-// fields transliterated.
+// What was done, in a few lines: counts, what was left out and why, the
+// fields transliterated, and the properties no field takes, counted by name.
 QString Summary(const CImportBatch& batch, const AddResult& added);
 
 } // namespace contactimport

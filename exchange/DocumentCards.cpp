@@ -399,6 +399,27 @@ void CDocumentCards::Take(const CPerson& person, std::string uid, std::string ca
     m_links.emplace(&person, m_entries.size() - 1);
 }
 
+void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::string card) {
+    CPerson named;
+    named.m_strName = group;
+    CCardEntry entry;
+    entry.uid = uid.empty() ? RandomUid() : std::move(uid);
+    entry.card = std::move(card);
+    entry.hasCard = true;
+    entry.cardRead = true;
+    entry.cardChanged = true;
+    entry.exchanged = Exchanged(named);
+    entry.saved = CSavedFields::Of(named);
+    entry.state = CardState::Group;
+    for (CCardEntry& old : m_entries)
+        if (old.state == CardState::Group && old.uid == entry.uid && !old.dropped) {
+            entry.id = old.id;
+            old = std::move(entry);
+            return;
+        }
+    m_entries.push_back(std::move(entry));
+}
+
 void CDocumentCards::Forget(const CPerson& person) {
     m_links.erase(&person);
 }
@@ -460,7 +481,7 @@ std::vector<std::size_t> CDocumentCards::UnlinkedEntries() {
         linked[link.second] = true;
     std::vector<std::size_t> unlinked;
     for (std::size_t e = 0; e < m_entries.size(); ++e)
-        if (!linked[e] && !m_entries[e].dropped)
+        if (!linked[e] && !m_entries[e].dropped && m_entries[e].state != CardState::Group)
             unlinked.push_back(e);
     return unlinked;
 }

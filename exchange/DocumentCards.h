@@ -47,6 +47,11 @@ public:
     // A card the person was read from, with the fields it mapped to.
     void Take(const CPerson& person, std::string uid, std::string card);
 
+    // A group card, kept beside the document under its UID (a new random one
+    // without), in place of one kept with that UID before; exchanged holds
+    // the group's name as the name field.
+    void TakeGroup(std::string uid, const CString& group, std::string card);
+
     // Before a person leaves the document.
     void Forget(const CPerson& person);
     // Before the others of cluster leave the document, merged into the first.
@@ -59,8 +64,8 @@ public:
     const std::string& CardOf(const CPerson& person);
 
     // For a sync: the entry linked to person, or null; the entries no person
-    // is linked to; whether the store was written with the document as it is
-    // (then an entry without its person was deleted here).
+    // is linked to, group cards left out; whether the store was written with
+    // the document as it is (then an entry without its person was deleted here).
     // Entries stay where they are until the next write; Take may add one.
     CCardEntry* EntryOf(const CPerson& person);
     std::vector<std::size_t> UnlinkedEntries();

@@ -1,6 +1,9 @@
 #include "ImportBatch.h"
 
-void CImportBatch::Append(CImportBatch&& other) {
+#include <iterator>
+
+void CImportBatch::Append(CImportBatch&& other, const QString& file) {
+    files.push_back({file, skipped.size(), mended.size()});
     persons.Append(std::move(other.persons));
     skipped << other.skipped;
     mended << other.mended;
@@ -10,4 +13,18 @@ void CImportBatch::Append(CImportBatch&& other) {
                           other.transliterated.end());
     notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
     cards.merge(other.cards);
+    groupCards.insert(groupCards.end(), std::make_move_iterator(other.groupCards.begin()),
+                      std::make_move_iterator(other.groupCards.end()));
+    for (const auto& [name, count] : other.unmapped)
+        unmapped[name] += count;
+}
+
+QString CImportBatch::FileOf(Lines lines, qsizetype index) const {
+    if (files.size() < 2)
+        return {};
+    QString file;
+    for (const FileLines& from : files)
+        if ((lines == Lines::Skipped ? from.skipped : from.mended) <= index)
+            file = from.file;
+    return file;
 }

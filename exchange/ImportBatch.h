@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,16 @@
 struct CTransliteratedField {
     QString entry; // "card 3 (Łukasz Nowak)", "row 7 (Zoë)"
     QString field; // "Name", "Groups"
+};
+
+// A group card read: the group it names and the UIDs of its members.
+struct CGroupCard {
+    QString entry; // "card 4 (Friends)"
+    CString name;  // as the document holds it
+    // The members' UIDs without "urn:uuid:", ASCII letters in lower case.
+    std::vector<std::string> members;
+    // The card's text, BEGIN to END, in UTF-8.
+    std::string card;
 };
 
 struct CImportBatch {
@@ -34,6 +45,26 @@ struct CImportBatch {
     QString refusal;
     // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
     std::unordered_map<const CPerson*, std::string> cards;
+    // The group cards, which give groups, not persons.
+    std::vector<CGroupCard> groupCards;
+    // How many properties of each name the persons' cards hold that no field
+    // takes, by the name in upper case.
+    std::map<std::string, int> unmapped;
+    // Set once the cards are kept beside the document.
+    bool cardsKept = false;
 
-    void Append(CImportBatch&& other);
+    // Where the lines about the entries of each file joined begin.
+    struct FileLines {
+        QString file;
+        qsizetype skipped = 0;
+        qsizetype mended = 0;
+    };
+    std::vector<FileLines> files;
+
+    // The batch of another file joined on, under its name.
+    void Append(CImportBatch&& other, const QString& file);
+    // The file the line of skipped or mended at index came from, once several
+    // files are joined; else empty.
+    enum class Lines { Skipped, Mended };
+    QString FileOf(Lines lines, qsizetype index) const;
 };

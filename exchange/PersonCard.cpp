@@ -48,15 +48,23 @@ public:
     CFitter(const char* kind, int number, const CContactCard& card, CImportBatch& batch)
         : m_kind(kind), m_number(number), m_card(card), m_batch(batch) {}
 
-    void Fit(std::string_view text, bool multiLine, const char* field, CString& out) {
+    // The text as it stands, its accents joined to their letters; false, with
+    // out partly written, when the code page lacks some of its characters.
+    static bool FitStraight(std::string_view text, bool multiLine, CString& out) {
         if (utf8text::AssignCp1252(text, multiLine, out))
-            return;
+            return true;
         // Accents written apart from their letters join them first.
         const QString composed = utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C);
-        if (codepage::Holds(composed)) {
-            out = documenttext::FromUnicode(composed, multiLine);
+        if (!codepage::Holds(composed))
+            return false;
+        out = documenttext::FromUnicode(composed, multiLine);
+        return true;
+    }
+
+    void Fit(std::string_view text, bool multiLine, const char* field, CString& out) {
+        if (FitStraight(text, multiLine, out))
             return;
-        }
+        const QString composed = utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C);
         bool transliterated = false;
         bool notStored = false;
         for (const uint c : composed.toUcs4()) {
@@ -65,13 +73,21 @@ public:
                 continue;
             (BecomesQuestionMark(codePoint) ? notStored : transliterated) = true;
         }
-        const CTransliteratedField entry{EntryName(m_kind, m_number, m_card),
-                                         QString::fromLatin1(field)};
+        const CTransliteratedField entry = Entry(field);
         if (transliterated)
             m_batch.transliterated.push_back(entry);
         if (notStored)
             m_batch.notStored.push_back(entry);
         out = documenttext::FromUnicode(codepage::Fit(composed), multiLine);
+    }
+
+    // A name the code page cannot hold, as its reading: counted as
+    // transliterated, however much of it the code page holds.
+    void FitReading(std::string_view reading, CString& out) {
+        if (FitStraight(reading, false, out))
+            m_batch.transliterated.push_back(Entry(LabelOf(&CPerson::m_strName)));
+        else
+            Fit(reading, false, LabelOf(&CPerson::m_strName), out);
     }
 
     void Fit(std::string_view text, CString CPerson::*member, CPerson& person) {
@@ -81,6 +97,10 @@ public:
     }
 
 private:
+    CTransliteratedField Entry(const char* field) const {
+        return {EntryName(m_kind, m_number, m_card), QString::fromLatin1(field)};
+    }
+
     const char* m_kind;
     int m_number;
     const CContactCard& m_card;
@@ -115,7 +135,8 @@ std::string_view AddressLines(const CPostalAddress& address, std::string& room) 
     return room;
 }
 
-// A name for a card that has none: its organization, else its e-mail address.
+// A name for a card that has none, as phones list such contacts: its
+// organization, else its e-mail address, else its phone number.
 std::string_view NameOf(const CContactCard& card, std::string& room) {
     if (!IsBlank(card.formattedName))
         return card.formattedName;
@@ -126,7 +147,43 @@ std::string_view NameOf(const CContactCard& card, std::string& room) {
         for (const std::string& value : *list)
             if (!IsBlank(value))
                 return value;
+    for (const CPhoneNumber& phone : card.phones) {
+        // The first line of a number of several.
+        const std::string_view number = Trimmed(phone.number);
+        if (!number.empty())
+            return Trimmed(number.substr(0, number.find_first_of("\r\n")));
+    }
     return {};
+}
+
+// The reading of the card's name, where it has readings of its name parts:
+// each part of N as its reading or, without one, as it is, the family name
+// first where the name puts it first; empty without readings.
+std::string Reading(const CContactCard& card, std::string_view name) {
+    if (IsBlank(card.phoneticFamily) && IsBlank(card.phoneticGiven) &&
+        IsBlank(card.phoneticAdditional))
+        return {};
+    const auto part = [](const std::string& reading, const std::string& written) {
+        return IsBlank(reading) ? Trimmed(written) : Trimmed(reading);
+    };
+    std::string reading;
+    const auto add = [&reading](std::string_view text) {
+        if (text.empty())
+            return;
+        if (!reading.empty())
+            reading += ' ';
+        reading += text;
+    };
+    const std::string_view family = part(card.phoneticFamily, card.family);
+    const std::string_view written = Trimmed(card.family);
+    const bool familyFirst = !written.empty() && Trimmed(name).starts_with(written);
+    if (familyFirst)
+        add(family);
+    add(part(card.phoneticGiven, card.given));
+    add(part(card.phoneticAdditional, card.additional));
+    if (!familyFirst)
+        add(family);
+    return reading;
 }
 
 // The lines of a number of several lines that are not blank, trimmed.
@@ -301,7 +358,16 @@ QString EntryName(const char* kind, int number, const CContactCard& card) {
 void ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
               CPerson& person, std::string& room) {
     CFitter fitter(kind, number, card, batch);
-    fitter.Fit(NameOf(card, room), &CPerson::m_strName, person);
+    const std::string_view fullName = NameOf(card, room);
+    if (!CFitter::FitStraight(fullName, false, person.m_strName)) {
+        // A name in a script the code page lacks is better read than transliterated.
+        const std::string reading =
+            IsBlank(card.DisplayName()) ? std::string() : Reading(card, fullName);
+        if (reading.empty())
+            fitter.Fit(fullName, &CPerson::m_strName, person);
+        else
+            fitter.FitReading(reading, person.m_strName);
+    }
     const CPostalAddress* main = MainAddress(card.addresses);
     if (main) {
         fitter.Fit(AddressLines(*main, room), &CPerson::m_strAddress, person);
@@ -321,6 +387,13 @@ void ToPerson(const CContactCard& card, const char* kind, int number, CImportBat
         if (AddGroup(person.m_groups, std::move(name), folded))
             ++batch.trimmedGroups;
     }
+}
+
+CString GroupName(const CContactCard& card, const char* kind, int number, CImportBatch& batch) {
+    CFitter fitter(kind, number, card, batch);
+    CString name;
+    fitter.Fit(card.DisplayName(), false, "Groups", name);
+    return CString(TrimmedOfBlanks(name));
 }
 
 bool HasNoName(const CPerson& person) {

@@ -19,6 +19,11 @@ QString EntryName(const char* kind, int number, const CContactCard& card);
 void ToPerson(const CContactCard& card, const char* kind, int number, CImportBatch& batch,
               CPerson& person, std::string& room);
 
+// The name of the group a group card stands for, its FN (else its N) fitted
+// as a person's groups are, without blanks or tabs at its ends; empty when
+// it has none.
+CString GroupName(const CContactCard& card, const char* kind, int number, CImportBatch& batch);
+
 // True when the person's name is empty or blanks and tabs alone: such a
 // card or row is left out.
 bool HasNoName(const CPerson& person);

@@ -28,6 +28,8 @@ void Renumber(CPieceBatch& piece, int offset) {
         field.entry = Renumbered(field.entry, offset);
     for (CTransliteratedField& field : piece.batch.notStored)
         field.entry = Renumbered(field.entry, offset);
+    for (CGroupCard& group : piece.batch.groupCards)
+        group.entry = Renumbered(group.entry, offset);
 }
 
 } // namespace
@@ -61,6 +63,11 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
                                 std::make_move_iterator(batch.notStored.begin()),
                                 std::make_move_iterator(batch.notStored.end()));
         joined.cards.merge(batch.cards);
+        joined.groupCards.insert(joined.groupCards.end(),
+                                 std::make_move_iterator(batch.groupCards.begin()),
+                                 std::make_move_iterator(batch.groupCards.end()));
+        for (const auto& [name, count] : batch.unmapped)
+            joined.unmapped[name] += count;
     }
     return joined;
 }

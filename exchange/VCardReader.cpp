@@ -1,12 +1,14 @@
 #include "VCardReader.h"
 
 #include "AsciiCase.h"
+#include "CodePageFit.h"
 #include "ContactDate.h"
 #include "TextBytes.h"
 #include "Utf8Text.h"
 #include "ValueLimits.h"
 
 #include <QByteArrayView>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -433,6 +435,11 @@ enum class Kept {
     URL,
     NICKNAME,
     CATEGORIES,
+    KIND,
+    MEMBER,
+    PHONETIC_FAMILY,
+    PHONETIC_GIVEN,
+    PHONETIC_ADDITIONAL,
 };
 
 Kept KeptAs(const Property& property) {
@@ -449,12 +456,33 @@ Kept KeptAs(const Property& property) {
         {"URL", Kept::URL},
         {"NICKNAME", Kept::NICKNAME},
         {"CATEGORIES", Kept::CATEGORIES},
+        {"KIND", Kept::KIND},
+        {"X-ADDRESSBOOKSERVER-KIND", Kept::KIND},
+        {"MEMBER", Kept::MEMBER},
+        {"X-ADDRESSBOOKSERVER-MEMBER", Kept::MEMBER},
+        {"X-PHONETIC-LAST-NAME", Kept::PHONETIC_FAMILY},
+        {"X-PHONETIC-FIRST-NAME", Kept::PHONETIC_GIVEN},
+        {"X-PHONETIC-MIDDLE-NAME", Kept::PHONETIC_ADDITIONAL},
     };
     for (const auto& [name, kept] : kKept)
         if (property.Is(name))
             return kept;
     return Kept::None;
 }
+// The readings 4.0's SORT-AS of N gives the family and given names
+// ("Yamada,Taro"), where no X-PHONETIC- property gave them.
+void SortAsReadings(const Property& property, CContactCard& card) {
+    const QByteArrayView sortAs = property.ValueOf("SORT-AS");
+    if (sortAs.isEmpty())
+        return;
+    const QString readings = textbytes::Decode(sortAs);
+    const QStringList parts = readings.split(QLatin1Char(','));
+    std::string* const fields[] = {&card.phoneticFamily, &card.phoneticGiven};
+    for (qsizetype i = 0; i < parts.size() && i < 2; ++i)
+        if (fields[i]->empty())
+            *fields[i] = parts[i].trimmed().toStdString();
+}
+
 // Room for the texts a property's value becomes on the way into a card.
 struct Room {
     std::string decoded;
@@ -473,10 +501,75 @@ void ApplyLabel(const Property& property, CContactCard& card) {
             AssignUnescaped(utf8text::Trimmed(text), phone.label);
 }
 
-void Apply(const Property& property, CContactCard& card, Room& room) {
+// Whether Windows-1252 holds the UTF-8 text, its accents joined to their letters.
+bool Cp1252Holds(std::string_view text) {
+    CString bytes;
+    return utf8text::AssignCp1252(text, false, bytes) ||
+           codepage::Holds(utf8text::ToUnicode(text).normalized(QString::NormalizationForm_C));
+}
+
+// The FN properties of a card, of which it takes one: the most preferred
+// (PREF=1 before PREF=2, TYPE=pref), else the first; of the alternatives
+// sharing that one's ALTID (the name in other languages or scripts), the
+// first Windows-1252 holds.
+class CFormattedNames {
+public:
+    void Clear() { m_count = 0; }
+
+    void Add(std::string_view escaped, int preference, QByteArrayView altId) {
+        if (m_count == m_names.size())
+            m_names.emplace_back();
+        Name& name = m_names[m_count++];
+        AssignUnescaped(escaped, name.text);
+        name.preference = preference;
+        name.altId.assign(altId.data(), static_cast<std::size_t>(altId.size()));
+    }
+
+    void ChooseInto(std::string& formattedName) const {
+        if (m_count == 0)
+            return;
+        const Name* chosen = &m_names.front();
+        for (std::size_t i = 1; i < m_count; ++i) {
+            const int preference = m_names[i].preference;
+            if (preference > 0 && (chosen->preference == 0 || preference < chosen->preference))
+                chosen = &m_names[i];
+        }
+        if (!chosen->altId.empty() && !Cp1252Holds(chosen->text))
+            for (std::size_t i = 0; i < m_count; ++i)
+                if (m_names[i].altId == chosen->altId && Cp1252Holds(m_names[i].text)) {
+                    chosen = &m_names[i];
+                    break;
+                }
+        formattedName.assign(chosen->text);
+    }
+
+private:
+    struct Name {
+        std::string text;
+        int preference = 0;
+        std::string altId;
+    };
+    std::vector<Name> m_names;
+    std::size_t m_count = 0; // the first so many of m_names are the card's
+};
+
+// Properties about the card itself, or labels of another property of their
+// group: no contact data of their own is lost without a field for them.
+bool IsBookkeeping(const Property& property) {
+    for (const QByteArrayView name :
+         {"VERSION", "PRODID", "UID", "REV", "CLIENTPIDMAP", "X-ABUID", "X-ABLABEL"})
+        if (property.Is(name))
+            return true;
+    return false;
+}
+
+void Apply(const Property& property, CContactCard& card, CFormattedNames& names, Room& room) {
     const Kept kept = KeptAs(property);
-    if (kept == Kept::None)
+    if (kept == Kept::None) {
+        if (!IsBookkeeping(property))
+            card.unmapped.emplace_back(View(property.name));
         return ApplyLabel(property, card);
+    }
     std::string_view text;
     if (!ValueText(property, room.decoded, text))
         return;
@@ -487,7 +580,7 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
     };
     switch (kept) {
     case Kept::FN:
-        AssignUnescaped(text, card.formattedName);
+        names.Add(text, Preference(property), property.ValueOf("ALTID"));
         break;
     case Kept::N:
         for (std::string* name :
@@ -495,6 +588,7 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
             name->clear();
         Components(text, part,
                    {&card.family, &card.given, &card.additional, &card.prefix, &card.suffix});
+        SortAsReadings(property, card);
         break;
     case Kept::ADR: {
         CPostalAddress& address = card.addresses.emplace_back();
@@ -565,6 +659,21 @@ void Apply(const Property& property, CContactCard& card, Room& room) {
         ForEachPart(text, ',', part,
                     [&card](std::string_view category) { AddTo(card.categories, category); });
         break;
+    case Kept::KIND:
+        card.isGroup = EqualsIgnoringAsciiCase(utf8text::Trimmed(unescaped()), "group");
+        break;
+    case Kept::MEMBER:
+        AddTo(card.members, utf8text::Trimmed(unescaped()));
+        break;
+    case Kept::PHONETIC_FAMILY:
+        AssignUnescaped(text, card.phoneticFamily);
+        break;
+    case Kept::PHONETIC_GIVEN:
+        AssignUnescaped(text, card.phoneticGiven);
+        break;
+    case Kept::PHONETIC_ADDITIONAL:
+        AssignUnescaped(text, card.phoneticAdditional);
+        break;
     case Kept::None:
         break;
     }
@@ -585,10 +694,19 @@ bool OpensNestedCard(const Property& property) {
 // A card as it is read: its contact card filled property by property.
 class CVCardRead : public CCardRead {
 public:
-    void Begin() { m_card.Clear(); }
-    void Read(const Property& property, Room& room) { Apply(property, m_card, room); }
+    void Begin() {
+        m_card.Clear();
+        m_names.Clear();
+    }
+    void Read(const Property& property, Room& room) { Apply(property, m_card, m_names, room); }
     // Its text, from its BEGIN line to the end of its END line.
-    void End(QByteArrayView source) { m_source = source; }
+    void End(QByteArrayView source) {
+        m_names.ChooseInto(m_card.formattedName);
+        m_source = source;
+    }
+
+private:
+    CFormattedNames m_names;
 };
 
 // True when the line before the one at start is "END:VCARD", in any case.
@@ -728,10 +846,9 @@ CVCardFile::PieceResult CVCardFile::ReadPiece(qsizetype from, qsizetype until,
                         return false;
                 }
             } else if (depth == 1) {
+                card.Read(property, room);
                 if (OpensNestedCard(property))
                     ++depth;
-                else
-                    card.Read(property, room);
             }
             afterAgent = depth >= 1 && property.Is("AGENT") && property.value.trimmed().isEmpty();
             return true;

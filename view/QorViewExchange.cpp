@@ -105,7 +105,7 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
             AfxMessageBox("Cannot import " + Quoted(path) + ". " + MessageText(read->refusal));
             return std::nullopt;
         }
-        batch.Append(std::move(*read));
+        batch.Append(std::move(*read), QFileInfo(ToQStringPath(path)).fileName());
     }
     return batch;
 }

@@ -147,6 +147,41 @@ TEST_F(PnxCards, ImportKeepsEachCardWholeWithItsUid) {
     EXPECT_NE(std::find(uids.begin(), uids.end(), "urn:uuid:4a1f-77"), uids.end());
 }
 
+// A group card gives a group, not a person, and is kept beside the document
+// as a group card; read again, it replaces the one kept.
+TEST_F(PnxCards, ImportKeepsAGroupCardBesideItsMembers) {
+    const std::string member = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:a1\r\nEND:VCARD\r\n";
+    const std::string group = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n"
+                              "UID:urn:uuid:g1\r\nMEMBER:urn:uuid:a1\r\nEND:VCARD\r\n";
+    WriteFileSafely(File("team.vcf"), member + group);
+    const Result result = Pnx("import " + File("team.vcf") + " -o " + File("new.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("1 person and 1 group added.\n1 person carries a kept card\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(Pnx("check " + File("new.pnx")).out, "1 groups, 1 persons\n");
+    EXPECT_EQ(States("new.pnx"), (std::map<std::string, CardState>{
+                                     {"a1", CardState::Live}, {"urn:uuid:g1", CardState::Group}}));
+
+    WriteFileSafely(File("again.vcf"), group);
+    ASSERT_EQ(Pnx("import " + File("again.vcf") + " --into " + File("new.pnx")).code, 1);
+    WriteFileSafely(File("again.vcf"), group + member);
+    const Result again = Pnx("import " + File("again.vcf") + " --into " + File("new.pnx"));
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.err.find("1 person and 0 groups added."), std::string::npos) << again.err;
+    CCardStore store;
+    ASSERT_TRUE(store.Open(CCardStore::PathFor(File("new.pnx"))));
+    int groupCards = 0;
+    for (CCardEntry& entry : store.ReadEntries())
+        if (entry.state == CardState::Group) {
+            ++groupCards;
+            store.ReadCard(entry);
+            EXPECT_EQ(entry.card, group);
+        }
+    EXPECT_EQ(groupCards, 1);
+    EXPECT_EQ(ExportedUids("new.pnx"), (std::vector<std::string>{"a1", "a1"}));
+}
+
 // Read again from the store beside the document, an untouched card goes out
 // as it came in; in the other version, with all it holds.
 TEST_F(PnxCards, ExportWritesAnUntouchedKeptCardAsItCameIn) {

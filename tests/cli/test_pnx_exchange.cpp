@@ -124,6 +124,25 @@ TEST_F(PnxExchange, ImportOfAnExportGivesTheDocumentBack) {
     EXPECT_EQ(Pnx("check " + File("new.pnx")).out, "1 groups, 6 persons\n");
 }
 
+TEST_F(PnxExchange, TheSummaryCountsWhatNoFieldTookAndWhetherItIsKept) {
+    Write("photo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Pic\r\nPHOTO;VALUE=uri:http://x/p.jpg\r\n"
+                       "END:VCARD\r\nBEGIN:VCARD\r\nNOTE:no name\r\nEND:VCARD\r\n");
+    Write("named.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Named\r\nEND:VCARD\r\n");
+    const std::string inputs = File("named.vcf") + " " + File("photo.vcf");
+    const Result kept = Pnx("import " + inputs + " -o " + File("new.pnx") + " --keep-going");
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.err.find("1 entry left out:\n  " + File("photo.vcf") +
+                            ", card 2: it has no name\nKept beside the document, in no field: "
+                            "1 PHOTO.\n"),
+              std::string::npos)
+        << kept.err;
+    const Result out = Pnx("import " + File("photo.vcf") + " -o - --keep-going");
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_NE(out.err.find("\n  card 2: it has no name\nIn no field, and not kept: 1 PHOTO.\n"),
+              std::string::npos)
+        << out.err;
+}
+
 TEST_F(PnxExchange, StrictMakesATransliteratedFieldAnErrorAndWritesNothing) {
     Write("greek.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ok Person\r\nEND:VCARD\r\n"
                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ok Too\r\nADR:;;;\xCE\x91\xCE\xB8\xCE\xAE"

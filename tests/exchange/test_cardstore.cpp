@@ -112,6 +112,7 @@ private slots:
     void saveAsCopiesTheCardsWithoutTheBinding();
     void aMergedPersonsEntryNamesTheOneItWentInto();
     void aKillDuringSaveLosesAndDoublesNothing();
+    void aGroupCardIsKeptForGoodAndNeverTakenForAPerson();
 
 private:
     std::string PathIn(const char* name) const { return m_dir.filePath(name).toStdString(); }
@@ -567,6 +568,64 @@ void TestCardStore::aKillDuringSaveLosesAndDoublesNothing() {
     }
     // Some kills fell between the document's write and the store's.
     QVERIFY(betweenTheWrites > 0);
+}
+
+void TestCardStore::aGroupCardIsKeptForGoodAndNeverTakenForAPerson() {
+    const std::string path = PathIn("groups.pnx");
+    const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Friends\r\n"
+                             "UID:g1\r\nMEMBER:urn:uuid:1\r\nEND:VCARD\r\n";
+    CQorDoc doc;
+    CDocumentCards cards;
+    // A person named as the group is, with nothing else to tell them apart.
+    Add(doc, Person("Friends"));
+    Add(doc, Person("Ann", "1 Road"));
+    doc.m_groupList = {"Friends"};
+    cards.TakeGroup("g1", "Friends", card);
+    Save(doc, cards, path);
+    QVERIFY(cards.HasStore());
+    QCOMPARE(cards.PersonsWithCards(), 0);
+    QVERIFY(cards.UnlinkedEntries().empty());
+    const std::vector<std::string> uids = Uids(doc, cards);
+    cards.AfterExport(doc, path);
+    QVERIFY(uids[0] != "g1");
+
+    // Another program changes the document: persons are matched by content.
+    At(doc, 1)->m_strCity = "Elsewhere";
+    QVERIFY(doc.OnSaveDocument(path));
+    CDocumentCards::SetToday("2026-01-01");
+    CQorDoc reopened;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
+    QCOMPARE(later.UidFor(*At(reopened, 0)), uids[0]);
+    QVERIFY(later.UnlinkedEntries().empty());
+    Save(reopened, later, path);
+    // Long after, and with the person named as the group deleted, still a group card.
+    CDocumentCards::SetToday("2026-06-01");
+    RemoveAt(reopened, later, 0);
+    Save(reopened, later, path);
+    CQorDoc third;
+    CDocumentCards again;
+    Open(third, again, path);
+    Save(third, again, path);
+    QCOMPARE(StatesByUid(path), (std::map<std::string, CardState>{{"g1", CardState::Group},
+                                                                  {uids[0], CardState::Deleted},
+                                                                  {uids[1], CardState::Live}}));
+
+    // The same group card read again replaces the one kept.
+    const std::string changed =
+        card.substr(0, card.size() - 11) + "MEMBER:urn:uuid:2\r\nEND:VCARD\r\n";
+    again.TakeGroup("g1", "Friends", changed);
+    Save(third, again, path);
+    std::vector<CCardEntry> entries = Entries(path);
+    QCOMPARE(entries.size(), std::size_t{3});
+    CCardStore store;
+    QVERIFY(store.Open(CCardStore::PathFor(path)));
+    for (CCardEntry& entry : entries)
+        if (entry.uid == "g1") {
+            store.ReadCard(entry);
+            QVERIFY(entry.card == changed);
+            QCOMPARE(CDocumentCards::FieldsOf(entry.exchanged).m_strName, CString("Friends"));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestCardStore)

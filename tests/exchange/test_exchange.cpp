@@ -6,6 +6,7 @@
 #include "ContactImport.h"
 #include "Cp1252.h"
 #include "CsvContacts.h"
+#include "DocumentCards.h"
 #include "DocumentText.h"
 #include "PersonCard.h"
 #include "PersonFields.h"
@@ -145,7 +146,7 @@ QByteArray ManyCards() {
     for (const char* name :
          {"twelve-exported.vcf", "transliterated.vcf", "bad-line.vcf", "windows-1252.vcf",
           "fold-utf8.vcf", "qp-soft-breaks.vcf", "agent.vcf", "item-groups.vcf",
-          "labelled-lines.vcf", "quoted-parameters.vcf", "iso-8859-1-qp.vcf"})
+          "labelled-lines.vcf", "quoted-parameters.vcf", "iso-8859-1-qp.vcf", "apple-groups.vcf"})
         once += Lines(Fixture(name));
     once += "BEGIN:VCARD\r\nNOTE:no name\r\nEND:VCARD\r\n";
     return once.repeated(6) + Fixture("never-ends.vcf");
@@ -176,6 +177,14 @@ void CompareBatches(const CImportBatch& got, const CImportBatch& expected) {
         QCOMPARE(got.transliterated[i].field, expected.transliterated[i].field);
     }
     QCOMPARE(got.notStored.size(), expected.notStored.size());
+    QVERIFY(got.unmapped == expected.unmapped);
+    QCOMPARE(got.groupCards.size(), expected.groupCards.size());
+    for (std::size_t i = 0; i < got.groupCards.size(); ++i) {
+        QCOMPARE(got.groupCards[i].entry, expected.groupCards[i].entry);
+        QCOMPARE(got.groupCards[i].name, expected.groupCards[i].name);
+        QCOMPARE(got.groupCards[i].members, expected.groupCards[i].members);
+        QCOMPARE(got.groupCards[i].card, expected.groupCards[i].card);
+    }
     QCOMPARE(got.persons.size(), expected.persons.size());
     QVERIFY(got.persons == expected.persons);
 }
@@ -232,6 +241,17 @@ private slots:
     void aLongerValueIsLeftOutOfTheExportAndCounted();
     void groupNamesTrimmedAreCountedInTheSummary_data();
     void groupNamesTrimmedAreCountedInTheSummary();
+    void propertiesNoFieldTakesAreCountedByNameInTheSummary_data();
+    void propertiesNoFieldTakesAreCountedByNameInTheSummary();
+    void entriesLeftOutOfSeveralFilesNameTheirFile();
+    void aCardWithoutANameIsNamedByWhatItHas_data();
+    void aCardWithoutANameIsNamedByWhatItHas();
+    void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds_data();
+    void ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds();
+    void aNameTheCodePageLacksIsFittedAsItsReading_data();
+    void aNameTheCodePageLacksIsFittedAsItsReading();
+    void groupCardsBecomeGroupsOfThePersonsTheyName_data();
+    void groupCardsBecomeGroupsOfThePersonsTheyName();
     void textTheCodePageLacksIsComposedThenFittedAndCounted_data();
     void textTheCodePageLacksIsComposedThenFittedAndCounted();
     void theKindOfFileIsToldByItsContent_data();
@@ -550,6 +570,8 @@ void TestExchange::importGivesTheRecordedDocumentByteForByte() {
     CImportBatch batch = Import(Fixture(qPrintable(file)));
     CQorDoc doc;
     const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CDocumentCards cards;
+    contactimport::KeepCards(batch, cards);
     CMemorySink sink;
     {
         CArchive ar(sink);
@@ -1165,6 +1187,261 @@ void TestExchange::groupNamesTrimmedAreCountedInTheSummary() {
                                       .arg(trimmed)
                                       .arg(QLatin1String(trimmed == 1 ? " was" : "s were"))),
                  qPrintable(summary));
+}
+
+void TestExchange::propertiesNoFieldTakesAreCountedByNameInTheSummary_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("line");
+    const auto card = [](const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + QByteArray(lines) + "END:VCARD\r\n";
+    };
+    QTest::newRow("iPhone: photos, dates, social profiles")
+        << Fixture("iphone-extras.vcf") << true
+        << "Kept beside the document, in no field: 3 X-SOCIALPROFILE, 2 PHOTO, 1 IMPP, "
+           "1 X-ABADR, 1 X-ABDATE, 1 X-ABRELATEDNAMES.";
+    QTest::newRow("not kept") << card("FN:A\r\nPHOTO;VALUE=uri:http://example.com/a.jpg\r\n")
+                              << false << "In no field, and not kept: 1 PHOTO.";
+    QTest::newRow("about the card alone")
+        << card("PRODID:x\r\nUID:1\r\nREV:2020-01-01\r\nX-ABUID:1\\:ABPerson\r\n"
+                "CLIENTPIDMAP:1;urn:uuid:1\r\nFN:A\r\nitem1.TEL:1\r\nitem1.X-ABLabel:Boat\r\n")
+        << true << QString();
+    QTest::newRow("any case, any group prefix")
+        << card("FN:A\r\nitem1.x-abdate:2000-01-01\r\nX-ABDate:2001-01-01\r\n") << true
+        << "Kept beside the document, in no field: 2 X-ABDATE.";
+    QTest::newRow("a card left out counts nothing")
+        << card("FN:A\r\nGEO:1;2\r\n") + card("NOTE:nameless\r\nPHOTO:x\r\n") << true
+        << "Kept beside the document, in no field: 1 GEO.";
+    QTest::newRow("past six names, the rest counted")
+        << card("FN:A\r\nGEO:1\r\nGEO:2\r\nKEY:k\r\nLOGO:l\r\nSOUND:s\r\nTZ:t\r\nMAILER:m\r\n"
+                "X-A:1\r\nX-B:1\r\nX-B:2\r\n")
+        << true
+        << "Kept beside the document, in no field: 2 GEO, 2 X-B, 1 KEY, 1 LOGO, 1 MAILER, 1 "
+           "SOUND and 2 others.";
+}
+
+void TestExchange::propertiesNoFieldTakesAreCountedByNameInTheSummary() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+    QFETCH(QString, line);
+    CImportBatch batch = Import(file);
+    CQorDoc doc;
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    CDocumentCards cards;
+    if (kept)
+        contactimport::KeepCards(batch, cards);
+    const QStringList lines = contactimport::Summary(batch, added).split(QLatin1Char('\n'));
+    if (line.isEmpty())
+        QVERIFY2(!lines.back().contains(QLatin1String("in no field")), qPrintable(lines.back()));
+    else
+        QCOMPARE(lines.back(), line);
+}
+
+void TestExchange::entriesLeftOutOfSeveralFilesNameTheirFile() {
+    const QByteArray unnamed = "BEGIN:VCARD\r\nNOTE:n\r\nEND:VCARD\r\n";
+    const QByteArray unended = "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n";
+    CImportBatch one;
+    one.Append(Import("BEGIN:VCARD\r\nFN:Ok\r\nEND:VCARD\r\n" + unnamed), "a.vcf");
+    QCOMPARE(contactimport::Summary(one, {}).split('\n').at(2), "  card 2: it has no name");
+    CImportBatch several;
+    several.Append(Import(unnamed + unnamed), "a.vcf");
+    several.Append(Import("Name\r\nok\r\n"), "b.csv");
+    several.Append(Import(unended + unnamed), "c.vcf");
+    const QStringList expected{
+        "2 persons and 0 groups added.",
+        "3 entries left out:",
+        "  a.vcf, card 1: it has no name",
+        "  a.vcf, card 2: it has no name",
+        "  c.vcf, card 3: it has no name",
+        "1 entry was read as well as it could be:",
+        "  c.vcf, card 1: it has no END:VCARD; it ends where the next card begins",
+    };
+    QCOMPARE(contactimport::Summary(several, {2, 0}).split('\n'), expected);
+}
+
+void TestExchange::aCardWithoutANameIsNamedByWhatItHas_data() {
+    QTest::addColumn<QByteArray>("file");
+    // Empty when the card is left out.
+    QTest::addColumn<QByteArray>("name");
+    const auto card = [](const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\n" + QByteArray(lines) + "END:VCARD\r\n";
+    };
+    QTest::newRow("organization first")
+        << card("TEL:555\r\nEMAIL:x@example.com\r\nORG:Acme;Lab\r\n") << QByteArray("Acme, Lab");
+    QTest::newRow("e-mail before phone")
+        << card("TEL;TYPE=CELL:555\r\nEMAIL: x@example.com \r\n") << QByteArray("x@example.com");
+    QTest::newRow("phone alone") << card("TEL;TYPE=CELL:+1 555 0100\r\n")
+                                 << QByteArray("+1 555 0100");
+    QTest::newRow("4.0 tel: URI, first of its lines")
+        << card("TEL;VALUE=uri:tel:+49-30-1\r\n") + card("TEL:\\n 555 \\n556\r\n")
+        << QByteArray("+49-30-1\n555");
+    QTest::newRow("CSV row with a phone alone")
+        << QByteArray("Name,Phone\r\n,555-0100\r\n") << QByteArray("555-0100");
+    QTest::newRow("a note alone") << card("NOTE:who?\r\n") << QByteArray();
+}
+
+void TestExchange::aCardWithoutANameIsNamedByWhatItHas() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    const CImportBatch batch = Import(file);
+    QStringList names;
+    for (const CPerson& person : batch.persons)
+        names << QString::fromStdString(person.m_strName);
+    QCOMPARE(names.join('\n').toUtf8(), name);
+    QCOMPARE(batch.skipped.isEmpty(), !name.isEmpty());
+}
+
+void TestExchange::ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("transliterated");
+    const auto card = [](const char* version, const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\n" + QByteArray(lines) +
+               "END:VCARD\r\n";
+    };
+    QTest::newRow("the first") << card("3.0", "FN:First\r\nFN:Second\r\n") << QByteArray("First")
+                               << 0;
+    QTest::newRow("4.0 PREF=1 before PREF=2")
+        << card("4.0", "FN:A\r\nFN;PREF=2:B\r\nFN;PREF=1:C\r\nFN;PREF=1:D\r\n") << QByteArray("C")
+        << 0;
+    QTest::newRow("3.0 TYPE=PREF")
+        << card("3.0", "FN:A\r\nFN;TYPE=work,pref:B\r\n") << QByteArray("B") << 0;
+    QTest::newRow("of ALTID alternatives, the one the code page holds")
+        << card("4.0", "FN;ALTID=1;LANGUAGE=ja:\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\r\n"
+                       "FN;ALTID=1;LANGUAGE=en:Taro Yamada\r\n")
+        << QByteArray("Taro Yamada") << 0;
+    QTest::newRow("the preferred one when the code page holds it")
+        << card("4.0", "FN;ALTID=1;LANGUAGE=en:Zoe\r\nFN;ALTID=1;PREF=1;LANGUAGE=fr:Zo\xC3\xAB\r\n")
+        << QByteArray("Zo\xEB") << 0;
+    QTest::newRow("accents written apart count as held")
+        << card("4.0", "FN;ALTID=1:\xCE\xA9mega\r\nFN;ALTID=1:Jose\xCC\x81\r\n")
+        << QByteArray("Jos\xE9") << 0;
+    QTest::newRow("not of another ALTID")
+        << card("4.0", "FN;ALTID=1:\xC5\x81ukasz\r\nFN;ALTID=2:Lukas\r\n") << QByteArray("Lukasz")
+        << 1;
+    QTest::newRow("none held: the preferred, transliterated")
+        << card("4.0", "FN;ALTID=1:\xC5\x81ukasz\r\nFN;ALTID=1:\xCE\xA9\r\n")
+        << QByteArray("Lukasz") << 1;
+}
+
+void TestExchange::ofSeveralNamesTheCardTakesThePreferredOneTheCodePageHolds() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, name);
+    QFETCH(int, transliterated);
+    const CImportBatch batch = Import(file);
+    QCOMPARE(batch.persons.size(), std::size_t(1));
+    QCOMPARE(QByteArray::fromStdString(batch.persons.front().m_strName), name);
+    QCOMPARE(int(batch.transliterated.size()), transliterated);
+    // The card kept holds every name.
+    QCOMPARE(QByteArray::fromStdString(batch.cards.begin()->second), file);
+}
+
+void TestExchange::aNameTheCodePageLacksIsFittedAsItsReading_data() {
+    QTest::addColumn<QByteArray>("file");
+    // One for each card, in order.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("transliterated");
+    QTest::newRow("iPhone: kana readings, Latin ones, a family reading alone, none")
+        << Fixture("japanese-phonetic.vcf")
+        << QStringList{"yamada tarou", "Wang Xiaoming", "satou hua zi", "ling mu yi lang"} << 4;
+    const auto card = [](const char* version, const char* lines) {
+        return "BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\n" + QByteArray(lines) +
+               "END:VCARD\r\n";
+    };
+    QTest::newRow("4.0 SORT-AS of N")
+        << card("4.0", "FN:\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90\r\n"
+                       "N;SORT-AS=\"Yamada,Hanako\":\xE5\xB1\xB1\xE7\x94\xB0;"
+                       "\xE8\x8A\xB1\xE5\xAD\x90;;;\r\n")
+        << QStringList{"Yamada Hanako"} << 1;
+    QTest::newRow("X-PHONETIC before SORT-AS, the given name first as the name has it")
+        << card("4.0", "X-PHONETIC-FIRST-NAME:Oleg\r\nFN:\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3 "
+                       "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\r\n"
+                       "N;SORT-AS=\"Petrov,Olezhek\":\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE"
+                       "\xD0\xB2;\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3;;;\r\n")
+        << QStringList{"Oleg Petrov"} << 1;
+    QTest::newRow("a name the code page holds keeps it")
+        << card("3.0", "FN:Anna M\xC3\xBCller\r\nN:M\xC3\xBCller;Anna;;;\r\n"
+                       "X-PHONETIC-LAST-NAME:Myuller\r\n")
+        << QStringList{"Anna M\u00FCller"} << 0;
+    QTest::newRow("a name from the organization has no reading")
+        << card("3.0", "ORG:\xC5\x81\xC3\xB3"
+                       "d\xC5\xBA\r\nX-PHONETIC-LAST-NAME:Woodge\r\n")
+        << QStringList{"L\u00F3dz"} << 1;
+}
+
+void TestExchange::aNameTheCodePageLacksIsFittedAsItsReading() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    // How many names were counted as transliterated.
+    QFETCH(int, transliterated);
+    const CImportBatch batch = Import(file);
+    QStringList got;
+    for (const CPerson& person : batch.persons)
+        got << documenttext::ToUnicode(person.m_strName);
+    QCOMPARE(got, names);
+    const auto fittedNames = std::count_if(
+        batch.transliterated.begin(), batch.transliterated.end(),
+        [](const CTransliteratedField& field) { return field.field == QLatin1String("Name"); });
+    QCOMPARE(int(fittedNames), transliterated);
+}
+
+void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName_data() {
+    QTest::addColumn<QByteArray>("file");
+    // "Name: group, group" for each person, in order.
+    QTest::addColumn<QStringList>("persons");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("Apple 3.0, a member not in the file, a group without members")
+        << Fixture("apple-groups.vcf")
+        << QStringList{"John Appleseed: Book Club", "Kate Bell: Book Club", "Anna Haro: "}
+        << QStringList{"Work", "Book Club", "Neighbours"}
+        << "3 persons and 2 groups added.\n1 member named by group cards was not among the "
+           "cards read.";
+    QTest::newRow("Nextcloud 4.0, the group first, UIDs in any case and with urn:uuid:")
+        << Fixture("nextcloud-4.0-group.vcf")
+        << QStringList{"Lena Vogel: Team", "Omar Haddad: Team"} << QStringList{"Work", "Team"}
+        << "2 persons and 1 group added.\n1 member named by group cards was not among the "
+           "cards read.";
+    const QByteArray member = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nUID:1\r\nEND:VCARD\r\n";
+    QTest::newRow("a group the document has, in another case")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:Group\r\nFN:WORK \r\nMEMBER:urn:uuid:1\r\n"
+           "END:VCARD\r\n" +
+               member
+        << QStringList{"Ann: Work"} << QStringList{"Work"} << "1 person and 0 groups added.";
+    QTest::newRow("a group card without a name is left out")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nMEMBER:urn:uuid:1\r\nEND:VCARD\r\n" + member
+        << QStringList{"Ann: "} << QStringList{"Work"}
+        << "1 person and 0 groups added.\n1 entry left out:\n  card 1: it is a group card "
+           "without a name";
+    QTest::newRow("other kinds are persons")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:individual\r\n"
+                      "FN:Bo\r\nEND:VCARD\r\n")
+        << QStringList{"Acme: ", "Bo: "} << QStringList{"Work"} << "2 persons and 0 groups added.";
+}
+
+void TestExchange::groupCardsBecomeGroupsOfThePersonsTheyName() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, persons);
+    QFETCH(QStringList, groups);
+    QFETCH(QString, summary);
+    CImportBatch batch = Import(file);
+    CQorDoc doc;
+    doc.m_groupList = {"Work"};
+    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    QStringList got;
+    for (const CPerson* person : doc.m_personList) {
+        QStringList names;
+        for (const CString& group : person->m_groups)
+            names << QString::fromStdString(group);
+        got << QString::fromStdString(person->m_strName) + ": " + names.join(", ");
+    }
+    QCOMPARE(got, persons);
+    QStringList documentGroups;
+    for (const CString& group : doc.m_groupList)
+        documentGroups << QString::fromStdString(group);
+    QCOMPARE(documentGroups, groups);
+    QCOMPARE(contactimport::Summary(batch, added), summary);
 }
 
 void TestExchange::textTheCodePageLacksIsComposedThenFittedAndCounted_data() {

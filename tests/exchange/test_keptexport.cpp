@@ -123,6 +123,50 @@ private slots:
         QCOMPARE(read.m_strNotes, person.m_strNotes);
     }
 
+    // A name fitted to the code page as its reading, and not edited, goes
+    // out in its own script, whatever else was edited.
+    void aNameFittedAsItsReadingGoesOutInItsOwnScript_data() {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("editPhone");
+        const QByteArray phonetic = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xE5\xB1\xB1\xE7\x94\xB0;"
+                                    "\xE5\xA4\xAA\xE9\x83\x8E;;;\r\nFN:\xE5\xB1\xB1\xE7\x94\xB0 "
+                                    "\xE5\xA4\xAA\xE9\x83\x8E\r\nX-PHONETIC-FIRST-NAME:Taro\r\n"
+                                    "X-PHONETIC-LAST-NAME:Yamada\r\nTEL;type=CELL:090-1234-5678\r\n"
+                                    "UID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\nEND:VCARD\r\n";
+        QByteArray sortAs = phonetic;
+        sortAs.replace("VERSION:3.0", "VERSION:4.0");
+        sortAs.replace("\r\nN:", "\r\nN;SORT-AS=\"Yamada,Taro\":");
+        sortAs.replace("X-PHONETIC-FIRST-NAME:Taro\r\nX-PHONETIC-LAST-NAME:Yamada\r\n", "");
+        QTest::newRow("X-PHONETIC, untouched")
+            << phonetic << int(contactexport::Format::VCard3) << false;
+        QTest::newRow("X-PHONETIC, phone edited")
+            << phonetic << int(contactexport::Format::VCard3) << true;
+        QTest::newRow("SORT-AS, untouched")
+            << sortAs << int(contactexport::Format::VCard4) << false;
+    }
+    void aNameFittedAsItsReadingGoesOutInItsOwnScript() {
+        QFETCH(QByteArray, card);
+        QFETCH(int, format);
+        QFETCH(bool, editPhone);
+        CQorDoc doc;
+        CDocumentCards cards;
+        Imported(doc, cards, card);
+        CPerson& person = **doc.m_personList.begin();
+        QCOMPARE(person.m_strName, CString("Yamada Taro"));
+        if (editPhone)
+            person.m_strPhone = "090-0000-0000";
+        const QByteArray exported =
+            Exported(doc, cards, static_cast<contactexport::Format>(format));
+        QByteArrayList differing = Differing(exported, card);
+        // 4.0 gives its UID as a URN.
+        differing.removeAll("UID");
+        QCOMPARE(differing, editPhone ? QByteArrayList{"TEL"} : QByteArrayList{});
+        for (const QByteArray& line : card.split('\n'))
+            if (line.startsWith("FN") || line.startsWith("N"))
+                QVERIFY2(exported.contains(line), line.constData());
+    }
+
     // A kept card read in another version goes out in the version asked,
     // with all it holds beyond the fields; an edit replaces only the edited
     // field's properties. check_versions.py compares such cards property by

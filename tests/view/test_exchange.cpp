@@ -193,6 +193,35 @@ private slots:
         QCOMPARE(m_prompts->Buttons().back(), MB_OK);
     }
 
+    void theSummaryNamesWhatNoFieldTookAndTheFileOfEachEntryLeftOut() {
+        QFile file(m_dir->filePath("nameless.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nFN:Ok\r\nEND:VCARD\r\nBEGIN:VCARD\r\nNOTE:n\r\nEND:VCARD\r\n");
+        file.close();
+        ChooseFiles({DataFile("iphone-extras.vcf"), file.fileName()});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(m_doc->m_personList.GetCount(), std::size_t(5));
+        QCOMPARE(LastMessage(), QString("1 of 5 entries was left out.\n\n4 persons and 0 groups "
+                                        "added.\n1 entry left out:\n"
+                                        "  nameless.vcf, card 2: it has no name\n"
+                                        "Kept beside the document, in no field: 3 "
+                                        "X-SOCIALPROFILE, 2 PHOTO, 1 IMPP, 1 X-ABADR, 1 "
+                                        "X-ABDATE, 1 X-ABRELATEDNAMES."));
+    }
+
+    void aGroupCardShowsAsAGroupOfItsMembers() {
+        ChooseFiles({DataFile("apple-groups.vcf")});
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(People(),
+                 (QStringList{"Anna Haro", "John Appleseed", "Kate Bell", "Pat Example"}));
+        QCOMPARE(Entries(m_view->m_lbGroups),
+                 (QStringList{"***All Groups***", "***Not Categorized***", "Book Club",
+                              "Neighbours", "Work"}));
+        QVERIFY2(LastMessage().startsWith("3 persons and 2 groups added.\n1 member named by group "
+                                          "cards was not among the cards read."),
+                 qPrintable(LastMessage()));
+    }
+
     // A file this large is read in pieces on several threads, the progress
     // dialog fed on the window's own.
     void importOfALargeFileAddsEveryPerson() {
