@@ -90,7 +90,8 @@ int RunExport(const std::vector<std::string>& args) {
         [&output](QByteArrayView piece) {
             output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        {}, contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards));
+        {}, contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards),
+        contactexport::GroupCardsIn(cards, doc));
     output.Commit();
     ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";

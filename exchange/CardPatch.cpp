@@ -1,6 +1,7 @@
 #include "CardPatch.h"
 
 #include "CardVersion.h"
+#include "ImportBatch.h"
 #include "NotesParts.h"
 #include "OutputBuffer.h"
 #include "PersonLabels.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,6 +151,60 @@ QByteArray VersionOf(const QByteArray& card) {
         if (property.name == "VERSION")
             return property.raw.mid(property.raw.indexOf(':') + 1).trimmed();
     return {};
+}
+
+QByteArray GroupWithMembers(const QByteArray& card, const std::vector<std::string>& members,
+                            const std::set<std::string>& known, vcard::Version version) {
+    const QByteArray asked = version == vcard::Version::V4 ? "4.0" : "3.0";
+    const QByteArray inVersion =
+        VersionOf(card) == asked ? WithCrLf(card) : cardversion::Converted(card, version);
+    const QList<Property> properties = PropertiesOf(inVersion);
+    const auto memberKey = [](const Property& p) -> std::optional<std::string> {
+        if (p.name != "MEMBER" && p.name != "X-ADDRESSBOOKSERVER-MEMBER")
+            return std::nullopt;
+        QByteArray value = p.raw.mid(p.raw.indexOf(':') + 1);
+        value.replace("\r\n ", "").replace("\r\n\t", "");
+        return GroupMemberKey(value.toStdString());
+    };
+    std::set<std::string> wanted;
+    for (const std::string& uid : members)
+        wanted.insert(GroupMemberKey(uid));
+    std::set<std::string> named;
+    qsizetype lastMember = -1;
+    for (qsizetype i = 0; i < properties.size(); ++i)
+        if (const auto key = memberKey(properties[i])) {
+            named.insert(*key);
+            lastMember = i;
+        }
+
+    // Members that are no persons here stay; persons here are members as
+    // their groups say now.
+    const auto stays = [&](const std::string& key) {
+        return wanted.count(key) > 0 || known.count(key) == 0;
+    };
+    QByteArray added;
+    const QByteArray name =
+        version == vcard::Version::V4 ? "MEMBER:" : "X-ADDRESSBOOKSERVER-MEMBER:";
+    for (const std::string& uid : members)
+        if (named.count(GroupMemberKey(uid)) == 0) {
+            const QByteArray id = QByteArray::fromStdString(uid);
+            added += name + (id.startsWith("urn:") ? id : "urn:uuid:" + id) + "\r\n";
+        }
+    if (added.isEmpty() && std::all_of(named.begin(), named.end(), stays))
+        return inVersion;
+
+    QByteArray patched;
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        const Property& p = properties[i];
+        if (p.name == "END" && lastMember < 0)
+            patched += added;
+        const auto key = memberKey(p);
+        if (!key || stays(*key))
+            patched += WithLineEnd(p.raw);
+        if (i == lastMember)
+            patched += added;
+    }
+    return patched;
 }
 
 QByteArray NewCard(const CPerson& person, const QByteArray& uid) {

@@ -5,6 +5,10 @@
 
 #include <QByteArray>
 
+#include <set>
+#include <string>
+#include <vector>
+
 // The server's card with only the properties of what was edited here
 // replaced by ours: FN and N for the name, the main ADR for the address
 // fields, the TELs for the phone, CATEGORIES for the groups, NOTE for the
@@ -22,6 +26,14 @@ QByteArray Patched(const QByteArray& serverCard, const CPerson& base, const CPer
 // first when it was read in another (CardVersion.h).
 QByteArray PatchedAs(const QByteArray& card, const CPerson& base, const CPerson& now,
                      const QByteArray& uid, vcard::Version version);
+
+// A kept group card in the version asked, naming as its members the cards
+// of these UIDs, and the members it names that are none of the known UIDs
+// (GroupMemberKey). It is as it came in when its members did not change;
+// else only its member properties (MEMBER, X-ADDRESSBOOKSERVER-MEMBER) of
+// known UIDs that are members no more go, and new members follow its last.
+QByteArray GroupWithMembers(const QByteArray& card, const std::vector<std::string>& members,
+                            const std::set<std::string>& known, vcard::Version version);
 
 // The card's VERSION ("2.1", "3.0", "4.0"), empty without one.
 QByteArray VersionOf(const QByteArray& card);

@@ -2,6 +2,7 @@
 
 #include "CardPatch.h"
 #include "CsvWriter.h"
+#include "ImportBatch.h"
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
 #include "RandomUid.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +54,10 @@ constexpr std::size_t kPieceOctets = 1 << 20;
 
 // The persons through the writer, into the result's bytes or, with a sink,
 // on to it a piece at a time.
-template <typename Writer, typename WritePerson>
+// writeEnd writes what follows the persons.
+template <typename Writer, typename WritePerson, typename WriteEnd>
 std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, const Sink& sink,
-                                 const Progress& progress, WritePerson write) {
+                                 const Progress& progress, WritePerson write, WriteEnd writeEnd) {
     COutputBuffer& output = writer.Output();
     output.Ensure(sink ? 2 * kPieceOctets : ExpectedOctets(persons));
     Result result;
@@ -77,6 +80,7 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, con
         if (sink && output.Size() >= kPieceOctets)
             output.Drain(sink);
     }
+    writeEnd(writer);
     if (sink)
         output.Drain(sink);
     else
@@ -93,17 +97,31 @@ void Append(COutputBuffer& output, const QByteArray& bytes) {
 
 std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
                                const Progress& progress, const UidSource& uids,
-                               const KeptCards& kept) {
+                               const KeptCards& kept, const KeptGroupCards& groups) {
     if (format == Format::Csv) {
         CCsvWriter writer;
-        return ExportWith(writer, persons, sink, progress,
-                          [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); });
+        return ExportWith(
+            writer, persons, sink, progress,
+            [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); }, [](CCsvWriter&) {});
     }
     const bool v4 = format == Format::VCard4;
     CPersonVCardWriter writer(v4 ? vcard::Version::V4 : vcard::Version::V3);
+    // The UIDs of the persons written in each kept group card's group.
+    std::vector<std::vector<std::string>> members(groups.size());
+    std::set<std::string> exported; // the UIDs written, as group cards name them
+    const auto joinGroups = [&](const CPerson& person, const std::string& uid) {
+        if (!groups.empty())
+            exported.insert(GroupMemberKey(uid));
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (std::find(person.m_groups.begin(), person.m_groups.end(), groups[i].group) !=
+                person.m_groups.end())
+                members[i].push_back(uid);
+    };
     return ExportWith(
-        writer, persons, sink, progress, [&](CPersonVCardWriter& vcard, const CPerson& person) {
+        writer, persons, sink, progress,
+        [&](CPersonVCardWriter& vcard, const CPerson& person) {
             const std::string uid = uids ? uids(person) : RandomUid();
+            joinGroups(person, uid);
             if (kept) {
                 const std::optional<KeptCard> card = kept(person);
                 const QByteArray read = card ? cardpatch::VersionOf(card->card) : QByteArray();
@@ -115,6 +133,11 @@ std::optional<Result> ExportIn(Format format, const CPersonList& persons, const 
                 }
             }
             vcard.Write(person, uid);
+        },
+        [&](CPersonVCardWriter& vcard) {
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                Append(vcard.Output(), cardpatch::GroupWithMembers(groups[i].card, members[i],
+                                                                   exported, vcard.Version()));
         });
 }
 
@@ -135,15 +158,25 @@ KeptCards KeptCardsIn(CDocumentCards& cards) {
     };
 }
 
+KeptGroupCards GroupCardsIn(CDocumentCards& cards, const CQorDoc& doc) {
+    KeptGroupCards groups;
+    for (const auto& [group, card] : cards.GroupCards())
+        if (std::find(doc.m_groupList.begin(), doc.m_groupList.end(), group) !=
+            doc.m_groupList.end())
+            groups.push_back({QByteArray::fromStdString(card), group});
+    return groups;
+}
+
 std::optional<Result> Export(const CPersonList& persons, Format format, const Progress& progress,
-                             const UidSource& uids, const KeptCards& kept) {
-    return ExportIn(format, persons, {}, progress, uids, kept);
+                             const UidSource& uids, const KeptCards& kept,
+                             const KeptGroupCards& groups) {
+    return ExportIn(format, persons, {}, progress, uids, kept, groups);
 }
 
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
                                const Progress& progress, const UidSource& uids,
-                               const KeptCards& kept) {
-    return ExportIn(format, persons, sink, progress, uids, kept);
+                               const KeptCards& kept, const KeptGroupCards& groups) {
+    return ExportIn(format, persons, sink, progress, uids, kept, groups);
 }
 
 } // namespace contactexport

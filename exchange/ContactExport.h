@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace contactexport {
 
@@ -37,17 +38,26 @@ struct KeptCard {
 };
 // The person's kept card, if any.
 using KeptCards = std::function<std::optional<KeptCard>(const CPerson&)>;
-// The UIDs and kept cards of the store.
+// A group card kept beside the document, and the group it stands for.
+struct KeptGroupCard {
+    QByteArray card;
+    CString group;
+};
+using KeptGroupCards = std::vector<KeptGroupCard>;
+// The UIDs and kept cards of the store; the group cards of the groups the
+// document still has.
 UidSource UidsIn(CDocumentCards& cards);
 KeptCards KeptCardsIn(CDocumentCards& cards);
+KeptGroupCards GroupCardsIn(CDocumentCards& cards, const CQorDoc& doc);
 
 // Nothing when progress cancels. A person with a kept card (2.1, 3.0 or
 // 4.0) goes out as that card, in the version written (CardVersion.h), with
 // only the properties of what was edited since replaced; other persons are
-// written afresh. CSV takes no kept cards.
+// written afresh. After the persons come the kept group cards, each naming
+// the persons exported in its group as its members. CSV takes no kept cards.
 std::optional<Result> Export(const CPersonList& persons, Format format,
                              const Progress& progress = {}, const UidSource& uids = {},
-                             const KeptCards& kept = {});
+                             const KeptCards& kept = {}, const KeptGroupCards& groups = {});
 
 // Takes the output in pieces of about a megabyte, in order.
 using Sink = std::function<void(QByteArrayView piece)>;
@@ -56,6 +66,6 @@ using Sink = std::function<void(QByteArrayView piece)>;
 // holds none. When progress cancels, what sink took is not the whole export.
 std::optional<Result> ExportTo(const CPersonList& persons, Format format, const Sink& sink,
                                const Progress& progress = {}, const UidSource& uids = {},
-                               const KeptCards& kept = {});
+                               const KeptCards& kept = {}, const KeptGroupCards& groups = {});
 
 } // namespace contactexport

@@ -103,19 +103,6 @@ std::string UidIn(std::string_view card) {
     return {};
 }
 
-// A member's URI or a card's UID as they are compared: without "urn:uuid:",
-// ASCII letters in lower case (UUIDs are hexadecimal, in either case).
-std::string MemberKey(std::string_view uri) {
-    uri = utf8text::Trimmed(uri);
-    constexpr std::string_view kUrn = "urn:uuid:";
-    if (uri.size() >= kUrn.size() && EqualsIgnoringAsciiCase(uri.substr(0, kUrn.size()), kUrn))
-        uri.remove_prefix(kUrn.size());
-    std::string key(uri);
-    for (char& c : key)
-        c = AsciiLower(c);
-    return key;
-}
-
 // Adds the group a group card stands for to the batch, or why it is left out.
 void AddGroupCard(const CCardRead& read, int number, CImportBatch& batch) {
     const CContactCard& card = read.Card();
@@ -130,7 +117,7 @@ void AddGroupCard(const CCardRead& read, int number, CImportBatch& batch) {
     group.name = std::move(name);
     group.members.reserve(card.members.size());
     for (const std::string& member : card.members)
-        group.members.push_back(MemberKey(member));
+        group.members.push_back(GroupMemberKey(member));
     group.card = CardText(read.Source());
     CountUnmapped(card, batch);
 }
@@ -413,7 +400,7 @@ int JoinGroupCards(CImportBatch& batch) {
         const auto card = batch.cards.find(&person);
         if (card == batch.cards.end())
             continue;
-        if (std::string key = MemberKey(UidIn(card->second)); !key.empty())
+        if (std::string key = GroupMemberKey(UidIn(card->second)); !key.empty())
             byUid.emplace(std::move(key), &person);
     }
     int notFound = 0;

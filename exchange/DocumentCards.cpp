@@ -420,6 +420,18 @@ void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::strin
     m_entries.push_back(std::move(entry));
 }
 
+std::vector<std::pair<CString, std::string>> CDocumentCards::GroupCards() {
+    std::vector<std::pair<CString, std::string>> groups;
+    for (CCardEntry& entry : m_entries) {
+        if (entry.state != CardState::Group || entry.dropped || !entry.hasCard)
+            continue;
+        if (!entry.cardRead && m_store)
+            m_store->ReadCard(entry);
+        groups.emplace_back(FieldsOf(entry.exchanged).m_strName, entry.card);
+    }
+    return groups;
+}
+
 void CDocumentCards::Forget(const CPerson& person) {
     m_links.erase(&person);
 }

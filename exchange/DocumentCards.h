@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CDocumentCards {
@@ -51,6 +52,9 @@ public:
     // without), in place of one kept with that UID before; exchanged holds
     // the group's name as the name field.
     void TakeGroup(std::string uid, const CString& group, std::string card);
+
+    // The kept group cards: each group's name and its card's text.
+    std::vector<std::pair<CString, std::string>> GroupCards();
 
     // Before a person leaves the document.
     void Forget(const CPerson& person);

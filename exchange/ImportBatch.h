@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct CTransliteratedField {
     QString entry; // "card 3 (Łukasz Nowak)", "row 7 (Zoë)"
     QString field; // "Name", "Groups"
 };
+
+// A member's URI or a card's UID as they are compared: without "urn:uuid:",
+// ASCII letters in lower case (UUIDs are hexadecimal, in either case).
+std::string GroupMemberKey(std::string_view uri);
 
 // A group card read: the group it names and the UIDs of its members.
 struct CGroupCard {

@@ -111,17 +111,18 @@ std::optional<CImportBatch> ReadFiles(const std::vector<CString>& paths) {
 }
 
 // Nothing when cancelled; the file is then not committed.
-std::optional<contactexport::Result> ExportWithProgress(const CPersonList& persons,
+std::optional<contactexport::Result> ExportWithProgress(const CQorDoc& doc,
                                                         contactexport::Format format,
                                                         CSafeFileWriter& file,
                                                         CDocumentCards& cards) {
     CExchangeProgress progress(QObject::tr("Exporting contacts..."), QObject::tr("The export"));
     return contactexport::ExportTo(
-        persons, format,
+        doc.m_personList, format,
         [&file](QByteArrayView piece) {
             file.Write(piece.data(), static_cast<std::size_t>(piece.size()));
         },
-        std::ref(progress), contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards));
+        std::ref(progress), contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards),
+        contactexport::GroupCardsIn(cards, doc));
 }
 
 } // namespace
@@ -225,7 +226,7 @@ void CQorView::OnFileExport() {
     std::optional<contactexport::Result> result;
     try {
         CSafeFileWriter file(path);
-        result = ExportWithProgress(m_pDocument->m_personList, type.format, file, m_cards);
+        result = ExportWithProgress(*m_pDocument, type.format, file, m_cards);
         if (!result)
             return;
         file.Commit();

@@ -73,8 +73,34 @@ void Imported(CQorDoc& doc, CDocumentCards& cards, const QByteArray& card) {
 
 QByteArray Exported(CQorDoc& doc, CDocumentCards& cards, contactexport::Format format) {
     return contactexport::Export(doc.m_personList, format, {}, contactexport::UidsIn(cards),
-                                 contactexport::KeptCardsIn(cards))
+                                 contactexport::KeptCardsIn(cards),
+                                 contactexport::GroupCardsIn(cards, doc))
         ->bytes;
+}
+
+// Three persons and a group card naming two of them and someone who is no
+// card of the file, as a Nextcloud address book exports them.
+const QByteArray kTeamCards = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\n"
+                              "UID:urn:uuid:AAAA0000-0000-4000-8000-000000000001\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob Roe\r\n"
+                              "UID:bbbb0000-0000-4000-8000-000000000002\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cy Poe\r\n"
+                              "UID:cccc0000-0000-4000-8000-000000000003\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n"
+                              "UID:7e3a0000-0000-4000-8000-0000000000ff\r\n"
+                              "MEMBER:urn:uuid:aaaa0000-0000-4000-8000-000000000001\r\n"
+                              "MEMBER:urn:uuid:BBBB0000-0000-4000-8000-000000000002\r\n"
+                              "MEMBER:mailto:guest@example.com\r\nREV:20240115T102231Z\r\n"
+                              "END:VCARD\r\n";
+
+// The exported card whose FN is name, from BEGIN to END.
+QByteArray CardNamed(const QByteArray& exported, const QByteArray& name) {
+    const qsizetype fn = exported.indexOf("\r\nFN:" + name + "\r\n");
+    if (fn < 0)
+        return {};
+    const qsizetype begin = exported.lastIndexOf("BEGIN:VCARD", fn);
+    const qsizetype end = exported.indexOf("END:VCARD\r\n", fn) + 11;
+    return exported.mid(begin, end - begin);
 }
 
 } // namespace
@@ -320,6 +346,69 @@ private slots:
             const QByteArray fresh = contactexport::Export(doc.m_personList, as, {}, uids)->bytes;
             QCOMPARE(Exported(doc, cards, as), fresh);
         }
+    }
+
+    // A kept group card goes out after the persons, as it came in while its
+    // members are the same; a person who left or joined the group here
+    // changes only that member's line, and a member who is none of the
+    // document's persons stays.
+    void aGroupCardGoesOutWithItsMembersAsTheGroupsSay_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArrayList>("members");
+        const QByteArrayList asRead{"MEMBER:urn:uuid:aaaa0000-0000-4000-8000-000000000001",
+                                    "MEMBER:urn:uuid:BBBB0000-0000-4000-8000-000000000002",
+                                    "MEMBER:mailto:guest@example.com"};
+        const int v4 = int(contactexport::Format::VCard4);
+        QTest::newRow("untouched") << "" << v4 << asRead;
+        QTest::newRow("Bob left") << "Bob Roe-" << v4 << QByteArrayList{asRead[0], asRead[2]};
+        QTest::newRow("Cy joined")
+            << "Cy Poe+" << v4
+            << QByteArrayList{asRead[0], asRead[1], asRead[2],
+                              "MEMBER:urn:uuid:cccc0000-0000-4000-8000-000000000003"};
+        QTest::newRow("as vCard 3.0")
+            << "" << int(contactexport::Format::VCard3)
+            << QByteArrayList{
+                   "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:aaaa0000-0000-4000-8000-000000000001",
+                   "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:BBBB0000-0000-4000-8000-000000000002",
+                   "X-ADDRESSBOOKSERVER-MEMBER:mailto:guest@example.com"};
+        QTest::newRow("group deleted") << "Team deleted" << v4 << QByteArrayList{};
+    }
+    void aGroupCardGoesOutWithItsMembersAsTheGroupsSay() {
+        QFETCH(QString, edit);
+        QFETCH(int, format);
+        QFETCH(QByteArrayList, members);
+        CQorDoc doc;
+        CDocumentCards cards;
+        auto batch = contactimport::Read(kTeamCards);
+        QVERIFY(batch && batch->persons.size() == 3);
+        contactimport::Add(*batch, doc);
+        contactimport::KeepCards(*batch, cards);
+        for (CPerson* person : doc.m_personList) {
+            if (edit == QString::fromStdString(person->m_strName) + '-')
+                person->m_groups.clear();
+            if (edit == QString::fromStdString(person->m_strName) + '+')
+                person->m_groups.push_back("Team");
+        }
+        if (edit == "Team deleted") {
+            doc.m_groupList.clear();
+            for (CPerson* person : doc.m_personList)
+                person->m_groups.clear();
+        }
+        const QByteArray exported =
+            Exported(doc, cards, static_cast<contactexport::Format>(format));
+        const QByteArray team = CardNamed(exported, "Team");
+        QCOMPARE(team.isEmpty(), members.isEmpty());
+        if (members.isEmpty())
+            return;
+        QVERIFY2(exported.endsWith(team), exported.constData());
+        QByteArrayList named;
+        for (const QByteArray& line : team.split('\n'))
+            if (line.contains("MEMBER:"))
+                named << line.trimmed();
+        QCOMPARE(named, members);
+        if (edit.isEmpty() && format == int(contactexport::Format::VCard4))
+            QVERIFY(kTeamCards.contains(team));
     }
 };
 
