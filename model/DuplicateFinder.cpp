@@ -13,6 +13,7 @@ constexpr std::size_t kRunWindow = 48;      // pairs looked at per person within
 constexpr std::size_t kLargestCluster = 64; // no cluster grows beyond this
 constexpr std::size_t kPersonsPerThread = 4096;
 constexpr std::size_t kPhonesPerThread = 64; // each takes libphonenumber some 30 us
+constexpr std::size_t kKeysPerPerson = 10;   // a name three ways, six typo keys, a phone
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -246,6 +247,7 @@ private:
         std::vector<std::vector<KeyEntry>> parts(pieces);
         InParallel(pieces, 1, [&](std::size_t piece) {
             const std::size_t end = std::min(m_profiles.size(), (piece + 1) * kPersonsPerThread);
+            parts[piece].reserve((end - piece * kPersonsPerThread) * kKeysPerPerson);
             for (std::size_t i = piece * kPersonsPerThread; i < end; ++i)
                 AddKeys(parts[piece], static_cast<std::uint32_t>(i));
         });
@@ -265,7 +267,7 @@ private:
         if (!p.m_name.empty()) {
             const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
             entries.push_back({name, i});
-            for (const std::string* other : {&p.m_nameSpelled, &p.m_nameFull}) {
+            for (const std::string* other : {&p.NameSpelled(), &p.NameFull()}) {
                 const std::uint64_t key = Mix(Hash(*other) ^ kName);
                 if (key != name)
                     entries.push_back({key, i});
@@ -275,9 +277,9 @@ private:
         }
         for (const std::string& email : p.m_emails)
             entries.push_back({Mix(Hash(email) ^ (kEmail << 56)), i});
-        for (std::uint32_t line = 0; line < p.m_phoneKeys.size(); ++line)
+        for (std::uint32_t line = 0; line < p.m_phones.size(); ++line)
             entries.push_back(
-                {Mix(p.m_phoneKeys[line] ^ (kPhone << 56)), i, EntryRole::Phone, line});
+                {Mix(p.m_phones[line].key ^ (kPhone << 56)), i, EntryRole::Phone, line});
     }
 
     // Names one typing error apart meet under these keys when they share a
@@ -358,22 +360,38 @@ private:
         }
     }
 
+    // Each distinct line is read once: households and copies share their lines' text.
     void ReadPhones() {
         std::sort(m_toRead.begin(), m_toRead.end());
         m_toRead.erase(std::unique(m_toRead.begin(), m_toRead.end()), m_toRead.end());
-        InParallel(m_toRead.size(), kPhonesPerThread, [this](std::size_t i) {
-            const auto person = static_cast<std::uint32_t>(m_toRead[i] >> 32);
-            const auto line = static_cast<std::uint32_t>(m_toRead[i]);
-            const std::string& text = m_profiles[person].m_phones[line];
-            std::string& form = m_canonical[person][line];
+        const auto textOf = [this](std::uint64_t line) {
+            return m_profiles[line >> 32].m_phones[static_cast<std::uint32_t>(line)].line;
+        };
+        std::unordered_map<std::string_view, std::uint32_t> distinct;
+        distinct.reserve(m_toRead.size());
+        std::vector<std::uint32_t> formOf(m_toRead.size());
+        std::vector<std::uint64_t> first;
+        for (std::size_t i = 0; i < m_toRead.size(); ++i) {
+            const auto [found, added] =
+                distinct.try_emplace(textOf(m_toRead[i]), static_cast<std::uint32_t>(first.size()));
+            if (added)
+                first.push_back(m_toRead[i]);
+            formOf[i] = found->second;
+        }
+        std::vector<std::string> forms(first.size());
+        InParallel(first.size(), kPhonesPerThread, [&](std::size_t i) {
+            const std::string_view text = textOf(first[i]);
             if (m_phones) {
-                form = m_phones->Canonical(text);
+                forms[i] = m_phones->Canonical(text);
             } else {
                 for (const char c : text)
                     if (c >= '0' && c <= '9')
-                        form += c;
+                        forms[i] += c;
             }
         });
+        for (std::size_t i = 0; i < m_toRead.size(); ++i)
+            m_canonical[m_toRead[i] >> 32][static_cast<std::uint32_t>(m_toRead[i])] =
+                forms[formOf[i]];
     }
 
     bool SamePhone(std::uint32_t a, std::uint32_t b) const {
@@ -477,9 +495,9 @@ std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const C
             break;
         }
     if (!a.m_name.empty() && !b.m_name.empty()) {
-        if (a.m_name == b.m_name || a.m_nameSpelled == b.m_nameSpelled)
+        if (a.m_name == b.m_name || a.NameSpelled() == b.NameSpelled())
             signs.push_back(DuplicateSign::SameName);
-        else if (a.m_nameFull == b.m_nameFull)
+        else if (a.NameFull() == b.NameFull())
             signs.push_back(DuplicateSign::Nickname);
         else if (SimilarWords(a.Words(), b.Words()))
             signs.push_back(DuplicateSign::SimilarName);
