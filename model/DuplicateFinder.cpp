@@ -12,8 +12,7 @@ namespace {
 constexpr std::size_t kRunWindow = 48;      // pairs looked at per person within one key
 constexpr std::size_t kLargestCluster = 64; // no cluster grows beyond this
 constexpr std::size_t kPersonsPerThread = 4096;
-constexpr std::size_t kPhonesPerThread = 64; // each takes libphonenumber some 30 us
-constexpr std::size_t kKeysPerPerson = 10;   // a name three ways, six typo keys, a phone
+constexpr std::size_t kKeysPerPerson = 10; // a name three ways, six typo keys, a phone
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -173,14 +172,13 @@ public:
         m_profiles.resize(persons.size());
         InParallel(persons.size(), kPersonsPerThread,
                    [&](std::size_t i) { m_profiles[i] = CDuplicateProfile(*persons[i]); });
-        m_canonical.resize(persons.size());
+        m_lines.resize(persons.size());
     }
 
     std::vector<DuplicateCluster> Run() {
         std::vector<KeyEntry> entries = Shared(Keys());
         std::sort(entries.begin(), entries.end());
         const std::vector<std::uint64_t> candidates = Candidates(entries);
-        ReadPhones();
         struct Edge {
             int strength;
             std::uint32_t a, b;
@@ -190,9 +188,17 @@ public:
         for (const std::uint64_t pair : candidates) {
             const auto a = static_cast<std::uint32_t>(pair >> 32);
             const auto b = static_cast<std::uint32_t>(pair);
-            auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
-            if (IsEnoughEvidence(signs,
-                                 !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty()))
+            const bool named = !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty();
+            auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], false);
+            // The phones are read only where they can make a pair: a shared
+            // phone alone is not enough.
+            auto withPhone = signs;
+            withPhone.push_back(DuplicateSign::SamePhone);
+            if (!IsEnoughEvidence(withPhone, named))
+                continue;
+            if (SamePhone(a, b))
+                signs = DuplicateEvidence(m_profiles[a], m_profiles[b], true);
+            if (IsEnoughEvidence(signs, named))
                 edges.push_back({Strength(signs), a, b, std::move(signs)});
         }
         std::stable_sort(edges.begin(), edges.end(),
@@ -348,70 +354,64 @@ private:
         return pairs;
     }
 
-    // Lines that share a key with another person's have their canonical form computed.
+    // Lines that share a key with another person's may name the same number;
+    // their canonical forms are computed when first compared.
     void MarkPhone(const KeyEntry& a, const KeyEntry& b) {
         if (a.role != EntryRole::Phone || b.role != EntryRole::Phone)
             return;
         for (const KeyEntry* e : {&a, &b}) {
-            std::vector<std::string>& forms = m_canonical[e->person];
-            if (forms.empty())
-                forms.resize(m_profiles[e->person].m_phones.size());
-            m_toRead.push_back(std::uint64_t{e->person} << 32 | e->line);
+            std::vector<Line>& lines = m_lines[e->person];
+            if (lines.empty())
+                lines.resize(m_profiles[e->person].m_phones.size());
+            lines[e->line].marked = true;
         }
     }
 
-    // Each distinct line is read once: households and copies share their lines' text.
-    void ReadPhones() {
-        std::sort(m_toRead.begin(), m_toRead.end());
-        m_toRead.erase(std::unique(m_toRead.begin(), m_toRead.end()), m_toRead.end());
-        const auto textOf = [this](std::uint64_t line) {
-            return m_profiles[line >> 32].m_phones[static_cast<std::uint32_t>(line)].line;
-        };
-        std::unordered_map<std::string_view, std::uint32_t> distinct;
-        distinct.reserve(m_toRead.size());
-        std::vector<std::uint32_t> formOf(m_toRead.size());
-        std::vector<std::uint64_t> first;
-        for (std::size_t i = 0; i < m_toRead.size(); ++i) {
-            const auto [found, added] =
-                distinct.try_emplace(textOf(m_toRead[i]), static_cast<std::uint32_t>(first.size()));
-            if (added)
-                first.push_back(m_toRead[i]);
-            formOf[i] = found->second;
-        }
-        std::vector<std::string> forms(first.size());
-        InParallel(first.size(), kPhonesPerThread, [&](std::size_t i) {
-            const std::string_view text = textOf(first[i]);
+    // The canonical form of a marked line, read once for each distinct text:
+    // households and copies share their lines' text.
+    const std::string& FormOf(std::uint32_t person, std::size_t index) {
+        Line& line = m_lines[person][index];
+        if (line.form)
+            return *line.form;
+        const std::string_view text = m_profiles[person].m_phones[index].line;
+        auto [found, added] = m_formByText.try_emplace(text);
+        if (added) {
             if (m_phones) {
-                forms[i] = m_phones->Canonical(text);
+                found->second = m_phones->Canonical(text);
             } else {
                 for (const char c : text)
                     if (c >= '0' && c <= '9')
-                        forms[i] += c;
+                        found->second += c;
             }
-        });
-        for (std::size_t i = 0; i < m_toRead.size(); ++i)
-            m_canonical[m_toRead[i] >> 32][static_cast<std::uint32_t>(m_toRead[i])] =
-                forms[formOf[i]];
+        }
+        line.form = &found->second;
+        return found->second;
     }
 
-    bool SamePhone(std::uint32_t a, std::uint32_t b) const {
-        for (const std::string& x : m_canonical[a])
-            if (!x.empty())
-                for (const std::string& y : m_canonical[b])
-                    if (x == y)
-                        return true;
+    bool SamePhone(std::uint32_t a, std::uint32_t b) {
+        if (m_lines[a].empty() || m_lines[b].empty())
+            return false;
+        for (std::size_t i = 0; i < m_lines[a].size(); ++i) {
+            if (!m_lines[a][i].marked)
+                continue;
+            const std::string& x = FormOf(a, i);
+            if (x.empty())
+                continue;
+            for (std::size_t j = 0; j < m_lines[b].size(); ++j)
+                if (m_lines[b][j].marked && FormOf(b, j) == x)
+                    return true;
+        }
         return false;
     }
 
     // Whether two persons may not stand in one cluster, whatever joins them.
-    bool Contradict(std::uint32_t a, std::uint32_t b) const {
-        const auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
+    bool Contradict(std::uint32_t a, std::uint32_t b) {
+        const auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], false);
         if (Has(signs, DuplicateSign::OtherCountry))
             return true;
         const bool placesDiffer =
             Has(signs, DuplicateSign::OtherZip) || Has(signs, DuplicateSign::OtherCity);
-        return placesDiffer && !Has(signs, DuplicateSign::SamePhone) &&
-               !Has(signs, DuplicateSign::SameEmail);
+        return placesDiffer && !Has(signs, DuplicateSign::SameEmail) && !SamePhone(a, b);
     }
 
     // Two clusters join when at least half of the pairs across have evidence
@@ -419,7 +419,7 @@ private:
     bool
     HoldTogether(CClusters& clusters,
                  const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& neighbours,
-                 std::uint32_t x, std::uint32_t y) const {
+                 std::uint32_t x, std::uint32_t y) {
         const auto& xs = clusters.Members(x);
         const auto& ys = clusters.Members(y);
         if (xs.size() + ys.size() > kLargestCluster)
@@ -442,8 +442,14 @@ private:
 
     const CPhoneNumbers* m_phones;
     std::vector<CDuplicateProfile> m_profiles;
-    std::vector<std::vector<std::string>> m_canonical; // per phone line, those read
-    std::vector<std::uint64_t> m_toRead;               // person << 32 | line
+    // A phone line that shares a key with another person's, and its
+    // canonical form once read.
+    struct Line {
+        bool marked = false;
+        const std::string* form = nullptr;
+    };
+    std::vector<std::vector<Line>> m_lines; // per person, empty while none is marked
+    std::unordered_map<std::string_view, std::string> m_formByText;
 };
 
 } // namespace
