@@ -5,7 +5,6 @@
 #include "LargeHeap.h"
 
 #include <iostream>
-#include <sys/stat.h>
 
 int RunCommand(const std::string& name, const CCommand& command,
                const std::vector<std::string>& args) {
@@ -27,24 +26,6 @@ int RunCommand(const std::string& name, const CCommand& command,
     }
 }
 
-namespace {
-
-// Whether the files the arguments name hold enough to be worth a heap tuned
-// for a whole large document; for a small one its huge pages cost more to
-// clear than they save.
-bool LargeInput(int argc, char** argv) {
-    constexpr off_t kLarge = off_t{1} << 20;
-    off_t total = 0;
-    for (int i = 2; i < argc; ++i) {
-        struct stat st {};
-        if (::stat(argv[i], &st) == 0 && S_ISREG(st.st_mode))
-            total += st.st_size;
-    }
-    return total >= kLarge;
-}
-
-} // namespace
-
 int UnknownCommand(const std::string& name) {
     std::cerr << "pnx: unknown command '" << name << "'; try 'pnx --help'\n";
     return 2;
@@ -53,8 +34,7 @@ int UnknownCommand(const std::string& name) {
 int RunCommandLine(int argc, char** argv, std::span<const CCommand> commands) {
     IgnoreFileSizeSignal();
     RemoveTemporaryFileOnSignals();
-    if (LargeInput(argc, argv))
-        PrepareLargeHeap();
+    PrepareLargeHeap();
     if (argc < 2) {
         std::cerr << "pnx: no command given; try 'pnx --help'\n";
         return 2;
