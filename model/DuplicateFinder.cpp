@@ -86,21 +86,35 @@ bool SameZip(std::string_view a, std::string_view b) {
     return a == b || (a.size() >= 5 && b.substr(0, a.size()) == a);
 }
 
+// The next word of a name key from at, its words joined by blanks.
+std::string_view NextWord(std::string_view name, std::size_t& at) {
+    const std::size_t start = at;
+    std::size_t end = name.find(' ', start);
+    if (end == std::string_view::npos)
+        end = name.size();
+    at = end + 1;
+    return name.substr(start, end - start);
+}
+
 // Names whose words are the same but one, which is one typing error from its
 // counterpart; short words and first letters must agree, for there one edit
 // is another name.
-bool SimilarWords(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-    if (a.size() != b.size() || a.empty())
+bool SimilarWords(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty())
         return false;
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i])
+    std::size_t atA = 0, atB = 0;
+    while (atA < a.size() && atB < b.size()) {
+        const std::string_view x = NextWord(a, atA);
+        const std::string_view y = NextWord(b, atB);
+        if (x == y)
             continue;
-        if (++differing > 1 || std::min(a[i].size(), b[i].size()) < 5 || a[i][0] != b[i][0] ||
-            !OneEditApart(a[i], b[i]))
+        if (++differing > 1 || std::min(x.size(), y.size()) < 5 || x[0] != y[0] ||
+            !OneEditApart(x, y))
             return false;
     }
-    return differing == 1;
+    // As many words in both.
+    return atA >= a.size() && atB >= b.size() && differing == 1;
 }
 
 int Strength(const std::vector<DuplicateSign>& signs) {
@@ -185,21 +199,20 @@ public:
             std::vector<DuplicateSign> signs;
         };
         std::vector<Edge> edges;
+        std::vector<DuplicateSign> signs;
         for (const std::uint64_t pair : candidates) {
             const auto a = static_cast<std::uint32_t>(pair >> 32);
             const auto b = static_cast<std::uint32_t>(pair);
             const bool named = !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty();
-            auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], false);
             // The phones are read only where they can make a pair: a shared
             // phone alone is not enough.
-            auto withPhone = signs;
-            withPhone.push_back(DuplicateSign::SamePhone);
-            if (!IsEnoughEvidence(withPhone, named))
+            Evidence(a, b, true, signs);
+            if (!IsEnoughEvidence(signs, named))
                 continue;
-            if (SamePhone(a, b))
-                signs = DuplicateEvidence(m_profiles[a], m_profiles[b], true);
+            if (!SamePhone(a, b))
+                Evidence(a, b, false, signs);
             if (IsEnoughEvidence(signs, named))
-                edges.push_back({Strength(signs), a, b, std::move(signs)});
+                edges.push_back({Strength(signs), a, b, signs});
         }
         std::stable_sort(edges.begin(), edges.end(),
                          [](const Edge& x, const Edge& y) { return x.strength > y.strength; });
@@ -406,7 +419,8 @@ private:
 
     // Whether two persons may not stand in one cluster, whatever joins them.
     bool Contradict(std::uint32_t a, std::uint32_t b) {
-        const auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], false);
+        Evidence(a, b, false, m_signs);
+        const std::vector<DuplicateSign>& signs = m_signs;
         if (Has(signs, DuplicateSign::OtherCountry))
             return true;
         const bool placesDiffer =
@@ -440,8 +454,16 @@ private:
         return true;
     }
 
+    // The evidence about a pair into signs, which keeps its room from pair to pair.
+    void Evidence(std::uint32_t a, std::uint32_t b, bool samePhone,
+                  std::vector<DuplicateSign>& signs) const {
+        signs.clear();
+        AddEvidence(m_profiles[a], m_profiles[b], samePhone, signs);
+    }
+
     const CPhoneNumbers* m_phones;
     std::vector<CDuplicateProfile> m_profiles;
+    std::vector<DuplicateSign> m_signs;
     // A phone line that shares a key with another person's, and its
     // canonical form once read.
     struct Line {
@@ -495,6 +517,12 @@ std::string DuplicateSignsText(const std::vector<DuplicateSign>& signs) {
 std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b,
                                              bool samePhone) {
     std::vector<DuplicateSign> signs;
+    AddEvidence(a, b, samePhone, signs);
+    return signs;
+}
+
+void AddEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b, bool samePhone,
+                 std::vector<DuplicateSign>& signs) {
     for (const std::string& email : a.m_emails)
         if (std::find(b.m_emails.begin(), b.m_emails.end(), email) != b.m_emails.end()) {
             signs.push_back(DuplicateSign::SameEmail);
@@ -505,7 +533,7 @@ std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const C
             signs.push_back(DuplicateSign::SameName);
         else if (a.NameFull() == b.NameFull())
             signs.push_back(DuplicateSign::Nickname);
-        else if (SimilarWords(a.Words(), b.Words()))
+        else if (SimilarWords(a.m_name, b.m_name))
             signs.push_back(DuplicateSign::SimilarName);
     }
     if (samePhone)
@@ -524,7 +552,6 @@ std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const C
         signs.push_back(DuplicateSign::OtherZip);
     if (cities && a.m_city != b.m_city)
         signs.push_back(DuplicateSign::OtherCity);
-    return signs;
 }
 
 bool IsEnoughEvidence(const std::vector<DuplicateSign>& signs, bool bothNamed) {

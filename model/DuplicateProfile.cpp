@@ -351,16 +351,3 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
         m_phones.push_back({line, last + scale * 10});
     });
 }
-
-std::vector<std::string_view> CDuplicateProfile::Words() const {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < m_name.size()) {
-        std::size_t end = m_name.find(' ', start);
-        if (end == std::string::npos)
-            end = m_name.size();
-        words.push_back(std::string_view(m_name).substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}

@@ -24,7 +24,6 @@ public:
     }
     // The same with known nicknames as their full names ("bob" as "robert").
     const std::string& NameFull() const { return m_nameFull.empty() ? m_name : m_nameFull; }
-    std::vector<std::string_view> Words() const;
 
     std::string m_street; // the address's first line, folded
     std::string m_city;
