@@ -100,7 +100,8 @@ std::string_view NextWord(std::string_view name, std::size_t& at) {
 // counterpart; short words and first letters must agree, for there one edit
 // is another name.
 bool SimilarWords(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty())
+    // One edit changes the length by one at most.
+    if (a.empty() || b.empty() || a.size() > b.size() + 1 || b.size() > a.size() + 1)
         return false;
     std::size_t differing = 0;
     std::size_t atA = 0, atB = 0;
