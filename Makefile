@@ -30,6 +30,7 @@ bench: build
 	./bench/bench_process.py $(BUILD)
 	bench/bench_exchange.py $(BUILD)
 	$(BUILD)/bench/bench_duplicates
+	taskset -c 0 $(BUILD)/bench/bench_duplicates | tail -n 1
 	$(BUILD)/bench/bench_print
 	bench/bench_sync.py $(BUILD)
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,14 +23,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F> double Best(int runs, F f) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
+// The best times of runs of each, taken in turns so that both meet the same
+// load of a shared machine.
+template <typename F, typename G> std::pair<double, double> BestInTurns(int runs, F f, G g) {
+    std::pair<double, double> best{1e9, 1e9};
+    const auto time = [](auto& work, double& seconds) {
         const auto start = Clock::now();
-        [[maybe_unused]] auto result = f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        [[maybe_unused]] auto result = work();
+        seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    for (int i = 0; i < runs; ++i) {
+        time(f, best.first);
+        time(g, best.second);
     }
     return best;
+}
+
+// The processors this process may run on: 1 under taskset -c N.
+int CoresHere() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 constexpr std::size_t kPersons = 65535;
@@ -262,8 +276,8 @@ int main() {
         pointers.push_back(&p);
     const CPhoneNumberLibrary phones("US");
 
-    const double find = Best(9, [&] { return FindDuplicates(pointers, &phones); });
-    const double base = Best(9, [&] { return Baseline(pointers); });
+    const auto [find, base] = BestInTurns(
+        11, [&] { return FindDuplicates(pointers, &phones); }, [&] { return Baseline(pointers); });
 
     const auto clusters = FindDuplicates(pointers, &phones);
     std::vector<std::size_t> clusterOf(pointers.size(), SIZE_MAX);
@@ -294,8 +308,11 @@ int main() {
                 Met(recall >= 0.98));
     std::printf("precision: %.2f%% of the suggested pairs (goal 99%%): %s\n", precision * 100,
                 Met(precision >= 0.99));
-    std::printf("find duplicates: %.1f ms, baseline (name and phone keys in a hash map) %.1f ms, "
-                "ratio %.2f (goal 2, and under 1000 ms): %s\n",
-                find * 1e3, base * 1e3, find / base, Met(find <= 2 * base && find < 1.0));
+    // The baseline runs on one thread, the search on as many as there are cores.
+    const int cores = CoresHere();
+    std::printf("find duplicates on %d core%s: %.1f ms, baseline (name and phone keys in a hash "
+                "map) %.1f ms, ratio %.2f (goal 2, and under 1000 ms): %s\n",
+                cores, cores == 1 ? "" : "s", find * 1e3, base * 1e3, find / base,
+                Met(find <= 2 * base && find < 1.0));
     return 0;
 }

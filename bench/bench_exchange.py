@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Import and export of 1,000 and 65,535 persons as vCard 3.0 and CSV, against
-peers and floors measured in the same run, medians of several runs, and a
+peers and floors measured in the same run, medians of several runs taken in
+alternating pairs, and a
 verdict on each goal:
 
   export against abook's --convert of the same contacts to vCard or CSV;
@@ -74,15 +75,22 @@ def abook_file(persons, path):
                     f"groups={','.join(p['groups'])}\n\n")
 
 
-def median(command, output=None):
-    times = []
+def run_once(command, output=None):
+    if output and os.path.exists(output):
+        os.remove(output)  # abook refuses to overwrite
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def medians(ours, theirs, theirs_output=None):
+    """Medians of RUNS runs of each, in alternating pairs, so that both meet
+    the same load of a shared machine."""
+    times = ([], [])
     for _ in range(RUNS):
-        if output and os.path.exists(output):
-            os.remove(output)  # abook refuses to overwrite
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        times[0].append(run_once(ours))
+        times[1].append(run_once(theirs, theirs_output))
+    return statistics.median(times[0]), statistics.median(times[1])
 
 
 def peak_mb(command):
@@ -117,25 +125,25 @@ def measure(build, work, size):
     print(f"{size} persons; medians of {RUNS} runs, s")
     for fmt, ext, abook_fmt in (("vcard3", "vcf", "vcard"), ("csv", "csv", "csv")):
         out = path("export." + ext)
-        abook = median(["abook", "--convert", "--informat", "abook", "--infile", path("book"),
-                        "--outformat", abook_fmt, "--outfile", path("abook." + ext)],
-                       path("abook." + ext))
-        export = median([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out])
+        export, abook = medians(
+            [pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out],
+            ["abook", "--convert", "--informat", "abook", "--infile", path("book"),
+             "--outformat", abook_fmt, "--outfile", path("abook." + ext)], path("abook." + ext))
         goal = EXPORT_GOAL[size]
         print(f"  export {fmt:<7} ({os.path.getsize(out) / 1e6:5.1f} MB) {export:7.3f}  "
               f"abook --convert {abook:7.3f}  ratio {export / abook:5.2f}  "
               f"goal <= {goal}: {verdict(export / abook <= goal)}")
 
-        imported = median([pnx, "import", out, "-o", path("import.pnx")])
-        floor = median([lines, out])
+        imported, floor = medians([pnx, "import", out, "-o", path("import.pnx")], [lines, out])
         goal = IMPORT_GOAL[fmt]
         print(f"  import {fmt:<7}            {imported:7.3f}  read + cut lines {floor:7.3f}  "
               f"ratio {imported / floor:5.2f}  goal <= {goal}: "
               f"{verdict(imported / floor <= goal)}")
         if abook_reads(abook_fmt):
-            peer = median(["abook", "--convert", "--informat", abook_fmt, "--infile", out,
-                           "--outformat", "abook", "--outfile", path("peer.abook")],
-                          path("peer.abook"))
+            imported, peer = medians(
+                [pnx, "import", out, "-o", path("import.pnx")],
+                ["abook", "--convert", "--informat", abook_fmt, "--infile", out,
+                 "--outformat", "abook", "--outfile", path("peer.abook")], path("peer.abook"))
             print(f"  import {fmt:<7}            {imported:7.3f}  abook --convert {peer:7.3f}  "
                   f"ratio {imported / peer:5.2f}  (no goal)")
         else:

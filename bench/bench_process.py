@@ -39,6 +39,15 @@ def median_ms(rounds, run):
     return statistics.median(times) * 1e3
 
 
+def paired_ms(rounds, ours, theirs):
+    """Medians of both, run in alternating pairs so that both meet the same load."""
+    times = ([], [])
+    for _ in range(rounds):
+        times[0].append(ours())
+        times[1].append(theirs())
+    return statistics.median(times[0]) * 1e3, statistics.median(times[1]) * 1e3
+
+
 def timed(cmd, **kw):
     def run():
         start = time.perf_counter()
@@ -145,8 +154,7 @@ def main():
             row("pnx dump (vs abook --convert to CSV)", size,
                 median_ms(ROUNDS, timed([pnx, "dump", doc])), abook, 1.5)
             row("pnx duplicates (vs a hash of folded names)", size,
-                median_ms(ROUNDS, timed([pnx, "duplicates", doc])),
-                median_ms(ROUNDS, timed([namehash, doc])), 1.5)
+                *paired_ms(ROUNDS, timed([pnx, "duplicates", doc]), timed([namehash, doc])), 1.5)
             row("pnx check (vs read + copy every field)", size,
                 median_ms(ROUNDS, timed([pnx, "check", doc])),
                 median_ms(ROUNDS, timed([bare, "check", doc])), 1.2)

@@ -10,6 +10,7 @@
 #include "PersonMerge.h"
 #include "PhoneNumberLibrary.h"
 #include "QorDoc.h"
+#include "RegionPhones.h"
 #include "Sha256.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -74,22 +76,27 @@ std::string DigestOf(const std::string& path) {
     return CSha256::HexOf(bytes);
 }
 
-// What duplicates and merge share: the document, its digest and its clusters.
+// What duplicates and merge share: the document, its digest (when asked
+// for), the region its phones are read in and its clusters.
 struct Listing {
     CQorDoc* doc = nullptr;
     std::string digest;
-    std::string region;
+    std::unique_ptr<CRegionPhones> phones;
     std::vector<DuplicateCluster> clusters;
 };
 
-Listing List(const std::string& path, const std::string& regionOption) {
+Listing List(const std::string& path, const std::string& regionOption, bool withDigest) {
     Listing listing;
     listing.doc = &KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(path, *listing.doc);
-    listing.digest = DigestOf(path);
-    listing.region = Region(regionOption);
-    const CPhoneNumberLibrary phones(listing.region);
-    listing.clusters = FindDuplicates(Persons(*listing.doc), &phones);
+    if (withDigest)
+        listing.digest = DigestOf(path);
+    // A region given is checked at once; the setting's or the locale's when a phone is read.
+    if (!regionOption.empty())
+        Region(regionOption);
+    listing.phones =
+        std::make_unique<CRegionPhones>([regionOption] { return Region(regionOption); });
+    listing.clusters = FindDuplicates(Persons(*listing.doc), listing.phones.get());
     return listing;
 }
 
@@ -109,7 +116,7 @@ nlohmann::json ListingToJson(const Listing& listing) {
                 {{"persons", {pair.first, pair.second}}, {"reasons", Reasons(pair.signs)}});
         array.push_back({{"persons", cluster.persons}, {"pairs", pairs}});
     }
-    return {{"digest", listing.digest}, {"region", listing.region}, {"clusters", array}};
+    return {{"digest", listing.digest}, {"region", listing.phones->Region()}, {"clusters", array}};
 }
 
 std::string ListingAsText(const Listing& listing) {
@@ -195,7 +202,7 @@ int RunDuplicates(const std::vector<std::string>& args) {
             FileArgument(args[i], path);
     }
     RequireFile(path);
-    const Listing listing = List(path, region);
+    const Listing listing = List(path, region, json);
     CCommandOutput output;
     output.Write(json ? ListingToJson(listing).dump(2) + "\n" : ListingAsText(listing));
     output.Commit();
@@ -242,7 +249,7 @@ int RunMerge(const std::vector<std::string>& args) {
 
     // Merging in place is a read-modify-write of OUT.
     const CDocumentLock lock = LockDocument(out.empty() ? path : out);
-    const Listing listing = List(path, region);
+    const Listing listing = List(path, region, true);
     if (!digest.empty() && digest != listing.digest)
         throw CUsageError("\"" + path + "\" has changed since it was listed: its digest is " +
                           listing.digest + ", not " + digest + "; list it again");

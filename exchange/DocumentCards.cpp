@@ -1,6 +1,7 @@
 #include "DocumentCards.h"
 
 #include "CardMatcher.h"
+#include "CardUnion.h"
 #include "RandomUid.h"
 #include "SafeFile.h"
 #include "Sha256.h"
@@ -440,6 +441,7 @@ void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
     if (cluster.empty())
         return;
     auto kept = m_links.find(cluster.front());
+    std::vector<std::string> others;
     for (std::size_t i = 1; i < cluster.size(); ++i) {
         const auto found = m_links.find(cluster[i]);
         if (found == m_links.end())
@@ -452,11 +454,24 @@ void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
             continue;
         }
         CCardEntry& entry = m_entries[e];
+        if (entry.hasCard)
+            others.push_back(CardOf(entry));
         entry.state = CardState::Merged;
         entry.stateDate = Today();
         entry.mergedInto = m_entries[kept->second].uid;
         entry.dirty = true;
     }
+    if (kept == m_links.end() || others.empty())
+        return;
+    CCardEntry& into = m_entries[kept->second];
+    std::string card = cardunion::Union(into.hasCard ? CardOf(into) : std::string(), others);
+    if (into.hasCard && card == into.card)
+        return;
+    into.card = std::move(card);
+    into.hasCard = true;
+    into.cardRead = true;
+    into.cardChanged = true;
+    into.dirty = true;
 }
 
 int CDocumentCards::PersonsWithCards() const {
@@ -471,7 +486,10 @@ const std::string& CDocumentCards::CardOf(const CPerson& person) {
     const auto found = m_links.find(&person);
     if (found == m_links.end())
         return kNone;
-    CCardEntry& entry = m_entries[found->second];
+    return CardOf(m_entries[found->second]);
+}
+
+const std::string& CDocumentCards::CardOf(CCardEntry& entry) {
     if (!entry.cardRead && entry.hasCard && m_store)
         m_store->ReadCard(entry);
     return entry.card;

@@ -58,7 +58,10 @@ public:
 
     // Before a person leaves the document.
     void Forget(const CPerson& person);
-    // Before the others of cluster leave the document, merged into the first.
+    // Before the others of cluster leave the document, merged into the first:
+    // its entry keeps its UID and takes the others' phones, e-mails,
+    // addresses, web addresses and photo (see cardunion::Union); theirs are
+    // marked merged into it, for a sync to delete once the merged card is up.
     void Merge(const std::vector<CPerson*>& cluster);
 
     // Persons linked to a kept card (not just to an exported UID).
@@ -93,6 +96,7 @@ private:
     void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
     void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
     void Compact();
+    const std::string& CardOf(CCardEntry& entry);
     std::string StorePath() const;
     std::string FailureText(const std::string& reason) const;
 

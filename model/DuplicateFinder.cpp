@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kRunWindow = 48;      // pairs looked at per person within one key
 constexpr std::size_t kLargestCluster = 64; // no cluster grows beyond this
 constexpr std::size_t kPersonsPerThread = 4096;
-constexpr std::size_t kPhonesPerThread = 64; // each takes libphonenumber some 30 us
+constexpr std::size_t kKeysPerPerson = 10; // a name three ways, six typo keys, a phone
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -86,21 +86,36 @@ bool SameZip(std::string_view a, std::string_view b) {
     return a == b || (a.size() >= 5 && b.substr(0, a.size()) == a);
 }
 
+// The next word of a name key from at, its words joined by blanks.
+std::string_view NextWord(std::string_view name, std::size_t& at) {
+    const std::size_t start = at;
+    std::size_t end = name.find(' ', start);
+    if (end == std::string_view::npos)
+        end = name.size();
+    at = end + 1;
+    return name.substr(start, end - start);
+}
+
 // Names whose words are the same but one, which is one typing error from its
 // counterpart; short words and first letters must agree, for there one edit
 // is another name.
-bool SimilarWords(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-    if (a.size() != b.size() || a.empty())
+bool SimilarWords(std::string_view a, std::string_view b) {
+    // One edit changes the length by one at most.
+    if (a.empty() || b.empty() || a.size() > b.size() + 1 || b.size() > a.size() + 1)
         return false;
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i])
+    std::size_t atA = 0, atB = 0;
+    while (atA < a.size() && atB < b.size()) {
+        const std::string_view x = NextWord(a, atA);
+        const std::string_view y = NextWord(b, atB);
+        if (x == y)
             continue;
-        if (++differing > 1 || std::min(a[i].size(), b[i].size()) < 5 || a[i][0] != b[i][0] ||
-            !OneEditApart(a[i], b[i]))
+        if (++differing > 1 || std::min(x.size(), y.size()) < 5 || x[0] != y[0] ||
+            !OneEditApart(x, y))
             return false;
     }
-    return differing == 1;
+    // As many words in both.
+    return atA >= a.size() && atB >= b.size() && differing == 1;
 }
 
 int Strength(const std::vector<DuplicateSign>& signs) {
@@ -172,27 +187,33 @@ public:
         m_profiles.resize(persons.size());
         InParallel(persons.size(), kPersonsPerThread,
                    [&](std::size_t i) { m_profiles[i] = CDuplicateProfile(*persons[i]); });
-        m_canonical.resize(persons.size());
+        m_lines.resize(persons.size());
     }
 
     std::vector<DuplicateCluster> Run() {
         std::vector<KeyEntry> entries = Shared(Keys());
         std::sort(entries.begin(), entries.end());
         const std::vector<std::uint64_t> candidates = Candidates(entries);
-        ReadPhones();
         struct Edge {
             int strength;
             std::uint32_t a, b;
             std::vector<DuplicateSign> signs;
         };
         std::vector<Edge> edges;
+        std::vector<DuplicateSign> signs;
         for (const std::uint64_t pair : candidates) {
             const auto a = static_cast<std::uint32_t>(pair >> 32);
             const auto b = static_cast<std::uint32_t>(pair);
-            auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
-            if (IsEnoughEvidence(signs,
-                                 !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty()))
-                edges.push_back({Strength(signs), a, b, std::move(signs)});
+            const bool named = !m_profiles[a].m_name.empty() && !m_profiles[b].m_name.empty();
+            // The phones are read only where they can make a pair: a shared
+            // phone alone is not enough.
+            Evidence(a, b, true, signs);
+            if (!IsEnoughEvidence(signs, named))
+                continue;
+            if (!SamePhone(a, b))
+                Evidence(a, b, false, signs);
+            if (IsEnoughEvidence(signs, named))
+                edges.push_back({Strength(signs), a, b, signs});
         }
         std::stable_sort(edges.begin(), edges.end(),
                          [](const Edge& x, const Edge& y) { return x.strength > y.strength; });
@@ -246,6 +267,7 @@ private:
         std::vector<std::vector<KeyEntry>> parts(pieces);
         InParallel(pieces, 1, [&](std::size_t piece) {
             const std::size_t end = std::min(m_profiles.size(), (piece + 1) * kPersonsPerThread);
+            parts[piece].reserve((end - piece * kPersonsPerThread) * kKeysPerPerson);
             for (std::size_t i = piece * kPersonsPerThread; i < end; ++i)
                 AddKeys(parts[piece], static_cast<std::uint32_t>(i));
         });
@@ -265,7 +287,7 @@ private:
         if (!p.m_name.empty()) {
             const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
             entries.push_back({name, i});
-            for (const std::string* other : {&p.m_nameSpelled, &p.m_nameFull}) {
+            for (const std::string* other : {&p.NameSpelled(), &p.NameFull()}) {
                 const std::uint64_t key = Mix(Hash(*other) ^ kName);
                 if (key != name)
                     entries.push_back({key, i});
@@ -275,9 +297,9 @@ private:
         }
         for (const std::string& email : p.m_emails)
             entries.push_back({Mix(Hash(email) ^ (kEmail << 56)), i});
-        for (std::uint32_t line = 0; line < p.m_phoneKeys.size(); ++line)
+        for (std::uint32_t line = 0; line < p.m_phones.size(); ++line)
             entries.push_back(
-                {Mix(p.m_phoneKeys[line] ^ (kPhone << 56)), i, EntryRole::Phone, line});
+                {Mix(p.m_phones[line].key ^ (kPhone << 56)), i, EntryRole::Phone, line});
     }
 
     // Names one typing error apart meet under these keys when they share a
@@ -346,54 +368,65 @@ private:
         return pairs;
     }
 
-    // Lines that share a key with another person's have their canonical form computed.
+    // Lines that share a key with another person's may name the same number;
+    // their canonical forms are computed when first compared.
     void MarkPhone(const KeyEntry& a, const KeyEntry& b) {
         if (a.role != EntryRole::Phone || b.role != EntryRole::Phone)
             return;
         for (const KeyEntry* e : {&a, &b}) {
-            std::vector<std::string>& forms = m_canonical[e->person];
-            if (forms.empty())
-                forms.resize(m_profiles[e->person].m_phones.size());
-            m_toRead.push_back(std::uint64_t{e->person} << 32 | e->line);
+            std::vector<Line>& lines = m_lines[e->person];
+            if (lines.empty())
+                lines.resize(m_profiles[e->person].m_phones.size());
+            lines[e->line].marked = true;
         }
     }
 
-    void ReadPhones() {
-        std::sort(m_toRead.begin(), m_toRead.end());
-        m_toRead.erase(std::unique(m_toRead.begin(), m_toRead.end()), m_toRead.end());
-        InParallel(m_toRead.size(), kPhonesPerThread, [this](std::size_t i) {
-            const auto person = static_cast<std::uint32_t>(m_toRead[i] >> 32);
-            const auto line = static_cast<std::uint32_t>(m_toRead[i]);
-            const std::string& text = m_profiles[person].m_phones[line];
-            std::string& form = m_canonical[person][line];
+    // The canonical form of a marked line, read once for each distinct text:
+    // households and copies share their lines' text.
+    const std::string& FormOf(std::uint32_t person, std::size_t index) {
+        Line& line = m_lines[person][index];
+        if (line.form)
+            return *line.form;
+        const std::string_view text = m_profiles[person].m_phones[index].line;
+        auto [found, added] = m_formByText.try_emplace(text);
+        if (added) {
             if (m_phones) {
-                form = m_phones->Canonical(text);
+                found->second = m_phones->Canonical(text);
             } else {
                 for (const char c : text)
                     if (c >= '0' && c <= '9')
-                        form += c;
+                        found->second += c;
             }
-        });
+        }
+        line.form = &found->second;
+        return found->second;
     }
 
-    bool SamePhone(std::uint32_t a, std::uint32_t b) const {
-        for (const std::string& x : m_canonical[a])
-            if (!x.empty())
-                for (const std::string& y : m_canonical[b])
-                    if (x == y)
-                        return true;
+    bool SamePhone(std::uint32_t a, std::uint32_t b) {
+        if (m_lines[a].empty() || m_lines[b].empty())
+            return false;
+        for (std::size_t i = 0; i < m_lines[a].size(); ++i) {
+            if (!m_lines[a][i].marked)
+                continue;
+            const std::string& x = FormOf(a, i);
+            if (x.empty())
+                continue;
+            for (std::size_t j = 0; j < m_lines[b].size(); ++j)
+                if (m_lines[b][j].marked && FormOf(b, j) == x)
+                    return true;
+        }
         return false;
     }
 
     // Whether two persons may not stand in one cluster, whatever joins them.
-    bool Contradict(std::uint32_t a, std::uint32_t b) const {
-        const auto signs = DuplicateEvidence(m_profiles[a], m_profiles[b], SamePhone(a, b));
+    bool Contradict(std::uint32_t a, std::uint32_t b) {
+        Evidence(a, b, false, m_signs);
+        const std::vector<DuplicateSign>& signs = m_signs;
         if (Has(signs, DuplicateSign::OtherCountry))
             return true;
         const bool placesDiffer =
             Has(signs, DuplicateSign::OtherZip) || Has(signs, DuplicateSign::OtherCity);
-        return placesDiffer && !Has(signs, DuplicateSign::SamePhone) &&
-               !Has(signs, DuplicateSign::SameEmail);
+        return placesDiffer && !Has(signs, DuplicateSign::SameEmail) && !SamePhone(a, b);
     }
 
     // Two clusters join when at least half of the pairs across have evidence
@@ -401,7 +434,7 @@ private:
     bool
     HoldTogether(CClusters& clusters,
                  const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& neighbours,
-                 std::uint32_t x, std::uint32_t y) const {
+                 std::uint32_t x, std::uint32_t y) {
         const auto& xs = clusters.Members(x);
         const auto& ys = clusters.Members(y);
         if (xs.size() + ys.size() > kLargestCluster)
@@ -422,10 +455,24 @@ private:
         return true;
     }
 
+    // The evidence about a pair into signs, which keeps its room from pair to pair.
+    void Evidence(std::uint32_t a, std::uint32_t b, bool samePhone,
+                  std::vector<DuplicateSign>& signs) const {
+        signs.clear();
+        AddEvidence(m_profiles[a], m_profiles[b], samePhone, signs);
+    }
+
     const CPhoneNumbers* m_phones;
     std::vector<CDuplicateProfile> m_profiles;
-    std::vector<std::vector<std::string>> m_canonical; // per phone line, those read
-    std::vector<std::uint64_t> m_toRead;               // person << 32 | line
+    std::vector<DuplicateSign> m_signs;
+    // A phone line that shares a key with another person's, and its
+    // canonical form once read.
+    struct Line {
+        bool marked = false;
+        const std::string* form = nullptr;
+    };
+    std::vector<std::vector<Line>> m_lines; // per person, empty while none is marked
+    std::unordered_map<std::string_view, std::string> m_formByText;
 };
 
 } // namespace
@@ -471,17 +518,23 @@ std::string DuplicateSignsText(const std::vector<DuplicateSign>& signs) {
 std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b,
                                              bool samePhone) {
     std::vector<DuplicateSign> signs;
+    AddEvidence(a, b, samePhone, signs);
+    return signs;
+}
+
+void AddEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b, bool samePhone,
+                 std::vector<DuplicateSign>& signs) {
     for (const std::string& email : a.m_emails)
         if (std::find(b.m_emails.begin(), b.m_emails.end(), email) != b.m_emails.end()) {
             signs.push_back(DuplicateSign::SameEmail);
             break;
         }
     if (!a.m_name.empty() && !b.m_name.empty()) {
-        if (a.m_name == b.m_name || a.m_nameSpelled == b.m_nameSpelled)
+        if (a.m_name == b.m_name || a.NameSpelled() == b.NameSpelled())
             signs.push_back(DuplicateSign::SameName);
-        else if (a.m_nameFull == b.m_nameFull)
+        else if (a.NameFull() == b.NameFull())
             signs.push_back(DuplicateSign::Nickname);
-        else if (SimilarWords(a.Words(), b.Words()))
+        else if (SimilarWords(a.m_name, b.m_name))
             signs.push_back(DuplicateSign::SimilarName);
     }
     if (samePhone)
@@ -500,7 +553,6 @@ std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const C
         signs.push_back(DuplicateSign::OtherZip);
     if (cities && a.m_city != b.m_city)
         signs.push_back(DuplicateSign::OtherCity);
-    return signs;
 }
 
 bool IsEnoughEvidence(const std::vector<DuplicateSign>& signs, bool bothNamed) {

@@ -48,6 +48,9 @@ struct DuplicateCluster {
 // The evidence about two persons, phones compared by their canonical forms.
 std::vector<DuplicateSign> DuplicateEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b,
                                              bool samePhone);
+// The same, appended to signs.
+void AddEvidence(const CDuplicateProfile& a, const CDuplicateProfile& b, bool samePhone,
+                 std::vector<DuplicateSign>& signs);
 // Whether the evidence is enough to suggest the pair.
 bool IsEnoughEvidence(const std::vector<DuplicateSign>& signs, bool bothNamed);
 

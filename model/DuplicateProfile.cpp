@@ -122,55 +122,82 @@ std::string_view FullName(std::string_view word) {
     return found != kSortedNicknames.end() && found->first == word ? found->second : word;
 }
 
-// The folded words of a name, plain and spelled out, titles and suffixes left
-// out unless nothing else is left.
-struct NameWords {
-    std::vector<std::string> plain, spelled;
+// Room reused from person to person, so a profile allocates little more
+// than its own keys.
+struct Scratch {
+    std::string folded;
+    // A name's words one after another, plain and spelled out, and where each is.
+    std::string plain, spelled;
+    std::vector<std::pair<std::size_t, std::size_t>> plainWords, spelledWords;
+    std::vector<std::string_view> words;
 };
 
-NameWords WordsOf(std::string_view name) {
-    const std::string folded = collation::SortKey(name);
-    NameWords words;
+Scratch& ScratchHere() {
+    static thread_local Scratch scratch;
+    return scratch;
+}
+
+// The folded words of a name, plain and spelled out, into the scratch room;
+// titles and suffixes left out unless nothing else is left.
+void WordsOf(std::string_view name, Scratch& s) {
+    s.folded.clear();
+    collation::AppendSortKey(s.folded, name);
+    s.plain.clear();
+    s.spelled.clear();
+    s.plainWords.clear();
+    s.spelledWords.clear();
     bool inWord = false;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const auto c = static_cast<unsigned char>(folded[i]);
+    for (std::size_t i = 0; i < s.folded.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s.folded[i]);
         const auto original = static_cast<unsigned char>(name[i]);
         const std::string_view plain = Spelling(original, false);
         if (IsWordByte(c) || !plain.empty()) {
             if (!inWord) {
-                words.plain.emplace_back();
-                words.spelled.emplace_back();
+                s.plainWords.emplace_back(s.plain.size(), 0);
+                s.spelledWords.emplace_back(s.spelled.size(), 0);
             }
             if (plain.empty()) {
-                words.plain.back() += static_cast<char>(c);
-                words.spelled.back() += static_cast<char>(c);
+                s.plain += static_cast<char>(c);
+                s.spelled += static_cast<char>(c);
             } else {
-                words.plain.back() += plain;
-                words.spelled.back() += Spelling(original, true);
+                s.plain += plain;
+                s.spelled += Spelling(original, true);
             }
+            s.plainWords.back().second = s.plain.size() - s.plainWords.back().first;
+            s.spelledWords.back().second = s.spelled.size() - s.spelledWords.back().first;
             inWord = true;
         } else if (!IsApostrophe(c)) {
             inWord = false;
         }
     }
+    const auto word = [&s](std::size_t w) {
+        return std::string_view(s.plain).substr(s.plainWords[w].first, s.plainWords[w].second);
+    };
     std::size_t kept = 0;
-    for (std::size_t w = 0; w < words.plain.size(); ++w)
-        kept += !IsTitle(words.plain[w]);
-    if (kept == 0)
-        return words; // a name of titles alone is its own name
-    NameWords result;
-    for (std::size_t w = 0; w < words.plain.size(); ++w)
-        if (!IsTitle(words.plain[w])) {
-            result.plain.push_back(std::move(words.plain[w]));
-            result.spelled.push_back(std::move(words.spelled[w]));
+    for (std::size_t w = 0; w < s.plainWords.size(); ++w)
+        kept += !IsTitle(word(w));
+    if (kept == 0 || kept == s.plainWords.size())
+        return; // a name of titles alone is its own name
+    std::size_t to = 0;
+    for (std::size_t w = 0; w < s.plainWords.size(); ++w)
+        if (!IsTitle(word(w))) {
+            s.plainWords[to] = s.plainWords[w];
+            s.spelledWords[to] = s.spelledWords[w];
+            ++to;
         }
-    return result;
+    s.plainWords.resize(to);
+    s.spelledWords.resize(to);
 }
 
-std::string Joined(std::vector<std::string> words) {
+// The words sorted and joined by blanks.
+std::string Joined(std::vector<std::string_view>& words) {
     std::sort(words.begin(), words.end());
+    std::size_t size = words.size();
+    for (const std::string_view word : words)
+        size += word.size();
     std::string key;
-    for (const std::string& word : words) {
+    key.reserve(size);
+    for (const std::string_view word : words) {
         if (!key.empty())
             key += ' ';
         key += word;
@@ -178,10 +205,22 @@ std::string Joined(std::vector<std::string> words) {
     return key;
 }
 
+std::string Joined(std::string_view text,
+                   const std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                   std::vector<std::string_view>& words) {
+    words.clear();
+    for (const auto& [start, length] : spans)
+        words.push_back(text.substr(start, length));
+    return Joined(words);
+}
+
 // A text as matching sees it: folded, each run of other characters one blank.
 std::string PlaceKey(std::string_view text) {
-    const std::string folded = collation::SortKey(text);
+    std::string& folded = ScratchHere().folded;
+    folded.clear();
+    collation::AppendSortKey(folded, text);
     std::string key;
+    key.reserve(folded.size());
     for (const char ch : folded) {
         if (IsWordByte(static_cast<unsigned char>(ch))) {
             key += ch;
@@ -195,8 +234,12 @@ std::string PlaceKey(std::string_view text) {
 }
 
 std::string ZipKey(std::string_view text) {
+    std::string& folded = ScratchHere().folded;
+    folded.clear();
+    collation::AppendSortKey(folded, text);
     std::string key;
-    for (const char ch : collation::SortKey(text))
+    key.reserve(folded.size());
+    for (const char ch : folded)
         if (IsWordByte(static_cast<unsigned char>(ch)))
             key += ch;
     return key;
@@ -216,6 +259,8 @@ constexpr std::array<std::array<std::string_view, 6>, 8> kCountries{{
 
 std::string CountryKey(std::string_view text) {
     std::string key = PlaceKey(text);
+    if (key.empty())
+        return key;
     for (const auto& row : kCountries)
         for (const std::string_view name : row)
             if (!name.empty() && name == key)
@@ -248,13 +293,20 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 }
 
 CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
-    NameWords both = WordsOf(person.m_strName);
-    std::vector<std::string>& words = both.plain;
-    m_name = Joined(words);
-    m_nameSpelled = Joined(std::move(both.spelled));
-    for (std::string& word : words)
-        word = std::string(FullName(word));
-    m_nameFull = Joined(std::move(words));
+    Scratch& s = ScratchHere();
+    WordsOf(person.m_strName, s);
+    m_name = Joined(s.plain, s.plainWords, s.words);
+    if (s.spelled != s.plain)
+        m_nameSpelled = Joined(s.spelled, s.spelledWords, s.words);
+    s.words.clear();
+    bool nickname = false;
+    for (const auto& [start, length] : s.plainWords) {
+        const std::string_view word = std::string_view(s.plain).substr(start, length);
+        s.words.push_back(FullName(word));
+        nickname = nickname || s.words.back() != word;
+    }
+    if (nickname)
+        m_nameFull = Joined(s.words);
 
     m_street = PlaceKey(FirstLine(person.m_strAddress));
     m_city = PlaceKey(person.m_strCity);
@@ -295,20 +347,7 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
             line = line.substr(0, open);
         for (std::size_t i = 0; i < std::min(digits, kPhoneKeyDigits); ++i)
             scale *= 10;
-        m_phones.emplace_back(line);
-        m_phoneKeys.push_back(last + scale * 10); // the count of digits kept is part of the key
+        // The count of digits kept is part of the key.
+        m_phones.push_back({line, last + scale * 10});
     });
-}
-
-std::vector<std::string_view> CDuplicateProfile::Words() const {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < m_name.size()) {
-        std::size_t end = m_name.find(' ', start);
-        if (end == std::string::npos)
-            end = m_name.size();
-        words.push_back(std::string_view(m_name).substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
 }

@@ -12,24 +12,34 @@
 class CDuplicateProfile {
 public:
     CDuplicateProfile() = default;
+    // The profile looks at the person's phone lines, which must outlive it.
     explicit CDuplicateProfile(const CPerson& person);
 
     // The name's words, folded (case, accents, ß as ss, æ as ae), titles and
     // suffixes such as "Dr." and "Jr." left out, sorted, joined by blanks.
     std::string m_name;
     // The same with ä, ö, ü and ø written out as ae, oe, ue and oe.
-    std::string m_nameSpelled;
+    const std::string& NameSpelled() const {
+        return m_nameSpelled.empty() ? m_name : m_nameSpelled;
+    }
     // The same with known nicknames as their full names ("bob" as "robert").
-    std::string m_nameFull;
-    std::vector<std::string_view> Words() const;
+    const std::string& NameFull() const { return m_nameFull.empty() ? m_name : m_nameFull; }
 
     std::string m_street; // the address's first line, folded
     std::string m_city;
     std::string m_zip;
-    std::string m_country;                  // folded, common names of one country as one
-    std::vector<std::string> m_emails;      // from the "E-mail:" lines of the notes, lower case
-    std::vector<std::string> m_phones;      // the phone lines that hold enough digits
-    std::vector<std::uint64_t> m_phoneKeys; // for each, a key of its last digits
+    std::string m_country;             // folded, common names of one country as one
+    std::vector<std::string> m_emails; // from the "E-mail:" lines of the notes, lower case
+    struct Phone {
+        std::string_view line; // a phone line that holds enough digits, without its types
+        std::uint64_t key;     // of its last digits
+    };
+    std::vector<Phone> m_phones;
+
+private:
+    // Empty where they are the same as m_name, as they mostly are.
+    std::string m_nameSpelled;
+    std::string m_nameFull;
 };
 
 // Whether two different words are one insertion, deletion or substitution apart.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -93,6 +94,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     std::unordered_map<std::string, std::string> knownEtag; // href -> ETag here
     m_persons.clear();
     m_unlinkedEntry.clear();
+    // Cards merged here into another and still on the server: the card they
+    // went into goes up whole before they are deleted there.
+    std::set<std::string> mergedInto;
+    for (const std::size_t index : m_cards.UnlinkedEntries())
+        if (const CCardEntry& entry = m_cards.Entry(index);
+            entry.state == CardState::Merged && !entry.href.empty())
+            mergedInto.insert(entry.mergedInto);
     const auto addLocal = [&](CPerson* person, std::size_t entryIndex, CCardEntry* entry) {
         CSyncPlan::Local local;
         local.person = person;
@@ -105,7 +113,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
             local.href = entry->href;
             local.etag = entry->etag;
             local.orphaned = entry->state == CardState::Orphaned;
-            if (!entry->href.empty() && entry->hasCard)
+            if (!entry->href.empty() && entry->hasCard && !mergedInto.count(entry->uid))
                 local.base = CDocumentCards::FieldsOf(entry->exchanged);
             if (!entry->href.empty())
                 knownEtag.emplace(entry->href, entry->etag);
@@ -308,8 +316,14 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
 
 void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                               const std::vector<CSyncPlan::Local>& locals) {
-    for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
+    // Deletions come last, and a card merged into one that did not go up
+    // stays there until a later sync has put that one up.
+    std::set<std::string> notUp;
+    for (std::size_t at = 0; at < 2 * plan.Steps().size(); ++at) {
+        const std::size_t s = at % plan.Steps().size();
         const CSyncPlan::Step& step = plan.Steps()[s];
+        if ((step.kind == Kind::DeleteThere) != (at >= plan.Steps().size()))
+            continue;
         CPerson* person = m_added[s]
                               ? m_added[s]
                               : (step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local]);
@@ -332,6 +346,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const CDavReply reply = book.Put(href, card, {});
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
+                notUp.insert(uid);
                 continue;
             }
             Keep(*person, uid, card, href, reply.ETag(), *person);
@@ -354,15 +369,23 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
                     : cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, etag);
-            if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply))
+            const int failed = m_summary.failed;
+            if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply)) {
+                if (m_summary.failed > failed)
+                    notUp.insert(uid);
                 continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
+                notUp.insert(uid);
                 continue;
             }
             Keep(*person, uid, card, href, reply.ETag(), *person);
         } else if (step.kind == Kind::DeleteThere) {
             const CSyncPlan::Local& local = locals[step.local];
+            const CCardEntry& entry = m_cards.Entry(m_unlinkedEntry[step.local]);
+            if (entry.state == CardState::Merged && notUp.count(entry.mergedInto))
+                continue;
             const CDavReply reply = book.Remove(QString::fromStdString(local.href),
                                                 QByteArray::fromStdString(local.etag));
             if (!reply.Ok() && reply.status != 404) {

@@ -83,6 +83,9 @@ std::string Map(std::string_view text, const std::array<unsigned char, 256>& tab
 std::string SortKey(std::string_view text) {
     return Map(text, kKey);
 }
+void AppendSortKey(std::string& out, std::string_view text) {
+    AppendMapped(out, text, kKey);
+}
 std::string FoldCase(std::string_view text) {
     return Map(text, kFold);
 }

@@ -11,6 +11,8 @@ namespace collation {
 
 // The primary key: case and accents folded.
 std::string SortKey(std::string_view text);
+// Appends SortKey(text) to out.
+void AppendSortKey(std::string& out, std::string_view text);
 // Whether two texts are equal without regard to case (the exact search of the
 // list controls): case folded, accents kept.
 std::string FoldCase(std::string_view text);

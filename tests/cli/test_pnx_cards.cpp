@@ -179,7 +179,8 @@ TEST_F(PnxCards, ImportKeepsAGroupCardBesideItsMembers) {
             EXPECT_EQ(entry.card, group);
         }
     EXPECT_EQ(groupCards, 1);
-    EXPECT_EQ(ExportedUids("new.pnx"), (std::vector<std::string>{"a1", "a1"}));
+    // The group card goes out after its members.
+    EXPECT_EQ(ExportedUids("new.pnx"), (std::vector<std::string>{"a1", "a1", "urn:uuid:g1"}));
 }
 
 // Read again from the store beside the document, an untouched card goes out
@@ -222,6 +223,103 @@ TEST_F(PnxCards, MergeMarksTheEntryOfTheMergedPerson) {
     EXPECT_EQ(states.at(first[1]), CardState::Merged);
     EXPECT_EQ(states.at(first[2]), CardState::Live);
     EXPECT_EQ(ExportedUids("doc.pnx"), (std::vector{first[0], first[2]}));
+}
+
+// Two cards of one person merged: the kept card takes what the other adds,
+// the export writes one card with every phone and e-mail, under the kept
+// UID, with one photo.
+TEST_F(PnxCards, MergeTakesTheOtherCardsValuesIntoTheKeptCard) {
+    const std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD\r\n";
+    const std::string otherPhoto = "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n";
+    const auto card = [](const std::string& uid, const std::string& body) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n" + body +
+               "UID:" + uid + "\r\nEND:VCARD\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string second;
+        std::vector<std::string> phones; // as the export writes them
+        std::vector<std::string> emails;
+        std::vector<std::string> inKeptCard; // lines the kept card holds after the merge
+        std::string photo;
+    };
+    const std::vector<Case> cases = {
+        {"phone card and mail card",
+         card("phone-1", "TEL;type=CELL:+1 555 0100\r\n" + photo),
+         card("mail-2", "item1.EMAIL;type=INTERNET:ann@work.example\r\nitem1.X-ABLabel:office\r\n"
+                        "URL:https://ann.example\r\n"),
+         {"+1 555 0100"},
+         {"ann@work.example"},
+         {"EMAIL;type=INTERNET:ann@work.example", "URL:https://ann.example"},
+         photo},
+        {"a phone in each, one shared",
+         card("phone-1", "TEL;type=CELL:+1 555 0100\r\nEMAIL:ann@home.example\r\n"),
+         card("mail-2", "TEL;type=CELL:+1 555 0100\r\nTEL;type=HOME:+1 555 0199\r\n"
+                        "EMAIL:ann@work.example\r\n" +
+                            otherPhoto),
+         {"+1 555 0100", "+1 555 0199"},
+         {"ann@home.example", "ann@work.example"},
+         {"TEL;type=HOME:+1 555 0199", "EMAIL:ann@work.example"},
+         otherPhoto},
+        {"two photos: the kept one's only",
+         card("phone-1", photo + "TEL:+1 555 0100\r\n"),
+         card("mail-2", otherPhoto + "TEL:+44 20 7946 0000\r\n"),
+         {"+1 555 0100", "+44 20 7946 0000"},
+         {},
+         {"TEL:+44 20 7946 0000"},
+         photo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(File("new.pnx"));
+        std::filesystem::remove(File("new.pnx.cards"));
+        WriteFileSafely(File("ann.vcf"), c.first + c.second);
+        const Result imported = Pnx("import " + File("ann.vcf") + " -o " + File("new.pnx"));
+        ASSERT_EQ(imported.code, 0) << imported.err;
+        const std::string digest = CSha256::HexOf(ReadWholeFile(File("new.pnx")));
+        const Result merged = Pnx("merge " + File("new.pnx") + " -o " + File("new.pnx") +
+                                  " --persons 0,1 --digest " + digest);
+        ASSERT_EQ(merged.code, 0) << merged.err;
+
+        CCardStore store;
+        ASSERT_TRUE(store.Open(CCardStore::PathFor(File("new.pnx"))));
+        for (CCardEntry& entry : store.ReadEntries()) {
+            if (entry.uid == "mail-2") {
+                EXPECT_EQ(entry.state, CardState::Merged);
+                EXPECT_EQ(entry.mergedInto, "phone-1");
+                continue;
+            }
+            EXPECT_EQ(entry.uid, "phone-1");
+            EXPECT_EQ(entry.state, CardState::Live);
+            store.ReadCard(entry);
+            for (const std::string& line : c.inKeptCard)
+                EXPECT_NE(entry.card.find("\r\n" + line + "\r\n"), std::string::npos)
+                    << line << " in\n"
+                    << entry.card;
+        }
+
+        const Result exported = Pnx("export " + File("new.pnx"));
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        const std::string& out = exported.out;
+        const auto count = [&out](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = out.find(what); at != std::string::npos;
+                 at = out.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("BEGIN:VCARD"), 1u) << out;
+        EXPECT_NE(out.find("\r\nUID:phone-1\r\n"), std::string::npos) << out;
+        EXPECT_EQ(count("\r\nTEL"), c.phones.size()) << out;
+        for (const std::string& phone : c.phones)
+            EXPECT_NE(out.find(":" + phone + "\r\n"), std::string::npos) << phone << "\n" << out;
+        EXPECT_EQ(count("EMAIL"), c.emails.size()) << out;
+        for (const std::string& email : c.emails)
+            EXPECT_NE(out.find(":" + email + "\r\n"), std::string::npos) << email << "\n" << out;
+        EXPECT_EQ(count("PHOTO"), 1u) << out;
+        EXPECT_NE(out.find(c.photo), std::string::npos) << out;
+    }
 }
 
 TEST_F(PnxCards, AStoreThatCannotBeCreatedIsSaidAndTheExportStillWritten) {

@@ -3,6 +3,7 @@
 // Save As and a kill at any moment of a save.
 #include "CardMatcher.h"
 #include "CardStore.h"
+#include "CardUnion.h"
 #include "DocumentCards.h"
 #include "SafeFile.h"
 #include "Sha256.h"
@@ -111,6 +112,8 @@ private slots:
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone();
     void saveAsCopiesTheCardsWithoutTheBinding();
     void aMergedPersonsEntryNamesTheOneItWentInto();
+    void mergedCardsAddWhatTheKeptOneLacks_data();
+    void mergedCardsAddWhatTheKeptOneLacks();
     void aKillDuringSaveLosesAndDoublesNothing();
     void aGroupCardIsKeptForGoodAndNeverTakenForAPerson();
 
@@ -488,6 +491,51 @@ void TestCardStore::aMergedPersonsEntryNamesTheOneItWentInto() {
             found = true;
         }
     QVERIFY(found);
+}
+
+void TestCardStore::mergedCardsAddWhatTheKeptOneLacks_data() {
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("merged");
+    const QString begin = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
+    const QString end = "END:VCARD\r\n";
+    QTest::newRow("new values before END, known ones left out")
+        << begin + "TEL:+1 555 0100\r\nEMAIL:ann@example.org\r\n" + end
+        << QStringList{begin +
+                       "TEL;TYPE=HOME:+1 (555) 0100\r\nTEL:555 0177\r\n"
+                       "EMAIL:Ann@Example.org\r\nADR:;;1 Main St;Leeds;;;\r\n"
+                       "URL:https://ann.example\r\nNOTE:not taken\r\n" +
+                       end}
+        << begin +
+               "TEL:+1 555 0100\r\nEMAIL:ann@example.org\r\nTEL:555 0177\r\n"
+               "ADR:;;1 Main St;Leeds;;;\r\nURL:https://ann.example\r\n" +
+               end;
+    QTest::newRow("folded, grouped, and the first photo only")
+        << begin + "TEL:1\r\n" + end
+        << QStringList{begin +
+                           "item1.EMAIL:ann@work\r\n .example\r\nitem1.X-ABLabel:office\r\n"
+                           "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n" +
+                           end,
+                       begin + "PHOTO;ENCODING=b;TYPE=PNG:BBBB\r\n" + end}
+        << begin + "TEL:1\r\nEMAIL:ann@work\r\n .example\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n" +
+               end;
+    QTest::newRow("a card of another version gives nothing")
+        << begin + "TEL:1\r\n" + end
+        << QStringList{"BEGIN:VCARD\nVERSION:2.1\nTEL;HOME:2\nEND:VCARD\n"}
+        << begin + "TEL:1\r\n" + end;
+    QTest::newRow("without a kept card the first other is taken")
+        << QString() << QStringList{QString(), begin + "TEL:1\r\n" + end, begin + "TEL:2\r\n" + end}
+        << begin + "TEL:1\r\nTEL:2\r\n" + end;
+}
+
+void TestCardStore::mergedCardsAddWhatTheKeptOneLacks() {
+    QFETCH(QString, kept);
+    QFETCH(QStringList, others);
+    QFETCH(QString, merged);
+    std::vector<std::string> cards;
+    for (const QString& card : others)
+        cards.push_back(card.toStdString());
+    QCOMPARE(QString::fromStdString(cardunion::Union(kept.toStdString(), cards)), merged);
 }
 
 // A child saves an edited document and its store; it is killed at moments

@@ -252,6 +252,38 @@ TEST(Clusters, TakingOnePersonOutKeepsOnlyThoseStillHeld) {
     EXPECT_TRUE(cluster.pairs.empty());
 }
 
+// The lines read, through the real library, so a test sees which are.
+class CCountedPhones : public CPhoneNumbers {
+public:
+    std::string Canonical(std::string_view line) const override {
+        m_read.emplace_back(line);
+        return kUnitedStates.Canonical(line);
+    }
+    mutable std::vector<std::string> m_read;
+};
+
+// libphonenumber takes longer to start than listing a thousand persons: a
+// phone is read only where it can make a pair, and each text once.
+TEST(Clusters, PhonesAreReadOnlyWhereTheyCanMakeAPair) {
+    const std::vector<CPerson> persons = {
+        Make({"Ann Moss", "Leeds", "", "+1 212 555 0187"}),
+        Make({"Bea Moss", "Leeds", "", "+1 212 555 0187"}), // her household
+        Make({"Cy Moss", "Leeds", "", "+1 212 555 0187"}),
+        Make({"Dan Kerr", "Leeds", "", "(212) 555-0100"}),
+        Make({"Dan Kerr", "York", "", "+1 212 555 0100"}), // a namesake elsewhere, same phone
+        Make({"Dan Kerr", "York", "", "+1 212 555 0100"}),
+    };
+    std::vector<const CPerson*> pointers;
+    for (const CPerson& p : persons)
+        pointers.push_back(&p);
+    const CCountedPhones counted;
+    const auto clusters = FindDuplicates(pointers, &counted);
+    std::sort(counted.m_read.begin(), counted.m_read.end());
+    EXPECT_EQ(counted.m_read, (std::vector<std::string>{"(212) 555-0100", "+1 212 555 0100"}));
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0].persons, (std::vector<std::size_t>{3, 4, 5}));
+}
+
 TEST(PhoneNumberLibrary, ReadsNumbersWithTheDefaultRegion) {
     EXPECT_EQ(kUnitedStates.Canonical("(212) 555-0187"), "+12125550187");
     EXPECT_EQ(CPhoneNumberLibrary("GB").Canonical("020 7946 0000"), "+442079460000");

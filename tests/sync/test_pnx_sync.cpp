@@ -5,6 +5,7 @@
 #include "DocumentCards.h"
 #include "QorDoc.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -331,6 +332,51 @@ private slots:
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(Names(), QStringList{"Ann Lee"});
         QCOMPARE(There().keys(), QStringList{"ann"});
+    }
+
+    // Two synced cards of Ann merged here: the merged card goes up with
+    // everything both held before the other is deleted there; when it cannot
+    // go up, the other stays there until a later sync has put it up.
+    void a_merge_puts_the_merged_card_up_before_deleting_the_other_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("uploaded") << false;
+        QTest::newRow("upload refused first") << true;
+    }
+    void a_merge_puts_the_merged_card_up_before_deleting_the_other() {
+        QFETCH(bool, refused);
+        PutThere("ann", kAnn);
+        PutThere("ann-mail", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann-mail\r\nFN:Ann Lee\r\n"
+                             "N:Lee;Ann;;;\r\nTEL;TYPE=HOME:555-0177\r\n"
+                             "EMAIL:ann@home.example\r\nURL:https://ann.example\r\nEND:VCARD\r\n");
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        const QJsonArray persons = Persons()["persons"].toArray();
+        const int ann = persons[0].toObject()["phone"].toString().contains("0100") ? 0 : 1;
+        QFile file(m_doc);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray digest =
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        const Run merged = Pnx({"merge", m_doc, "-o", m_doc, "--persons",
+                                QString("%1,%2").arg(ann).arg(1 - ann), "--digest", digest});
+        QVERIFY2(merged.code == 0, merged.err.constData());
+        if (refused) {
+            SetRules("[{\"method\": \"PUT\", \"nth\": 1, \"status\": 507}]");
+            QCOMPARE(SyncThrough(through).code, 1);
+            QCOMPARE(There().keys(), (QStringList{"ann", "ann-mail"}));
+            SetRules("[]");
+        }
+        const Run run = SyncThrough(through);
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(There().keys(), QStringList{"ann"});
+        const QByteArray card = There()["ann"];
+        for (const char* kept :
+             {"555-0100", "555-0177", "ann@work.example", "ann@home.example",
+              "URL:https://ann.example", "PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF", "X-SOCIALPROFILE"})
+            QVERIFY2(card.contains(kept), kept);
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
     }
 
     void a_conflict_follows_the_choice_data() {

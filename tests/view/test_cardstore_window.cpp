@@ -1,12 +1,14 @@
 // The cards kept beside a document, through the real main window: exported
 // UIDs kept, the store opened and reported in the status bar, a damaged one
-// reported once and left alone, Save As and Delete.
+// reported once and left alone, Save As, Delete and a merge of duplicates.
 #include "CardStore.h"
+#include "DuplicatesDlg.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
 
@@ -117,6 +119,64 @@ private slots:
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(Path("doc.pnx"))));
         QCOMPARE(Status(), QString("1 person carries a kept card."));
         QVERIFY(ExportedUids().contains("urn:uuid:k1"));
+    }
+
+    // Two cards of one person, merged in the Duplicates dialog: the preview
+    // shows the person as stored, and the export writes one card with every
+    // phone and e-mail, the first card's photo and UID.
+    void mergedDuplicatesExportOneCardWithEverything() {
+        const QString vcf = Path("kim.vcf");
+        WriteFileSafely(vcf.toStdString(),
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kim Card\r\nUID:kim-phone\r\n"
+                        "TEL;TYPE=CELL:+1 555 0100\r\nEMAIL:kim@example.org\r\n"
+                        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\nEND:VCARD\r\n"
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kim Card\r\nUID:kim-mail\r\n"
+                        "TEL;TYPE=HOME:+1 555 0177\r\nEMAIL:kim@example.org\r\n"
+                        "EMAIL:kim@work.example\r\nURL:https://kim.example\r\n"
+                        "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\nEND:VCARD\r\n");
+        Choose(vcf);
+        Trigger(ID_FILE_IMPORT);
+        QCOMPARE(Status(), QString("2 persons carry kept cards."));
+        QString preview;
+        bool ran = false;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            ran = true;
+            dialog.windowHandle()->requestActivate();
+            QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+            preview =
+                qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_DUP_PREVIEW))->toPlainText();
+            QTest::keyClick(&dialog, Qt::Key_M, Qt::AltModifier);
+            dialog.EndDialog(IDCANCEL);
+        });
+        Trigger(ID_TOOLS_FINDDUPLICATES);
+        CDialog::SetModalDriver({});
+        QVERIFY(ran);
+        QCOMPARE(preview, QString("Name: Kim Card\n"
+                                  "Phone: +1 555 0100 (mobile)\n    +1 555 0177 (home)\n"
+                                  "Notes: E-mail: kim@example.org\n    E-mail: kim@work.example\n"
+                                  "    Web page: https://kim.example\n"));
+        QCOMPARE(People(), (QStringList{"Kim Card", "Lee Other", "Pat Example", "Pat Example"}));
+        QVERIFY(m_template->OnFileSave());
+        QVERIFY(m_template->OpenDocumentFile(FromQStringPath(Path("doc.pnx"))));
+
+        const QString out = Path("out.vcf");
+        Choose(out);
+        Trigger(ID_FILE_EXPORT);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString cards = QString::fromUtf8(file.readAll());
+        QCOMPARE(cards.count("FN:Kim Card"), 1);
+        const qsizetype begin = cards.indexOf("FN:Kim Card");
+        const QString kim = cards.mid(begin, cards.indexOf("END:VCARD", begin) - begin);
+        for (const char* line :
+             {"\r\nTEL;TYPE=cell:+1 555 0100\r\n", "\r\nTEL;TYPE=home:+1 555 0177\r\n",
+              "\r\nEMAIL:kim@example.org\r\n", "\r\nEMAIL:kim@work.example\r\n",
+              "\r\nURL:https://kim.example\r\n", "\r\nUID:kim-phone\r\n",
+              "\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"})
+            QVERIFY2(kim.contains(line), qPrintable(line + kim));
+        QCOMPARE(kim.count("PHOTO"), 1);
+        QCOMPARE(kim.count("EMAIL"), 2);
+        QCOMPARE(kim.count("TEL"), 2);
     }
 
     void aDamagedStoreIsReportedOnceAndLeftAlone() {

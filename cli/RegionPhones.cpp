@@ -1,0 +1,14 @@
+#include "RegionPhones.h"
+
+const std::string& CRegionPhones::Region() const {
+    std::call_once(m_once, [this] {
+        m_region = m_settle();
+        m_library.emplace(m_region);
+    });
+    return m_region;
+}
+
+std::string CRegionPhones::Canonical(std::string_view line) const {
+    Region();
+    return m_library->Canonical(line);
+}
