@@ -77,7 +77,7 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
     try {
         if (cards.Store()) {
             cards.Store()->WriteBinding(
-                {chosen.url.toString().toStdString(), chosen.user.toStdString(), std::string()});
+                {chosen.url.toString().toStdString(), chosen.user.toStdString(), {}, {}, {}});
             m_chosen.erase(path);
         } else {
             m_chosen[path] = chosen;

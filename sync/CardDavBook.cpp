@@ -19,6 +19,11 @@ const QByteArray kEtagsBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                               "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
                               "<d:resourcetype/></d:prop></d:propfind>";
 
+const QByteArray kCtagBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+    "<d:prop><cs:getctag/></d:prop></d:propfind>";
+
 // A server that no longer knows the token answers 403 or 409 with the
 // valid-sync-token precondition (some with 400, or 404 for the report).
 bool TokenRefused(const CDavReply& reply) {
@@ -69,6 +74,20 @@ bool CCardDavBook::ListChanges(const QByteArray& token, Changes& changes, CDavRe
         else if (resource.status >= 200 && resource.status < 300)
             changes.changed.append({resource.href, resource.etag});
     }
+    return true;
+}
+
+bool CCardDavBook::Ctag(QByteArray& ctag, CDavReply& failure) {
+    ctag.clear();
+    const CDavReply reply = m_client.Propfind(m_url, 0, kCtagBody);
+    if (reply.failure != CDavReply::Failure::None) {
+        failure = reply;
+        return false;
+    }
+    if (reply.status == 207)
+        for (const CDavResource& resource : CDavMultistatus::Parse(reply.body).resources)
+            if (resource.href == m_url.path() && !resource.ctag.isEmpty())
+                ctag = resource.ctag;
     return true;
 }
 

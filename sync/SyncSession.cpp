@@ -82,11 +82,19 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
-    CSyncBinding binding{Std(m_bookUrl.toString()), Std(options.credentials.user), {}};
+    CSyncBinding binding{Std(m_bookUrl.toString()), Std(options.credentials.user), {}, {}, {}};
     const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
     const bool sameBook = bound && bound->url == binding.url;
     if (sameBook)
         binding.token = bound->token;
+    QByteArray ctag;
+    CDavReply failure;
+    if (!book.Ctag(ctag, failure)) {
+        m_message = DescribeFailure(failure, m_bookUrl);
+        return Outcome::Refused;
+    }
+    if (sameBook && UnchangedSince(*bound, ctag))
+        return Outcome::Done;
 
     // Every card of ours, linked to a person or not.
     std::vector<CSyncPlan::Local> locals;
@@ -123,7 +131,6 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     }
 
     CCardDavBook::Changes changes;
-    CDavReply failure;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
@@ -198,7 +205,12 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (plan.Steps().empty()) {
         // Both sides the same: nothing to save but where the server is now.
         binding.token = Std(changes.token);
-        if (m_cards.Store() && (!bound || bound->token != binding.token || !sameBook))
+        binding.ctag = Std(ctag);
+        if (m_cards.Store() && m_cards.SameDocument())
+            binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
+        if (m_cards.Store() &&
+            (!bound || !sameBook || bound->token != binding.token || bound->ctag != binding.ctag ||
+             bound->syncedDocument != binding.syncedDocument))
             m_cards.Store()->WriteBinding(binding);
         return Outcome::Done;
     }
@@ -209,11 +221,16 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
-    if (m_summary.failed == 0)
+    if (m_summary.failed == 0) {
         binding.token = Std(changes.token);
+        binding.ctag = Std(ctag); // as listed: our own uploads change it again
+    }
     m_save();
-    if (m_cards.Store())
+    if (m_cards.Store()) {
+        if (m_summary.failed == 0)
+            binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
         m_cards.Store()->WriteBinding(binding);
+    }
     return m_summary.failed == 0 ? Outcome::Done : Outcome::PartlyDone;
 }
 
@@ -404,6 +421,12 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
         return false;
     Keep(person, uid, card, href, reply.ETag(), person);
     return true;
+}
+
+bool CSyncSession::UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag) {
+    return !ctag.isEmpty() && Std(ctag) == bound.ctag && !bound.syncedDocument.empty() &&
+           m_cards.SameDocument() && m_cards.Store() &&
+           m_cards.Store()->DocumentMark().digest == bound.syncedDocument;
 }
 
 QString CSyncSession::SummaryText() const {

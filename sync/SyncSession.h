@@ -72,6 +72,8 @@ private:
     };
 
     bool FindBook(CDavClient& client, const Options& options);
+    // Neither side changed since the last sync left both the same.
+    bool UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag);
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
     void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     const std::vector<CSyncPlan::Local>& locals);

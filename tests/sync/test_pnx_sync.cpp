@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -529,6 +530,50 @@ private slots:
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(There().keys(), QStringList{"ann"});
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
+    }
+
+    void a_sync_with_nothing_changed_writes_nothing_data() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::newRow("Radicale") << false;
+        QTest::newRow("Xandikos") << true;
+    }
+    void a_sync_with_nothing_changed_writes_nothing() {
+        QFETCH(bool, xandikos);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QCOMPARE(Sync().code, 0);
+        // Both files as the first sync left them.
+        const auto stamp = [](const QString& path) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return std::pair(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        };
+        const QString store = m_doc + ".cards";
+        const auto doc = stamp(m_doc);
+        const auto cards = stamp(store);
+        for (int again = 0; again < 2; ++again) {
+            const Run run = Pnx({"sync", m_doc});
+            QVERIFY2(run.err.contains("Nothing to synchronize"), run.err.constData());
+        }
+        QVERIFY(stamp(m_doc) == doc);
+        QVERIFY(stamp(store) == cards);
+
+        // Still seen: a change there, then one here, each after a sync that changed nothing.
+        QByteArray bob = There()["bob"];
+        bob.replace("555-0200", "555-0222");
+        ReplaceThere("bob", bob);
+        Run run = Sync();
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        run = Sync();
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
+        QVERIFY(There()["ann"].contains("555-0111"));
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
     }
 
     void a_dry_run_changes_nothing() {
