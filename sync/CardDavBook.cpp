@@ -133,6 +133,27 @@ bool CCardDavBook::Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply
     return true;
 }
 
+bool CCardDavBook::FindUid(const QByteArray& uid, Card& card, CDavReply& failure) {
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<c:addressbook-query xmlns:d=\"DAV:\" "
+                            "xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                            "<d:prop><d:getetag/><c:address-data/></d:prop><c:filter>"
+                            "<c:prop-filter name=\"UID\"><c:text-match collation=\"i;octet\" "
+                            "match-type=\"equals\">" +
+                            XmlEscaped(uid) +
+                            "</c:text-match></c:prop-filter></c:filter></c:addressbook-query>";
+    CDavMultistatus status;
+    if (!MultistatusOf(m_client.Report(m_url, 1, body), status, failure))
+        return false;
+    for (const CDavResource& resource : status.resources)
+        if (IsCard(resource.href) && resource.status >= 200 && resource.status < 300 &&
+            !resource.vcard.isEmpty()) {
+            card = {resource.href, resource.etag, resource.vcard};
+            return true;
+        }
+    return false;
+}
+
 CDavReply CCardDavBook::Put(const QString& href, const QByteArray& vcard, const QByteArray& etag) {
     return m_client.Put(UrlOf(href), vcard, etag);
 }

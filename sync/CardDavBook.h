@@ -46,6 +46,10 @@ public:
     // The cards at hrefs, a batch of addressbook-multiget at a time.
     bool Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply& failure);
 
+    // The card with this UID (addressbook-query); false with failure empty
+    // when there is none.
+    bool FindUid(const QByteArray& uid, Card& card, CDavReply& failure);
+
     CDavReply Put(const QString& href, const QByteArray& vcard, const QByteArray& etag);
     CDavReply Remove(const QString& href, const QByteArray& etag);
 

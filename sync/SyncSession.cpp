@@ -173,6 +173,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_fetched.push_back(std::move(fetched));
     }
 
+    m_uidsThere.clear();
+    for (const CSyncPlan::Local& local : locals)
+        if (!local.href.empty())
+            m_uidsThere.insert(local.uid);
+    for (const Fetched& fetched : m_fetched)
+        m_uidsThere.insert(Std(fetched.uid));
+
     const CSyncPlan plan(locals, listing, m_cards.SameDocument(), options.onConflict);
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
@@ -309,8 +316,13 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
                 m_doc.m_personList.AddTail(target);
                 m_added[s] = target;
             }
-            const std::string uid = m_cards.UidFor(*target);
+            std::string uid = m_cards.UidFor(*target);
             if (CCardEntry* entry = m_cards.EntryOf(*target); entry && entry->href.empty()) {
+                // A UID another card has (a card imported twice): this one goes up as its own.
+                if (!m_uidsThere.insert(uid).second) {
+                    entry->uid = RandomUid();
+                    uid = entry->uid;
+                }
                 entry->href = Std(CCardDavBook::HrefIn(m_bookUrl, QString::fromStdString(uid)));
                 entry->dirty = true;
             }
@@ -346,7 +358,13 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                                               CDocumentCards::FieldsOf(entry->exchanged), *person,
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
-            const CDavReply reply = book.Put(href, card, {});
+            CDavReply reply = book.Put(href, card, {});
+            if (reply.status == 409 && AdoptSameUid(book, *person, uid, reply)) {
+                if (!step.keptBoth)
+                    --m_summary.addedThere;
+                ++m_summary.updatedThere;
+                continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 continue;
@@ -373,6 +391,8 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             CDavReply reply = book.Put(href, card, etag);
             if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply))
                 continue;
+            if (reply.status == 409 && etag.isEmpty() && AdoptSameUid(book, *person, uid, reply))
+                continue;
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 continue;
@@ -390,6 +410,32 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             m_cards.Entry(m_unlinkedEntry[step.local]).dropped = true;
         }
     }
+}
+
+bool CSyncSession::AdoptSameUid(CCardDavBook& book, CPerson& person, const std::string& uid,
+                                CDavReply& reply) {
+    // Refused as new for its UID, which another card there has (Radicale):
+    // that card is this person's, taking what changed here as a card found by
+    // its UID does.
+    CCardDavBook::Card there;
+    CDavReply failure;
+    if (!book.FindUid(QByteArray::fromStdString(uid), there, failure))
+        return false;
+    auto batch = contactimport::Read(there.vcard);
+    if (!batch || batch->persons.size() != 1)
+        return false;
+    const CPerson theirs = batch->persons.front();
+    QByteArray card = there.vcard;
+    QByteArray etag = there.etag;
+    if (!(theirs == person)) {
+        card = cardpatch::Patched(there.vcard, theirs, person, QByteArray::fromStdString(uid));
+        reply = book.Put(there.href, card, there.etag);
+        if (!reply.Ok())
+            return false;
+        etag = reply.ETag();
+    }
+    Keep(person, uid, card, there.href, etag, person);
+    return true;
 }
 
 bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base,

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ private:
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
     void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     const std::vector<CSyncPlan::Local>& locals);
+    bool AdoptSameUid(CCardDavBook& book, CPerson& person, const std::string& uid,
+                      CDavReply& reply);
     bool RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base, CPerson& person,
                       const std::string& uid, QByteArray& card, CDavReply& reply);
     void JoinGroups(CPerson& person);
@@ -93,7 +96,8 @@ private:
     // Per local card: its person here (null: deleted here), or its entry when unlinked.
     std::vector<CPerson*> m_persons;
     std::vector<std::size_t> m_unlinkedEntry;
-    std::vector<CPerson*> m_added; // per step: the person an AddHere or kept-both step made
+    std::vector<CPerson*> m_added;     // per step: the person an AddHere or kept-both step made
+    std::set<std::string> m_uidsThere; // of the cards on the server, as far as known here
     Summary m_summary;
     QString m_message;
 };

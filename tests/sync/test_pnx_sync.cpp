@@ -139,6 +139,31 @@ class TestPnxSync : public QObject {
         return byUid;
     }
 
+    // Where the server keeps its cards.
+    QStringList Hrefs() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        QStringList hrefs;
+        for (const auto& ref : changes.changed)
+            hrefs << ref.href.section('/', -1);
+        hrefs.sort();
+        return hrefs;
+    }
+
+    // A new document made by importing cards.
+    void ImportHere(const QByteArray& cards) {
+        QFile file(m_folder->filePath("in.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cards);
+        file.close();
+        QFile::remove(m_doc);
+        QCOMPARE(Pnx({"import", file.fileName(), "-o", m_doc}).code, 0);
+    }
+
     // The fault proxy in front of the server, with its rules (JSON); its address for pnx.
     void SetRules(const QByteArray& rules) {
         QFile file(m_folder->filePath("rules.json"));
@@ -574,6 +599,71 @@ private slots:
         QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
         QVERIFY(There()["ann"].contains("555-0111"));
         QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void a_uid_already_there_is_not_doubled_data() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::addColumn<bool>("importedTwice");
+        QTest::newRow("Radicale, on the server under another name") << false << false;
+        QTest::newRow("Xandikos, on the server under another name") << true << false;
+        QTest::newRow("Radicale, imported twice here") << false << true;
+        QTest::newRow("Xandikos, imported twice here") << true << true;
+    }
+    void a_uid_already_there_is_not_doubled() {
+        QFETCH(bool, xandikos);
+        QFETCH(bool, importedTwice);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        if (importedTwice) {
+            ImportHere(kBob + kBob);
+        } else {
+            // The phone put Ann there under a name of its own; here she was imported.
+            PutThere("phone-ann", kAnn);
+            QByteArray mine = kAnn;
+            mine.replace("555-0100", "555-0111");
+            ImportHere(mine + kBob);
+        }
+        const Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        if (importedTwice) {
+            // Two persons here, two cards there, each with a UID of its own.
+            QCOMPARE(Hrefs().size(), 2);
+            QCOMPARE(There().size(), 2);
+            QCOMPARE(Names(), QStringList({"Bob Stone", "Bob Stone"}));
+        } else {
+            QCOMPARE(Hrefs(), QStringList({"bob.vcf", "phone-ann.vcf"}));
+            QVERIFY(There()["ann"].contains("555-0111"));
+            QVERIFY(There()["ann"].contains("PHOTO"));
+            QCOMPARE(Names(), QStringList({"Ann Lee", "Bob Stone"}));
+        }
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void a_uid_taken_there_during_the_sync_is_adopted() {
+        // Another client puts Ann up under a name of its own just before our upload;
+        // Radicale refuses ours for the UID without naming the card.
+        ImportHere(kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QByteArray theirs = kAnn;
+        theirs.replace("Likes tea", "Likes green tea");
+        const QString path = m_server->Book().path() + "phone-ann.vcf";
+        SetRules(QJsonDocument(QJsonArray{QJsonObject{
+                                   {"method", "PUT"},
+                                   {"nth", 1},
+                                   {"inject", QJsonObject{{"method", "PUT"},
+                                                          {"path", path},
+                                                          {"body", QString::fromUtf8(theirs)}}}}})
+                     .toJson());
+        const Run run = SyncThrough(through, {"--json"});
+        QVERIFY2(run.code == 0, run.out + run.err);
+        QCOMPARE(Hrefs(), QStringList{"phone-ann.vcf"});
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        SetRules("[]");
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
     }
 
     void a_dry_run_changes_nothing() {
