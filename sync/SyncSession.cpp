@@ -451,20 +451,29 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
         return false;
     const CPerson theirs = batch->persons.front();
     const CThreeWayMerge merge(base, person, theirs);
-    if (!merge.Conflicts().empty()) {
+    // Left as it is on both sides, for the next sync to merge.
+    const auto changedThere = [&](const std::vector<CThreeWayMerge::Conflict>& fields) {
         ++m_summary.failed;
-        m_summary.conflicts.push_back({person.m_strName, merge.Conflicts()});
+        m_summary.conflicts.push_back({person.m_strName, fields});
         if (m_message.isEmpty())
             m_message = QString::fromStdString(person.m_strName) +
                         QStringLiteral(" was changed on the server during the sync");
         return true;
-    }
-    person = merge.Result(CThreeWayMerge::Side::Mine);
-    JoinGroups(person);
-    card = cardpatch::Patched(now.first().vcard, theirs, person, QByteArray::fromStdString(uid));
+    };
+    if (!merge.Conflicts().empty())
+        return changedThere(merge.Conflicts());
+    // The person here takes the merge only once it is there too.
+    CPerson merged = merge.Result(CThreeWayMerge::Side::Mine);
+    JoinGroups(merged);
+    card = cardpatch::Patched(now.first().vcard, theirs, merged, QByteArray::fromStdString(uid));
     reply = book.Put(href, card, now.first().etag);
+    if (reply.status == 412) // changed there once more
+        return changedThere({});
     if (!reply.Ok())
         return false;
+    if (!(merged == person))
+        ++m_summary.updatedHere;
+    person = merged;
     Keep(person, uid, card, href, reply.ETag(), person);
     return true;
 }

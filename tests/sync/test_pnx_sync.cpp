@@ -528,6 +528,70 @@ private slots:
         StopProxy(proxy);
     }
 
+    void a_card_changed_there_between_fetch_and_upload_is_merged_again_data() {
+        // Another client's edit before each upload of ours: what it replaces, and with what.
+        QTest::addColumn<QByteArrayList>("theirs");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("phonesHere");
+        QTest::newRow("another field: merged and retried")
+            << QByteArrayList{"Likes tea", "Likes green tea"} << 0
+            << QStringList{"555-0111 (cell)"};
+        QTest::newRow("the same field: a conflict")
+            << QByteArrayList{"555-0100", "555-0333"} << 1
+            << QStringList{"555-0111 (cell)", "555-0333 (cell)"};
+        QTest::newRow("changed again before the retry: a conflict")
+            << QByteArrayList{"Likes tea", "Likes green tea", "Likes green tea", "Likes black tea"}
+            << 1 << QStringList{"555-0111 (cell)"};
+    }
+    void a_card_changed_there_between_fetch_and_upload_is_merged_again() {
+        QFETCH(QByteArrayList, theirs);
+        QFETCH(int, code);
+        QFETCH(QStringList, phonesHere);
+        PutThere("ann", kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111 (cell)"; });
+        // The edits go to the real server, as the proxy's own requests.
+        QJsonArray rules;
+        QByteArray card = There()["ann"];
+        for (qsizetype i = 0; i + 1 < theirs.size(); i += 2) {
+            QVERIFY(card.contains(theirs[i]));
+            card.replace(theirs[i], theirs[i + 1]);
+            rules.append(
+                QJsonObject{{"method", "PUT"},
+                            {"nth", i / 2 + 1},
+                            {"inject", QJsonObject{{"method", "PUT"},
+                                                   {"path", m_server->Book().path() + "ann.vcf"},
+                                                   {"body", QString::fromUtf8(card)}}}});
+        }
+        SetRules(QJsonDocument(rules).toJson());
+        const Run run = SyncThrough(through, {"--json"});
+        QCOMPARE(run.code, code);
+        if (code == 0) {
+            // Both edits on both sides, after one retry.
+            QVERIFY(There()["ann"].contains("555-0111"));
+            QVERIFY(There()["ann"].contains("Likes green tea"));
+            QVERIFY(Persons()["persons"].toArray()[0].toObject()["notes"].toString().startsWith(
+                "Likes green tea"));
+        } else {
+            QVERIFY2(run.err.contains("Ann Lee was changed on the server during the sync"),
+                     run.err.constData());
+            QCOMPARE(Json(run)["conflicts"].toArray().size(), 1);
+        }
+        // Nothing lost: the next sync settles it.
+        SetRules("[]");
+        QCOMPARE(SyncThrough(through).code, 0);
+        QStringList phones;
+        for (const auto person : Persons()["persons"].toArray())
+            phones << person.toObject()["phone"].toString();
+        phones.sort();
+        QCOMPARE(phones, phonesHere);
+        QVERIFY(There()["ann"].contains(theirs.last()));
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
     // A second server, so the client fits the protocol and not one server's habits.
     void xandikos_syncs_down_up_both_ways_and_deletes() {
         m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
