@@ -54,12 +54,23 @@ void CSyncSettingsDlg::FindBooks() {
     const CDavClient::Credentials credentials{
         EditText(IDC_SYNC_USER), qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text()};
     CCardDavDiscovery::Result found;
-    RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
-        CDavClient client;
-        client.SetCredentials(credentials);
-        client.SetAllowPlainHttp(allowPlainHttp);
-        found = CCardDavDiscovery(client).Discover(given);
-    });
+    QString trusted = m_certificate;
+    const auto discover = [&] {
+        RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
+            CDavClient client;
+            client.SetCredentials(credentials);
+            client.SetAllowPlainHttp(allowPlainHttp);
+            client.SetTrustedCertificate(trusted);
+            found = CCardDavDiscovery(client).Discover(given);
+        });
+    };
+    discover();
+    if (found.failure.failure == CDavReply::Failure::Certificate &&
+        !found.failure.certificateSha256.isEmpty() &&
+        AskTrust(given, found.failure.certificateSha256)) {
+        trusted = found.failure.certificateSha256;
+        discover();
+    }
     if (found.failure.failure != CDavReply::Failure::None) {
         AfxMessageBox(FromQString(DescribeFailure(found.failure, given)));
         return;
@@ -68,6 +79,7 @@ void CSyncSettingsDlg::FindBooks() {
         AfxMessageBox(FromQString(DescribeNotCardDav(given)));
         return;
     }
+    m_certificate = trusted;
     m_books = found.books;
     m_lbBooks.ResetContent();
     for (const CAddressBook& book : m_books)
@@ -90,4 +102,16 @@ void CSyncSettingsDlg::OnOK() {
     const auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER));
     m_remember = remember && remember->isChecked();
     CDialog::OnOK();
+}
+
+bool CSyncSettingsDlg::AskTrust(const QUrl& url, const QString& sha256) {
+    // AB:CD:... in two lines of sixteen pairs.
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < sha256.size(); i += 2)
+        pairs << sha256.mid(i, 2).toUpper();
+    const QString fingerprint =
+        pairs.mid(0, 16).join(':') + (pairs.size() > 16 ? ":\n" + pairs.mid(16).join(':') : "");
+    const QString text =
+        ToQString(res::LoadString(IDS_SYNC_TRUST_CERTIFICATE)).arg(url.host(), fingerprint);
+    return AfxMessageBox(FromQString(text), MB_YESNO) == IDYES;
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE binding(url TEXT NOT NULL, user TEXT NOT NULL, sync_token TEXT, ctag TEXT,
-                     synced_document TEXT);
+                     synced_document TEXT, certificate TEXT);
 CREATE TABLE entry(
     id INTEGER PRIMARY KEY,
     uid TEXT NOT NULL,
@@ -28,9 +28,11 @@ INSERT INTO meta VALUES('document_file', '');
 PRAGMA user_version = 2;
 )";
 
-// From the schema before: the binding learns where the last sync left both sides.
+// From the schema before: the binding learns where the last sync left both sides, and
+// a certificate trusted for the server.
 constexpr const char* kUpgradeFrom1 = "BEGIN IMMEDIATE; ALTER TABLE binding ADD COLUMN ctag TEXT;"
                                       " ALTER TABLE binding ADD COLUMN synced_document TEXT;"
+                                      " ALTER TABLE binding ADD COLUMN certificate TEXT;"
                                       " PRAGMA user_version = 2; COMMIT";
 
 // A prepared statement, finalized when it goes.
@@ -329,10 +331,12 @@ void CCardStore::CopyUnboundTo(const std::string& path) {
 
 std::optional<CSyncBinding> CCardStore::ReadBinding() {
     try {
-        Statement rows(m_db, "SELECT url, user, sync_token, ctag, synced_document FROM binding");
+        Statement rows(m_db, "SELECT url, user, sync_token, ctag, synced_document,"
+                             " certificate FROM binding");
         if (!rows.Step())
             return std::nullopt;
-        return CSyncBinding{rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3), rows.Text(4)};
+        return CSyncBinding{rows.Text(0), rows.Text(1), rows.Text(2),
+                            rows.Text(3), rows.Text(4), rows.Text(5)};
     } catch (const CCardStoreError& e) {
         Fail(e.what());
     }
@@ -343,12 +347,13 @@ void CCardStore::WriteBinding(const CSyncBinding& binding) {
         Exec("BEGIN IMMEDIATE");
         try {
             Exec("DELETE FROM binding");
-            Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?, ?, ?)");
+            Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?, ?, ?, ?)");
             insert.Bind(1, binding.url);
             insert.Bind(2, binding.user);
             insert.Bind(3, binding.token);
             insert.Bind(4, binding.ctag);
             insert.Bind(5, binding.syncedDocument);
+            insert.Bind(6, binding.certificate);
             insert.Run();
             Exec("COMMIT");
         } catch (...) {

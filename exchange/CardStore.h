@@ -35,6 +35,8 @@ struct CSyncBinding {
     // digest of the document then; empty otherwise.
     std::string ctag;
     std::string syncedDocument;
+    // The SHA-256 (hex) of a certificate the user trusts for this server though it does not verify.
+    std::string certificate;
 };
 
 class CCardStore {

@@ -53,6 +53,8 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     CCardDavDiscovery discovery(client);
     const CCardDavDiscovery::Result found = discovery.Discover(given);
     if (found.failure.failure != CDavReply::Failure::None) {
+        if (found.failure.failure == CDavReply::Failure::Certificate)
+            m_untrusted = found.failure.certificateSha256;
         m_message = DescribeFailure(found.failure, given);
         return false;
     }
@@ -70,19 +72,36 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     return true;
 }
 
+QString CSyncSession::TrustedFor(const QUrl& url, const QString& given) {
+    if (!given.isEmpty())
+        return QString(given).remove(':').toLower();
+    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
+    if (!bound)
+        return {};
+    const QUrl pinned(QString::fromStdString(bound->url));
+    const bool sameServer =
+        url.isEmpty() || (url.scheme() == pinned.scheme() &&
+                          url.host().compare(pinned.host(), Qt::CaseInsensitive) == 0 &&
+                          url.port(443) == pinned.port(443));
+    return sameServer ? QString::fromStdString(bound->certificate) : QString();
+}
+
 CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     m_summary = {};
     m_message.clear();
+    m_untrusted.clear();
+    m_trusted = TrustedFor(options.url, options.trustedCertificate);
     CDavClient client;
     client.SetCredentials(options.credentials);
     client.SetAllowPlainHttp(options.allowPlainHttp);
-    client.SetTrustedCertificate(options.trustedCertificate);
+    client.SetTrustedCertificate(m_trusted);
     if (!FindBook(client, options))
         return Outcome::Refused;
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
-    CSyncBinding binding{Std(m_bookUrl.toString()), Std(options.credentials.user), {}, {}, {}};
+    CSyncBinding binding{
+        Std(m_bookUrl.toString()), Std(options.credentials.user), {}, {}, {}, Std(m_trusted)};
     const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
     const bool sameBook = bound && bound->url == binding.url;
     if (sameBook)
@@ -93,7 +112,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
     }
-    if (sameBook && UnchangedSince(*bound, ctag))
+    if (sameBook && bound->certificate == binding.certificate && UnchangedSince(*bound, ctag))
         return Outcome::Done;
 
     // Every card of ours, linked to a person or not.
@@ -217,7 +236,8 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
             binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
         if (m_cards.Store() &&
             (!bound || !sameBook || bound->token != binding.token || bound->ctag != binding.ctag ||
-             bound->syncedDocument != binding.syncedDocument))
+             bound->syncedDocument != binding.syncedDocument ||
+             bound->certificate != binding.certificate))
             m_cards.Store()->WriteBinding(binding);
         return Outcome::Done;
     }

@@ -59,6 +59,9 @@ public:
     // When the server holds several address books and none was named.
     const QList<CAddressBook>& Books() const { return m_books; }
     QUrl BookUrl() const { return m_bookUrl; }
+    // The SHA-256 (hex) of the server's certificate when it did not verify
+    // and was not trusted: the user may choose to trust it.
+    const QString& UntrustedCertificate() const { return m_untrusted; }
     // "12 persons updated here, 3 added here; 5 updated on the server, 1 conflict."
     QString SummaryText() const;
 
@@ -73,6 +76,8 @@ private:
     };
 
     bool FindBook(CDavClient& client, const Options& options);
+    // The certificate trusted for url's server: the one given, else the one pinned for it.
+    QString TrustedFor(const QUrl& url, const QString& given);
     // Neither side changed since the last sync left both the same.
     bool UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag);
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
@@ -100,4 +105,6 @@ private:
     std::set<std::string> m_uidsThere; // of the cards on the server, as far as known here
     Summary m_summary;
     QString m_message;
+    QString m_trusted;
+    QString m_untrusted;
 };

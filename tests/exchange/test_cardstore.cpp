@@ -580,7 +580,8 @@ void TestCardStore::aStoreOfTheSchemaBeforeKeepsItsBinding() {
     cards.AfterExport(doc, path);
     const std::string storePath = CCardStore::PathFor(path);
     Sql(storePath, "ALTER TABLE binding DROP COLUMN ctag;"
-                   " ALTER TABLE binding DROP COLUMN synced_document; PRAGMA user_version = 1;"
+                   " ALTER TABLE binding DROP COLUMN synced_document;"
+                   " ALTER TABLE binding DROP COLUMN certificate; PRAGMA user_version = 1;"
                    " INSERT INTO binding VALUES('https://dav.example/ab/', 'ann', 'token-1')");
 
     CCardStore store;
@@ -588,10 +589,12 @@ void TestCardStore::aStoreOfTheSchemaBeforeKeepsItsBinding() {
     auto binding = store.ReadBinding();
     QVERIFY(binding);
     QCOMPARE(binding->token, std::string("token-1"));
-    QVERIFY(binding->ctag.empty() && binding->syncedDocument.empty());
+    QVERIFY(binding->ctag.empty() && binding->syncedDocument.empty() &&
+            binding->certificate.empty());
     QCOMPARE(store.ReadEntries().size(), std::size_t{1});
     binding->ctag = "ctag-2";
     binding->syncedDocument = "digest";
+    binding->certificate = "ab12";
     store.WriteBinding(*binding);
 
     CCardStore again;
@@ -600,6 +603,7 @@ void TestCardStore::aStoreOfTheSchemaBeforeKeepsItsBinding() {
     QCOMPARE(binding->url, std::string("https://dav.example/ab/"));
     QCOMPARE(binding->ctag, std::string("ctag-2"));
     QCOMPARE(binding->syncedDocument, std::string("digest"));
+    QCOMPARE(binding->certificate, std::string("ab12"));
 }
 
 QTEST_GUILESS_MAIN(TestCardStore)

@@ -97,9 +97,15 @@ class TestPnxSync : public QObject {
         QVERIFY(cards.AfterSave(doc, m_doc.toStdString()).empty());
     }
 
+    // As the test's own client of the server: signed in, its certificate trusted.
+    void SignIn(CDavClient& client) const {
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        client.SetTrustedCertificate(m_server->CertificateSha256());
+    }
+
     void PutThere(const QString& uid, const QByteArray& card) {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
     }
@@ -107,7 +113,7 @@ class TestPnxSync : public QObject {
     // Replaces the server's card whose href holds name, as another client would.
     void ReplaceThere(const QString& name, const QByteArray& card) {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         CCardDavBook::Changes changes;
         CDavReply failure;
@@ -121,7 +127,7 @@ class TestPnxSync : public QObject {
     // The server's cards by UID.
     QMap<QString, QByteArray> There() {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         CCardDavBook::Changes changes;
         CDavReply failure;
@@ -142,7 +148,7 @@ class TestPnxSync : public QObject {
     // Where the server keeps its cards.
     QStringList Hrefs() {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         CCardDavBook::Changes changes;
         CDavReply failure;
@@ -349,7 +355,7 @@ private slots:
             EditHere("Bob Stone", {});
         } else {
             CDavClient client;
-            client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+            SignIn(client);
             CCardDavBook book(client, m_server->Book());
             QVERIFY(book.Remove(book.HrefFor("bob"), {}).Ok());
         }
@@ -728,6 +734,34 @@ private slots:
         SetRules("[]");
         QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
         StopProxy(proxy);
+    }
+
+    void a_certificate_that_does_not_verify_is_trusted_by_its_fingerprint_once() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale, true);
+        QVERIFY(m_server->Start());
+        PutThere("ann", kAnn);
+        const QString sha256 = m_server->CertificateSha256();
+        QCOMPARE(sha256.size(), 64);
+        Run run = Sync();
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(sha256.toLatin1()) && run.err.contains("--trust-fingerprint"),
+                 run.err.constData());
+        QCOMPARE(Sync({"--trust-fingerprint", QString(64, '0')}).code, 2);
+        QVERIFY(Names().isEmpty());
+
+        // Given once, as a browser shows it: trusted, and pinned for the next syncs.
+        QStringList pairs;
+        for (int i = 0; i < 64; i += 2)
+            pairs << sha256.mid(i, 2).toUpper();
+        run = Sync({"--trust-fingerprint", pairs.join(':')});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        QByteArray ann = There()["ann"];
+        ann.replace("Likes tea", "Likes coffee");
+        ReplaceThere("ann", ann);
+        run = Pnx({"sync", m_doc, "--json"});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
     }
 
     void a_dry_run_changes_nothing() {

@@ -61,6 +61,7 @@ class SyncWindowTest : public FormFixture {
     void PutThere(const QString& uid, const QByteArray& card) {
         CDavClient client;
         client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        client.SetTrustedCertificate(m_server->CertificateSha256());
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
     }
@@ -142,6 +143,54 @@ private slots:
         QVERIFY(People().contains("Zed Typed"));
         QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
         QVERIFY(!m_doc->IsModified());
+    }
+
+    // A certificate that does not verify shows its fingerprint; trusted once,
+    // it is pinned in the store and not asked about again until it changes.
+    void anUnknownCertificateIsTrustedOnceAndPinned() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale, true);
+        QVERIFY(m_server->Start());
+        PutThere("ann", kAnn);
+        const QString sha256 = m_server->CertificateSha256();
+        const auto trustAsked = [this] {
+            return std::count_if(m_prompts->Texts().begin(), m_prompts->Texts().end(),
+                                 [](const CString& text) {
+                                     return ToQString(text).contains("SHA-256 fingerprint");
+                                 });
+        };
+        AnswerDialogs(m_server->Root().toString(), CDavServer::kPassword, true);
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 1);
+        const QString question = ToQString(m_prompts->Texts().front());
+        QVERIFY2(question.contains(sha256.left(2).toUpper() + ':' + sha256.mid(2, 2).toUpper()),
+                 qPrintable(question));
+        QVERIFY2(People().join('|').contains("Ann"), qPrintable(LastMessage()));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 1);
+        QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+
+        // Another certificate than the one pinned: asked again, and No changes nothing.
+        const std::string storePath = CCardStore::PathFor(FromQStringPath(DocPath()));
+        {
+            CCardStore store;
+            QVERIFY(store.Open(storePath));
+            CSyncBinding binding = *store.ReadBinding();
+            QCOMPARE(QString::fromStdString(binding.certificate), sha256);
+            binding.certificate = std::string(64, '0');
+            store.WriteBinding(binding);
+        }
+        m_prompts->setNextAnswer(IDNO);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 2);
+        QVERIFY2(LastMessage().contains("cannot be verified"), qPrintable(LastMessage()));
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 3);
+        QVERIFY2(!LastMessage().contains("did not take place"), qPrintable(LastMessage()));
+        CCardStore store;
+        QVERIFY(store.Open(storePath));
+        QCOMPARE(QString::fromStdString(store.ReadBinding()->certificate), sha256);
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
