@@ -36,13 +36,18 @@ protected:
 
 private:
     QString EditText(int id) const;
+    CDavClient::Credentials Credentials() const;
     void FindBooks();
+    // Creates an address book with a name asked for, under the home found.
+    void NewBook();
 
     QString m_url;
     QString m_user;
     QString m_password;
     bool m_remember = false;
     QString m_certificate;
+    bool m_allowPlainHttp = false;
+    QUrl m_home; // where the books found live, and new ones go
     QList<CAddressBook> m_books;
     QUrl m_book;
 };

@@ -7,6 +7,7 @@
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
+#include "SyncNewBookDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
 
@@ -191,6 +192,53 @@ private slots:
         CCardStore store;
         QVERIFY(store.Open(storePath));
         QCOMPARE(QString::fromStdString(store.ReadBinding()->certificate), sha256);
+    }
+
+    // New Address Book makes one with the name typed, chosen at once; the
+    // document is bound to it and its persons go up there.
+    void aNewAddressBookIsCreatedWithItsNameAndChosen() {
+        QStringList shown;
+        CDialog::SetModalDriver([&, this](CDialog& dialog) {
+            if (qobject_cast<CSyncSettingsDlg*>(&dialog)) {
+                SetEdit(dialog, IDC_SYNC_SERVER, m_server->Root().toString());
+                SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
+                SetEdit(dialog, IDC_SYNC_PASSWORD, CDavServer::kPassword);
+                qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNC_REMEMBER))->setChecked(true);
+                Click(dialog, IDC_SYNC_NEWBOOK);
+                shown = Entries(static_cast<CSyncSettingsDlg&>(dialog).m_lbBooks);
+            } else if (qobject_cast<CSyncNewBookDlg*>(&dialog)) {
+                Click(dialog, IDOK); // no name yet: asked for one
+                SetEdit(dialog, IDC_SYNC_NEWBOOKNAME, "Family & Friends");
+            }
+            if (dialog.isVisible())
+                Click(dialog, IDOK);
+            if (dialog.isVisible())
+                dialog.EndDialog(IDCANCEL);
+        });
+        m_frame->Action(ID_TOOLS_SYNCSETTINGS)->trigger();
+        QCOMPARE(shown, QStringList({"Contacts", "Family & Friends"}));
+        QCOMPARE(ToQString(m_prompts->Texts().front()),
+                 ToQString(res::LoadString(IDS_SYNC_NAME_BOOK)));
+
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        const auto found = CCardDavDiscovery(client).Discover(m_server->Root());
+        const auto made = std::find_if(found.books.begin(), found.books.end(), [](const auto& b) {
+            return b.displayName == "Family & Friends";
+        });
+        QVERIFY(made != found.books.end());
+        TypeInto(IDC_NAME, "Zed New");
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
+        CCardDavBook book(client, made->url);
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        QCOMPARE(changes.changed.size(), 1);
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
+        QCOMPARE(QUrl(QString::fromStdString(store.ReadBinding()->url)).path(), made->url.path());
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
