@@ -539,20 +539,29 @@ private slots:
         QTest::addColumn<QByteArrayList>("theirs");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("phonesHere");
+        QTest::addColumn<bool>("xandikos");
         QTest::newRow("another field: merged and retried")
-            << QByteArrayList{"Likes tea", "Likes green tea"} << 0
-            << QStringList{"555-0111 (cell)"};
+            << QByteArrayList{"Likes tea", "Likes green tea"} << 0 << QStringList{"555-0111 (cell)"}
+            << false;
         QTest::newRow("the same field: a conflict")
             << QByteArrayList{"555-0100", "555-0333"} << 1
-            << QStringList{"555-0111 (cell)", "555-0333 (cell)"};
+            << QStringList{"555-0111 (cell)", "555-0333 (cell)"} << false;
         QTest::newRow("changed again before the retry: a conflict")
             << QByteArrayList{"Likes tea", "Likes green tea", "Likes green tea", "Likes black tea"}
-            << 1 << QStringList{"555-0111 (cell)"};
+            << 1 << QStringList{"555-0111 (cell)"} << false;
+        QTest::newRow("another field, on Xandikos")
+            << QByteArrayList{"Likes tea", "Likes green tea"} << 0 << QStringList{"555-0111 (cell)"}
+            << true;
     }
     void a_card_changed_there_between_fetch_and_upload_is_merged_again() {
         QFETCH(QByteArrayList, theirs);
         QFETCH(int, code);
         QFETCH(QStringList, phonesHere);
+        QFETCH(bool, xandikos);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
         PutThere("ann", kAnn);
         QProcess proxy;
         const QUrl through = StartProxy(proxy);
