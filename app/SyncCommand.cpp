@@ -55,7 +55,8 @@ std::optional<CSyncCommand::Binding> CSyncCommand::BindingOf() {
     if (cards.Store())
         if (const auto bound = cards.Store()->ReadBinding(); bound && !bound->url.empty())
             return Binding{QUrl(QString::fromStdString(bound->url)),
-                           QString::fromStdString(bound->user)};
+                           QString::fromStdString(bound->user),
+                           QString::fromStdString(bound->certificate)};
     const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
     return it == m_chosen.end() ? std::nullopt : std::optional(it->second);
 }
@@ -66,7 +67,7 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
                             before ? before->user : QString(), m_template.GetFrame());
     if (dialog.DoModal() != IDOK)
         return std::nullopt;
-    const Binding chosen{dialog.Book(), dialog.User()};
+    const Binding chosen{dialog.Book(), dialog.User(), dialog.TrustedCertificate()};
     const QString key = chosen.user + '\n' + chosen.url.toString();
     if (dialog.RememberPassword())
         m_passwords[key] = dialog.Password();
@@ -76,8 +77,12 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
     const std::string path = m_template.GetDocument()->GetPathName();
     try {
         if (cards.Store()) {
-            cards.Store()->WriteBinding(
-                {chosen.url.toString().toStdString(), chosen.user.toStdString(), std::string()});
+            cards.Store()->WriteBinding({chosen.url.toString().toStdString(),
+                                         chosen.user.toStdString(),
+                                         {},
+                                         {},
+                                         {},
+                                         chosen.certificate.toStdString()});
             m_chosen.erase(path);
         } else {
             m_chosen[path] = chosen;
@@ -111,6 +116,7 @@ void CSyncCommand::OnSynchronize() {
     options.url = binding->url;
     options.credentials.user = binding->user;
     options.onConflict = CSyncPlan::Choice::Both;
+    options.trustedCertificate = binding->certificate;
     if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url)) {
         if (AfxMessageBox(FromQString(Text(IDS_SYNC_PLAIN_HTTP).arg(options.url.host())),
                           MB_YESNO) != IDYES)
@@ -135,13 +141,24 @@ void CSyncCommand::OnSynchronize() {
     });
     CSyncSession::Outcome outcome = CSyncSession::Outcome::Refused;
     QString failure;
-    RunOffTheWindow(m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()), [&] {
-        try {
-            outcome = session.Run(options);
-        } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
-        }
-    });
+    const auto run = [&] {
+        RunOffTheWindow(m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
+                        [&] {
+                            try {
+                                outcome = session.Run(options);
+                            } catch (const std::exception& error) {
+                                failure = QString::fromStdString(error.what());
+                            }
+                        });
+    };
+    run();
+    // A certificate that does not verify, trusted by the user: pinned by the sync.
+    if (outcome == CSyncSession::Outcome::Refused && failure.isEmpty() &&
+        !session.UntrustedCertificate().isEmpty() &&
+        CSyncSettingsDlg::AskTrust(options.url, session.UntrustedCertificate())) {
+        options.trustedCertificate = session.UntrustedCertificate();
+        run();
+    }
 
     view->OnUpdate();
     m_template.GetFrame()->OnUpdateFrameTitle();

@@ -23,6 +23,7 @@ private:
     struct Binding {
         QUrl url;
         QString user;
+        QString certificate; // trusted for the server though it does not verify
     };
     // Save As first for a document without a file name; false when cancelled.
     bool HasFileName();

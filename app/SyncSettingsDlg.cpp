@@ -5,6 +5,7 @@
 #include "Resource.h"
 #include "StringTable.h"
 #include "SyncMessages.h"
+#include "SyncNewBookDlg.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -35,9 +36,17 @@ QString CSyncSettingsDlg::EditText(int id) const {
 void CSyncSettingsDlg::OnNotify(int id, int code) {
     if (id == IDC_SYNC_FIND && code == BN_CLICKED)
         FindBooks();
+    if (id == IDC_SYNC_NEWBOOK && code == BN_CLICKED)
+        NewBook();
+}
+
+CDavClient::Credentials CSyncSettingsDlg::Credentials() const {
+    return {EditText(IDC_SYNC_USER),
+            qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text()};
 }
 
 void CSyncSettingsDlg::FindBooks() {
+    m_home.clear();
     const QUrl given = QUrl::fromUserInput(EditText(IDC_SYNC_SERVER));
     if (!given.isValid() || (given.scheme() != "http" && given.scheme() != "https")) {
         AfxMessageBox(FromQString(DescribeNotCardDav(given)));
@@ -51,15 +60,25 @@ void CSyncSettingsDlg::FindBooks() {
             return;
         allowPlainHttp = true;
     }
-    const CDavClient::Credentials credentials{
-        EditText(IDC_SYNC_USER), qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text()};
+    const CDavClient::Credentials credentials = Credentials();
     CCardDavDiscovery::Result found;
-    RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
-        CDavClient client;
-        client.SetCredentials(credentials);
-        client.SetAllowPlainHttp(allowPlainHttp);
-        found = CCardDavDiscovery(client).Discover(given);
-    });
+    QString trusted = m_certificate;
+    const auto discover = [&] {
+        RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
+            CDavClient client;
+            client.SetCredentials(credentials);
+            client.SetAllowPlainHttp(allowPlainHttp);
+            client.SetTrustedCertificate(trusted);
+            found = CCardDavDiscovery(client).Discover(given);
+        });
+    };
+    discover();
+    if (found.failure.failure == CDavReply::Failure::Certificate &&
+        !found.failure.certificateSha256.isEmpty() &&
+        AskTrust(given, found.failure.certificateSha256)) {
+        trusted = found.failure.certificateSha256;
+        discover();
+    }
     if (found.failure.failure != CDavReply::Failure::None) {
         AfxMessageBox(FromQString(DescribeFailure(found.failure, given)));
         return;
@@ -68,6 +87,9 @@ void CSyncSettingsDlg::FindBooks() {
         AfxMessageBox(FromQString(DescribeNotCardDav(given)));
         return;
     }
+    m_certificate = trusted;
+    m_allowPlainHttp = allowPlainHttp;
+    m_home = found.home;
     m_books = found.books;
     m_lbBooks.ResetContent();
     for (const CAddressBook& book : m_books)
@@ -76,6 +98,32 @@ void CSyncSettingsDlg::FindBooks() {
     // Book names are shown in the order found, so row i is book i.
     if (found.givenIsBook || m_books.size() == 1)
         m_lbBooks.SetCurSel(0);
+}
+
+void CSyncSettingsDlg::NewBook() {
+    FindBooks();
+    if (m_home.isEmpty())
+        return;
+    CSyncNewBookDlg ask(this);
+    if (ask.DoModal() != IDOK)
+        return;
+    CDavReply reply;
+    QUrl created;
+    RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_CREATING)).arg(m_home.host()), [&] {
+        CDavClient client;
+        client.SetCredentials(Credentials());
+        client.SetAllowPlainHttp(m_allowPlainHttp);
+        client.SetTrustedCertificate(m_certificate);
+        reply = CCardDavDiscovery(client).Create(m_home, ask.Name(), created);
+    });
+    if (!reply.Ok()) {
+        AfxMessageBox(FromQString(ToQString(res::LoadString(IDS_SYNC_NOT_CREATED))
+                                      .arg(ask.Name(), DescribeFailure(reply, m_home))));
+        return;
+    }
+    m_books.append({created, ask.Name()});
+    m_lbBooks.AddString(FromQString(ask.Name()));
+    m_lbBooks.SetCurSel(static_cast<int>(m_books.size()) - 1);
 }
 
 void CSyncSettingsDlg::OnOK() {
@@ -90,4 +138,16 @@ void CSyncSettingsDlg::OnOK() {
     const auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER));
     m_remember = remember && remember->isChecked();
     CDialog::OnOK();
+}
+
+bool CSyncSettingsDlg::AskTrust(const QUrl& url, const QString& sha256) {
+    // AB:CD:... in two lines of sixteen pairs.
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < sha256.size(); i += 2)
+        pairs << sha256.mid(i, 2).toUpper();
+    const QString fingerprint =
+        pairs.mid(0, 16).join(':') + (pairs.size() > 16 ? ":\n" + pairs.mid(16).join(':') : "");
+    const QString text =
+        ToQString(res::LoadString(IDS_SYNC_TRUST_CERTIFICATE)).arg(url.host(), fingerprint);
+    return AfxMessageBox(FromQString(text), MB_YESNO) == IDYES;
 }

@@ -111,6 +111,15 @@ def verdict(name, ours, theirs, goal, speedup=False):
           f"{goal}  {'met' if met else 'NOT met'}")
 
 
+def curl_ctag(url):
+    """The least a client can ask to learn whether anything changed there."""
+    body = ('<?xml version="1.0"?><d:propfind xmlns:d="DAV:" '
+            'xmlns:cs="http://calendarserver.org/ns/"><d:prop><cs:getctag/></d:prop></d:propfind>')
+    return timed("curl", "-s", "-o", "/dev/null", "-u", f"{USER}:{PASSWORD}", "-X", "PROPFIND",
+                 "-H", "Depth: 0", "-H", "Content-Type: application/xml", "--data-binary", body,
+                 url)
+
+
 def curl_puts(url, count, prefix):
     start = time.perf_counter()
     for i in range(count):
@@ -140,6 +149,7 @@ def main():
             theirs = timed("vdirsyncer", "-c", config, "sync")
             print(f"{'nothing changed (vdirsyncer: ' + format(theirs, '.2f') + ' s)':<44} "
                   f"{ours:8.2f} s  goal <= 1.0 s  {'met' if ours <= 1.0 else 'NOT met'}")
+            print(f"{'  of which the server answering its CTag':<44} {curl_ctag(server.url):8.2f} s")
 
             # 100 edits here (through JSON) and 100 there (curl), then one sync.
             dump = json.loads(subprocess.run([PNX, "dump", doc], check=True,

@@ -69,6 +69,13 @@ QList<Property> PropertiesOf(const QByteArray& card) {
     return properties;
 }
 
+// The property's value unfolded, as UIDs are compared (GroupMemberKey).
+std::string UidKeyOf(const Property& p) {
+    QByteArray value = p.raw.mid(p.raw.indexOf(':') + 1);
+    value.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "");
+    return GroupMemberKey(value.toStdString());
+}
+
 QByteArray WithLineEnd(QByteArray raw) {
     if (!raw.endsWith('\n'))
         raw += "\r\n";
@@ -162,9 +169,7 @@ QByteArray GroupWithMembers(const QByteArray& card, const std::vector<std::strin
     const auto memberKey = [](const Property& p) -> std::optional<std::string> {
         if (p.name != "MEMBER" && p.name != "X-ADDRESSBOOKSERVER-MEMBER")
             return std::nullopt;
-        QByteArray value = p.raw.mid(p.raw.indexOf(':') + 1);
-        value.replace("\r\n ", "").replace("\r\n\t", "");
-        return GroupMemberKey(value.toStdString());
+        return UidKeyOf(p);
     };
     std::set<std::string> wanted;
     for (const std::string& uid : members)
@@ -248,10 +253,13 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
         if (!p.group.isEmpty() && replacedGroups.count(p.group.toLower()) == 0)
             keptGroups.insert(p.group.toLower());
 
-    // A card keeps its own UID, in the form it has; one read from a file
-    // without one takes the UID it is kept with.
-    const bool hasUid = std::any_of(server.begin(), server.end(),
-                                    [](const Property& p) { return p.name == "UID"; });
+    // A card keeps its own UID, in the form it has, when it is the one it is
+    // kept with; else (read from a file without one, or a copy given a UID of
+    // its own) it takes that.
+    const std::string keptUid = GroupMemberKey(uid.toStdString());
+    const bool hasUid = std::any_of(server.begin(), server.end(), [&](const Property& p) {
+        return p.name == "UID" && UidKeyOf(p) == keptUid;
+    });
     const auto goes = [&](const QList<Property>& card, qsizetype i, qsizetype main) {
         const Property& p = card[i];
         if (p.name == "ADR")

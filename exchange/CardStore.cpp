@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE binding(url TEXT NOT NULL, user TEXT NOT NULL, sync_token TEXT);
+CREATE TABLE binding(url TEXT NOT NULL, user TEXT NOT NULL, sync_token TEXT, ctag TEXT,
+                     synced_document TEXT, certificate TEXT);
 CREATE TABLE entry(
     id INTEGER PRIMARY KEY,
     uid TEXT NOT NULL,
@@ -24,8 +25,15 @@ CREATE TABLE entry(
 CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
 INSERT INTO meta VALUES('document', '');
 INSERT INTO meta VALUES('document_file', '');
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )";
+
+// From the schema before: the binding learns where the last sync left both sides, and
+// a certificate trusted for the server.
+constexpr const char* kUpgradeFrom1 = "BEGIN IMMEDIATE; ALTER TABLE binding ADD COLUMN ctag TEXT;"
+                                      " ALTER TABLE binding ADD COLUMN synced_document TEXT;"
+                                      " ALTER TABLE binding ADD COLUMN certificate TEXT;"
+                                      " PRAGMA user_version = 2; COMMIT";
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -133,6 +141,8 @@ bool CCardStore::Open(const std::string& path) {
             Fail("was written by a newer version of this program");
         if (schema < 1)
             Fail("is not a store of kept cards");
+        if (schema == 1)
+            Exec(kUpgradeFrom1);
         Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0");
         check.Step();
     } catch (const CCardStoreError& e) {
@@ -321,10 +331,12 @@ void CCardStore::CopyUnboundTo(const std::string& path) {
 
 std::optional<CSyncBinding> CCardStore::ReadBinding() {
     try {
-        Statement rows(m_db, "SELECT url, user, sync_token FROM binding");
+        Statement rows(m_db, "SELECT url, user, sync_token, ctag, synced_document,"
+                             " certificate FROM binding");
         if (!rows.Step())
             return std::nullopt;
-        return CSyncBinding{rows.Text(0), rows.Text(1), rows.Text(2)};
+        return CSyncBinding{rows.Text(0), rows.Text(1), rows.Text(2),
+                            rows.Text(3), rows.Text(4), rows.Text(5)};
     } catch (const CCardStoreError& e) {
         Fail(e.what());
     }
@@ -335,10 +347,13 @@ void CCardStore::WriteBinding(const CSyncBinding& binding) {
         Exec("BEGIN IMMEDIATE");
         try {
             Exec("DELETE FROM binding");
-            Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?)");
+            Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?, ?, ?, ?)");
             insert.Bind(1, binding.url);
             insert.Bind(2, binding.user);
             insert.Bind(3, binding.token);
+            insert.Bind(4, binding.ctag);
+            insert.Bind(5, binding.syncedDocument);
+            insert.Bind(6, binding.certificate);
             insert.Run();
             Exec("COMMIT");
         } catch (...) {

@@ -31,11 +31,17 @@ struct CSyncBinding {
     std::string url;
     std::string user;
     std::string token;
+    // The book's CTag when the last sync left both sides the same, and the
+    // digest of the document then; empty otherwise.
+    std::string ctag;
+    std::string syncedDocument;
+    // The SHA-256 (hex) of a certificate the user trusts for this server though it does not verify.
+    std::string certificate;
 };
 
 class CCardStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     static std::string PathFor(const std::string& documentPath);
 
@@ -45,8 +51,8 @@ public:
     CCardStore& operator=(const CCardStore&) = delete;
 
     // Opens an existing store and checks that it is one of ours, of a schema
-    // this program knows, and readable; changes nothing in it. False when
-    // there is no file at path.
+    // this program knows, and readable; changes nothing in it but bringing an
+    // older schema up to date. False when there is no file at path.
     bool Open(const std::string& path);
     // Creates a store at path, which must not exist yet.
     void Create(const std::string& path);

@@ -13,6 +13,7 @@ constexpr int IDD_PRINTLIST = 160;
 constexpr int IDD_PRINTLABELS = 161;
 constexpr int IDD_SYNCPASSWORD = 170;
 constexpr int IDD_SYNCSETTINGS = 171;
+constexpr int IDD_SYNCNEWBOOK = 175;
 constexpr int IDR_MAINFRAME = 128; // menu, accelerators, icon, toolbar, document string
 constexpr int IDR_ABOUTMENU = 146;
 constexpr int IDR_CONTEXTMENU = 155;
@@ -103,6 +104,8 @@ constexpr int IDC_SYNC_PASSWORD = 1212;
 constexpr int IDC_SYNC_REMEMBER = 1213;
 constexpr int IDC_SYNC_FIND = 1214;
 constexpr int IDC_SYNC_BOOKS = 1215;
+constexpr int IDC_SYNC_NEWBOOK = 1230;
+constexpr int IDC_SYNC_NEWBOOKNAME = 1231;
 
 // The program's commands
 constexpr int ID_FILE_FORMATTEDREPORT = 32775;
@@ -197,6 +200,10 @@ constexpr int IDS_SYNC_PARTLY_DONE = 504;
 constexpr int IDS_SYNC_STOPPING = 505;
 constexpr int IDS_SYNC_FINDING = 506;
 constexpr int IDS_SYNC_CHOOSE_BOOK = 507;
+constexpr int IDS_SYNC_TRUST_CERTIFICATE = 520;
+constexpr int IDS_SYNC_CREATING = 521;
+constexpr int IDS_SYNC_NOT_CREATED = 522;
+constexpr int IDS_SYNC_NAME_BOOK = 523;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

@@ -54,6 +54,14 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},
+    StringEntry{IDS_SYNC_TRUST_CERTIFICATE,
+                "The certificate of %1 cannot be verified: it may be the server's own, or "
+                "another machine's posing as it. Its SHA-256 fingerprint is:\n\n%2\n\nTrust "
+                "this certificate for %1 from now on? Trust it only when the fingerprint is the "
+                "one the server's administrator gave you."},
+    StringEntry{IDS_SYNC_CREATING, "Creating the address book on %1..."},
+    StringEntry{IDS_SYNC_NOT_CREATED, "The address book \"%1\" was not created: %2"},
+    StringEntry{IDS_SYNC_NAME_BOOK, "Type a name for the new address book."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

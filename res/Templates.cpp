@@ -94,6 +94,13 @@ constexpr std::array kSyncPasswordControls{
     ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 174, 23, 50, 14, TabStop, 0},
 };
 
+constexpr std::array kSyncNewBookControls{
+    ControlTemplate{IDC_STATIC, K::Label, "&Name:", 5, 8, 30, 8, GroupStart, 0},
+    ControlTemplate{IDC_SYNC_NEWBOOKNAME, K::Edit, "", 38, 6, 127, 13, kSingleEdit, 0},
+    ControlTemplate{IDOK, K::PushButton, "OK", 174, 6, 50, 14, DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 174, 23, 50, 14, TabStop, 0},
+};
+
 constexpr std::array kSyncSettingsControls{
     ControlTemplate{IDC_STATIC, K::Label, "&Server address:", 5, 8, 60, 8, GroupStart, 0},
     ControlTemplate{IDC_SYNC_SERVER, K::Edit, "", 68, 6, 160, 13, kSingleEdit, 0},
@@ -104,6 +111,8 @@ constexpr std::array kSyncSettingsControls{
     ControlTemplate{IDC_SYNC_REMEMBER, K::CheckBox, "&Remember the password", 68, 56, 120, 10,
                     TabStop, 0},
     ControlTemplate{IDC_SYNC_FIND, K::PushButton, "&Find Address Books", 5, 72, 80, 14, TabStop, 0},
+    ControlTemplate{IDC_SYNC_NEWBOOK, K::PushButton, "&New Address Book...", 90, 72, 80, 14,
+                    TabStop, 0},
     ControlTemplate{IDC_STATIC, K::Label, "&Address books:", 5, 92, 60, 8, 0, 0},
     ControlTemplate{IDC_SYNC_BOOKS, K::ListBox, "", 5, 102, 223, 50,
                     Notify | VScroll | Border | NoIntegralHeight | TabStop, 0},
@@ -238,6 +247,8 @@ constexpr std::array kDialogs{
                    false, kSyncPasswordControls},
     DialogTemplate{IDD_SYNCSETTINGS, "Sync Settings", 0, 0, 233, 177, kFont, kFontPoints, 0, true,
                    false, kSyncSettingsControls},
+    DialogTemplate{IDD_SYNCNEWBOOK, "New Address Book", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
+                   false, kSyncNewBookControls},
 };
 
 constexpr std::array kFormCounters{

@@ -19,6 +19,11 @@ const QByteArray kEtagsBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                               "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
                               "<d:resourcetype/></d:prop></d:propfind>";
 
+const QByteArray kCtagBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+    "<d:prop><cs:getctag/></d:prop></d:propfind>";
+
 // A server that no longer knows the token answers 403 or 409 with the
 // valid-sync-token precondition (some with 400, or 404 for the report).
 bool TokenRefused(const CDavReply& reply) {
@@ -72,6 +77,20 @@ bool CCardDavBook::ListChanges(const QByteArray& token, Changes& changes, CDavRe
     return true;
 }
 
+bool CCardDavBook::Ctag(QByteArray& ctag, CDavReply& failure) {
+    ctag.clear();
+    const CDavReply reply = m_client.Propfind(m_url, 0, kCtagBody);
+    if (reply.failure != CDavReply::Failure::None) {
+        failure = reply;
+        return false;
+    }
+    if (reply.status == 207)
+        for (const CDavResource& resource : CDavMultistatus::Parse(reply.body).resources)
+            if (resource.href == m_url.path() && !resource.ctag.isEmpty())
+                ctag = resource.ctag;
+    return true;
+}
+
 bool CCardDavBook::MultistatusOf(const CDavReply& reply, CDavMultistatus& status,
                                  CDavReply& failure) {
     if (reply.failure == CDavReply::Failure::None && reply.status == 207) {
@@ -112,6 +131,27 @@ bool CCardDavBook::Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply
                 cards.append({resource.href, resource.etag, resource.vcard});
     }
     return true;
+}
+
+bool CCardDavBook::FindUid(const QByteArray& uid, Card& card, CDavReply& failure) {
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<c:addressbook-query xmlns:d=\"DAV:\" "
+                            "xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                            "<d:prop><d:getetag/><c:address-data/></d:prop><c:filter>"
+                            "<c:prop-filter name=\"UID\"><c:text-match collation=\"i;octet\" "
+                            "match-type=\"equals\">" +
+                            XmlEscaped(uid) +
+                            "</c:text-match></c:prop-filter></c:filter></c:addressbook-query>";
+    CDavMultistatus status;
+    if (!MultistatusOf(m_client.Report(m_url, 1, body), status, failure))
+        return false;
+    for (const CDavResource& resource : status.resources)
+        if (IsCard(resource.href) && resource.status >= 200 && resource.status < 300 &&
+            !resource.vcard.isEmpty()) {
+            card = {resource.href, resource.etag, resource.vcard};
+            return true;
+        }
+    return false;
 }
 
 CDavReply CCardDavBook::Put(const QString& href, const QByteArray& vcard, const QByteArray& etag) {

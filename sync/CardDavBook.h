@@ -41,8 +41,14 @@ public:
     // With a token: what changed since it (sync-collection); without one, or
     // when the server no longer knows it or offers no sync-collection: every card.
     bool ListChanges(const QByteArray& token, Changes& changes, CDavReply& failure);
+    // The book's CTag, which changes with every card; empty when the server keeps none.
+    bool Ctag(QByteArray& ctag, CDavReply& failure);
     // The cards at hrefs, a batch of addressbook-multiget at a time.
     bool Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply& failure);
+
+    // The card with this UID (addressbook-query); false with failure empty
+    // when there is none.
+    bool FindUid(const QByteArray& uid, Card& card, CDavReply& failure);
 
     CDavReply Put(const QString& href, const QByteArray& vcard, const QByteArray& etag);
     CDavReply Remove(const QString& href, const QByteArray& etag);

@@ -6,6 +6,7 @@
 namespace {
 const QString kDav = QStringLiteral("DAV:");
 const QString kCardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+const QString kCalendarServer = QStringLiteral("http://calendarserver.org/ns/");
 
 bool Is(const QXmlStreamReader& xml, const QString& ns, const char* name) {
     return xml.namespaceUri() == ns && xml.name() == QLatin1String(name);
@@ -61,6 +62,8 @@ void ReadProp(QXmlStreamReader& xml, CDavResource& resource) {
     while (xml.readNextStartElement()) {
         if (Is(xml, kDav, "getetag")) {
             resource.etag = xml.readElementText().trimmed().toUtf8();
+        } else if (Is(xml, kCalendarServer, "getctag")) {
+            resource.ctag = xml.readElementText().trimmed().toUtf8();
         } else if (Is(xml, kDav, "displayname")) {
             resource.displayName = xml.readElementText().trimmed();
         } else if (Is(xml, kDav, "resourcetype")) {
@@ -121,6 +124,8 @@ CDavMultistatus CDavMultistatus::Parse(const QByteArray& body) {
                 if (status >= 200 && status < 300) {
                     if (!found.etag.isEmpty())
                         resource.etag = found.etag;
+                    if (!found.ctag.isEmpty())
+                        resource.ctag = found.ctag;
                     resource.collection |= found.collection;
                     resource.addressBook |= found.addressBook;
                     if (!found.displayName.isEmpty())

@@ -10,6 +10,7 @@ struct CDavResource {
     QString href;   // as the server wrote it, percent-decoded path
     int status = 0; // the response's own status (sync-collection: 404 is a removed card)
     QByteArray etag;
+    QByteArray ctag; // a collection's: changes whenever a member does
     bool collection = false;
     bool addressBook = false;
     bool syncCollection = false; // the sync-collection report is among its supported reports

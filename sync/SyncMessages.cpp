@@ -29,6 +29,9 @@ QString DescribeFailure(const CDavReply& reply, const QUrl& url) {
     case CDavReply::Failure::None:
         break;
     }
+    if (reply.status == 409)
+        return QStringLiteral("The server %1 already holds another card with the same UID.")
+            .arg(host);
     if (reply.status == 507)
         return QStringLiteral("The server %1 is full.").arg(host);
     return QStringLiteral("The server %1 answered %2.").arg(host).arg(reply.status);

@@ -54,6 +54,8 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     CCardDavDiscovery discovery(client);
     const CCardDavDiscovery::Result found = discovery.Discover(given);
     if (found.failure.failure != CDavReply::Failure::None) {
+        if (found.failure.failure == CDavReply::Failure::Certificate)
+            m_untrusted = found.failure.certificateSha256;
         m_message = DescribeFailure(found.failure, given);
         return false;
     }
@@ -71,23 +73,48 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     return true;
 }
 
+QString CSyncSession::TrustedFor(const QUrl& url, const QString& given) {
+    if (!given.isEmpty())
+        return QString(given).remove(':').toLower();
+    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
+    if (!bound)
+        return {};
+    const QUrl pinned(QString::fromStdString(bound->url));
+    const bool sameServer =
+        url.isEmpty() || (url.scheme() == pinned.scheme() &&
+                          url.host().compare(pinned.host(), Qt::CaseInsensitive) == 0 &&
+                          url.port(443) == pinned.port(443));
+    return sameServer ? QString::fromStdString(bound->certificate) : QString();
+}
+
 CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     m_summary = {};
     m_message.clear();
+    m_untrusted.clear();
+    m_trusted = TrustedFor(options.url, options.trustedCertificate);
     CDavClient client;
     client.SetCredentials(options.credentials);
     client.SetAllowPlainHttp(options.allowPlainHttp);
-    client.SetTrustedCertificate(options.trustedCertificate);
+    client.SetTrustedCertificate(m_trusted);
     if (!FindBook(client, options))
         return Outcome::Refused;
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
-    CSyncBinding binding{Std(m_bookUrl.toString()), Std(options.credentials.user), {}};
+    CSyncBinding binding{
+        Std(m_bookUrl.toString()), Std(options.credentials.user), {}, {}, {}, Std(m_trusted)};
     const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
     const bool sameBook = bound && bound->url == binding.url;
     if (sameBook)
         binding.token = bound->token;
+    QByteArray ctag;
+    CDavReply failure;
+    if (!book.Ctag(ctag, failure)) {
+        m_message = DescribeFailure(failure, m_bookUrl);
+        return Outcome::Refused;
+    }
+    if (sameBook && bound->certificate == binding.certificate && UnchangedSince(*bound, ctag))
+        return Outcome::Done;
 
     // Every card of ours, linked to a person or not.
     std::vector<CSyncPlan::Local> locals;
@@ -131,7 +158,6 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     }
 
     CCardDavBook::Changes changes;
-    CDavReply failure;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
@@ -174,6 +200,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_fetched.push_back(std::move(fetched));
     }
 
+    m_uidsThere.clear();
+    for (const CSyncPlan::Local& local : locals)
+        if (!local.href.empty())
+            m_uidsThere.insert(local.uid);
+    for (const Fetched& fetched : m_fetched)
+        m_uidsThere.insert(Std(fetched.uid));
+
     const CSyncPlan plan(locals, listing, m_cards.SameDocument(), options.onConflict);
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
@@ -206,7 +239,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (plan.Steps().empty()) {
         // Both sides the same: nothing to save but where the server is now.
         binding.token = Std(changes.token);
-        if (m_cards.Store() && (!bound || bound->token != binding.token || !sameBook))
+        binding.ctag = Std(ctag);
+        if (m_cards.Store() && m_cards.SameDocument())
+            binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
+        if (m_cards.Store() &&
+            (!bound || !sameBook || bound->token != binding.token || bound->ctag != binding.ctag ||
+             bound->syncedDocument != binding.syncedDocument ||
+             bound->certificate != binding.certificate))
             m_cards.Store()->WriteBinding(binding);
         return Outcome::Done;
     }
@@ -217,11 +256,16 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
-    if (m_summary.failed == 0)
+    if (m_summary.failed == 0) {
         binding.token = Std(changes.token);
+        binding.ctag = Std(ctag); // as listed: our own uploads change it again
+    }
     m_save();
-    if (m_cards.Store())
+    if (m_cards.Store()) {
+        if (m_summary.failed == 0)
+            binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
         m_cards.Store()->WriteBinding(binding);
+    }
     return m_summary.failed == 0 ? Outcome::Done : Outcome::PartlyDone;
 }
 
@@ -300,8 +344,13 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
                 m_doc.m_personList.AddTail(target);
                 m_added[s] = target;
             }
-            const std::string uid = m_cards.UidFor(*target);
+            std::string uid = m_cards.UidFor(*target);
             if (CCardEntry* entry = m_cards.EntryOf(*target); entry && entry->href.empty()) {
+                // A UID another card has (a card imported twice): this one goes up as its own.
+                if (!m_uidsThere.insert(uid).second) {
+                    entry->uid = RandomUid();
+                    uid = entry->uid;
+                }
                 entry->href = Std(CCardDavBook::HrefIn(m_bookUrl, QString::fromStdString(uid)));
                 entry->dirty = true;
             }
@@ -343,7 +392,13 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                                               CDocumentCards::FieldsOf(entry->exchanged), *person,
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
-            const CDavReply reply = book.Put(href, card, {});
+            CDavReply reply = book.Put(href, card, {});
+            if (reply.status == 409 && AdoptSameUid(book, *person, uid, reply)) {
+                if (!step.keptBoth)
+                    --m_summary.addedThere;
+                ++m_summary.updatedThere;
+                continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 notUp.insert(uid);
@@ -375,6 +430,8 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     notUp.insert(uid);
                 continue;
             }
+            if (reply.status == 409 && etag.isEmpty() && AdoptSameUid(book, *person, uid, reply))
+                continue;
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 notUp.insert(uid);
@@ -398,6 +455,32 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
     }
 }
 
+bool CSyncSession::AdoptSameUid(CCardDavBook& book, CPerson& person, const std::string& uid,
+                                CDavReply& reply) {
+    // Refused as new for its UID, which another card there has (Radicale):
+    // that card is this person's, taking what changed here as a card found by
+    // its UID does.
+    CCardDavBook::Card there;
+    CDavReply failure;
+    if (!book.FindUid(QByteArray::fromStdString(uid), there, failure))
+        return false;
+    auto batch = contactimport::Read(there.vcard);
+    if (!batch || batch->persons.size() != 1)
+        return false;
+    const CPerson theirs = batch->persons.front();
+    QByteArray card = there.vcard;
+    QByteArray etag = there.etag;
+    if (!(theirs == person)) {
+        card = cardpatch::Patched(there.vcard, theirs, person, QByteArray::fromStdString(uid));
+        reply = book.Put(there.href, card, there.etag);
+        if (!reply.Ok())
+            return false;
+        etag = reply.ETag();
+    }
+    Keep(person, uid, card, there.href, etag, person);
+    return true;
+}
+
 bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base,
                                 CPerson& person, const std::string& uid, QByteArray& card,
                                 CDavReply& reply) {
@@ -411,22 +494,37 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
         return false;
     const CPerson theirs = batch->persons.front();
     const CThreeWayMerge merge(base, person, theirs);
-    if (!merge.Conflicts().empty()) {
+    // Left as it is on both sides, for the next sync to merge.
+    const auto changedThere = [&](const std::vector<CThreeWayMerge::Conflict>& fields) {
         ++m_summary.failed;
-        m_summary.conflicts.push_back({person.m_strName, merge.Conflicts()});
+        m_summary.conflicts.push_back({person.m_strName, fields});
         if (m_message.isEmpty())
             m_message = QString::fromStdString(person.m_strName) +
                         QStringLiteral(" was changed on the server during the sync");
         return true;
-    }
-    person = merge.Result(CThreeWayMerge::Side::Mine);
-    JoinGroups(person);
-    card = cardpatch::Patched(now.first().vcard, theirs, person, QByteArray::fromStdString(uid));
+    };
+    if (!merge.Conflicts().empty())
+        return changedThere(merge.Conflicts());
+    // The person here takes the merge only once it is there too.
+    CPerson merged = merge.Result(CThreeWayMerge::Side::Mine);
+    JoinGroups(merged);
+    card = cardpatch::Patched(now.first().vcard, theirs, merged, QByteArray::fromStdString(uid));
     reply = book.Put(href, card, now.first().etag);
+    if (reply.status == 412) // changed there once more
+        return changedThere({});
     if (!reply.Ok())
         return false;
+    if (!(merged == person))
+        ++m_summary.updatedHere;
+    person = merged;
     Keep(person, uid, card, href, reply.ETag(), person);
     return true;
+}
+
+bool CSyncSession::UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag) {
+    return !ctag.isEmpty() && Std(ctag) == bound.ctag && !bound.syncedDocument.empty() &&
+           m_cards.SameDocument() && m_cards.Store() &&
+           m_cards.Store()->DocumentMark().digest == bound.syncedDocument;
 }
 
 QString CSyncSession::SummaryText() const {

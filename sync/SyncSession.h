@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     // When the server holds several address books and none was named.
     const QList<CAddressBook>& Books() const { return m_books; }
     QUrl BookUrl() const { return m_bookUrl; }
+    // The SHA-256 (hex) of the server's certificate when it did not verify
+    // and was not trusted: the user may choose to trust it.
+    const QString& UntrustedCertificate() const { return m_untrusted; }
     // "12 persons updated here, 3 added here; 5 updated on the server, 1 conflict."
     QString SummaryText() const;
 
@@ -72,9 +76,15 @@ private:
     };
 
     bool FindBook(CDavClient& client, const Options& options);
+    // The certificate trusted for url's server: the one given, else the one pinned for it.
+    QString TrustedFor(const QUrl& url, const QString& given);
+    // Neither side changed since the last sync left both the same.
+    bool UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag);
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
     void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     const std::vector<CSyncPlan::Local>& locals);
+    bool AdoptSameUid(CCardDavBook& book, CPerson& person, const std::string& uid,
+                      CDavReply& reply);
     bool RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base, CPerson& person,
                       const std::string& uid, QByteArray& card, CDavReply& reply);
     void JoinGroups(CPerson& person);
@@ -91,7 +101,10 @@ private:
     // Per local card: its person here (null: deleted here), or its entry when unlinked.
     std::vector<CPerson*> m_persons;
     std::vector<std::size_t> m_unlinkedEntry;
-    std::vector<CPerson*> m_added; // per step: the person an AddHere or kept-both step made
+    std::vector<CPerson*> m_added;     // per step: the person an AddHere or kept-both step made
+    std::set<std::string> m_uidsThere; // of the cards on the server, as far as known here
     Summary m_summary;
     QString m_message;
+    QString m_trusted;
+    QString m_untrusted;
 };

@@ -111,6 +111,7 @@ private slots:
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone_data();
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone();
     void saveAsCopiesTheCardsWithoutTheBinding();
+    void aStoreOfTheSchemaBeforeKeepsItsBinding();
     void aMergedPersonsEntryNamesTheOneItWentInto();
     void mergedCardsAddWhatTheKeptOneLacks_data();
     void mergedCardsAddWhatTheKeptOneLacks();
@@ -437,9 +438,9 @@ void TestCardStore::saveAsCopiesTheCardsWithoutTheBinding() {
     Save(doc, cards, path);
     const std::vector<std::string> uids = Uids(doc, cards);
     cards.AfterExport(doc, path);
-    Sql(CCardStore::PathFor(path),
-        "INSERT INTO binding VALUES('https://dav.example/ab/', 'ann', 'token-1');"
-        " UPDATE entry SET href = 'x.vcf', etag = '\"1\"'");
+    Sql(CCardStore::PathFor(path), "INSERT INTO binding(url, user, sync_token)"
+                                   " VALUES('https://dav.example/ab/', 'ann', 'token-1');"
+                                   " UPDATE entry SET href = 'x.vcf', etag = '\"1\"'");
     const std::string originalStore = ReadWholeFile(CCardStore::PathFor(path));
 
     CQorDoc reopened;
@@ -674,6 +675,42 @@ void TestCardStore::aGroupCardIsKeptForGoodAndNeverTakenForAPerson() {
             QVERIFY(entry.card == changed);
             QCOMPARE(CDocumentCards::FieldsOf(entry.exchanged).m_strName, CString("Friends"));
         }
+}
+
+void TestCardStore::aStoreOfTheSchemaBeforeKeepsItsBinding() {
+    const std::string path = PathIn("older.pnx");
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road"));
+    Save(doc, cards, path);
+    Uids(doc, cards);
+    cards.AfterExport(doc, path);
+    const std::string storePath = CCardStore::PathFor(path);
+    Sql(storePath, "ALTER TABLE binding DROP COLUMN ctag;"
+                   " ALTER TABLE binding DROP COLUMN synced_document;"
+                   " ALTER TABLE binding DROP COLUMN certificate; PRAGMA user_version = 1;"
+                   " INSERT INTO binding VALUES('https://dav.example/ab/', 'ann', 'token-1')");
+
+    CCardStore store;
+    QVERIFY(store.Open(storePath));
+    auto binding = store.ReadBinding();
+    QVERIFY(binding);
+    QCOMPARE(binding->token, std::string("token-1"));
+    QVERIFY(binding->ctag.empty() && binding->syncedDocument.empty() &&
+            binding->certificate.empty());
+    QCOMPARE(store.ReadEntries().size(), std::size_t{1});
+    binding->ctag = "ctag-2";
+    binding->syncedDocument = "digest";
+    binding->certificate = "ab12";
+    store.WriteBinding(*binding);
+
+    CCardStore again;
+    QVERIFY(again.Open(storePath));
+    binding = again.ReadBinding();
+    QCOMPARE(binding->url, std::string("https://dav.example/ab/"));
+    QCOMPARE(binding->ctag, std::string("ctag-2"));
+    QCOMPARE(binding->syncedDocument, std::string("digest"));
+    QCOMPARE(binding->certificate, std::string("ab12"));
 }
 
 QTEST_GUILESS_MAIN(TestCardStore)

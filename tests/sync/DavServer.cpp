@@ -2,13 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
 
-CDavServer::CDavServer(Kind kind) : m_kind(kind) {}
+CDavServer::CDavServer(Kind kind, bool tls) : m_kind(kind), m_tls(tls) {}
 
 CDavServer::~CDavServer() {
     Stop();
@@ -21,7 +22,26 @@ int CDavServer::FreePort() {
 }
 
 QUrl CDavServer::Root() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_tls ? "https" : "http").arg(m_port));
+}
+
+bool CDavServer::MakeCertificate() {
+    QProcess openssl;
+    openssl.start(QStringLiteral("/usr/bin/openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-keyout", m_folder.filePath(QStringLiteral("key.pem")), "-out",
+                   m_folder.filePath(QStringLiteral("cert.pem"))});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+           openssl.exitCode() == 0;
+}
+
+QString CDavServer::CertificateSha256() const {
+    const auto certificates =
+        QSslCertificate::fromPath(m_folder.filePath(QStringLiteral("cert.pem")));
+    return certificates.isEmpty()
+               ? QString()
+               : QString::fromLatin1(
+                     certificates.first().digest(QCryptographicHash::Sha256).toHex());
 }
 
 QUrl CDavServer::Book() const {
@@ -69,6 +89,14 @@ bool CDavServer::Start() {
                   << "owner_only"
                   << "--logging-level"
                   << "warning";
+        if (m_tls) {
+            if (!MakeCertificate())
+                return false;
+            arguments << "--server-ssl"
+                      << "True"
+                      << "--server-certificate" << m_folder.filePath(QStringLiteral("cert.pem"))
+                      << "--server-key" << m_folder.filePath(QStringLiteral("key.pem"));
+        }
     } else {
         program = QStringLiteral("/usr/bin/xandikos");
         arguments << "-d" << m_folder.path() << "--defaults"

@@ -1,7 +1,7 @@
 #pragma once
 // A real CardDAV server on loopback for the tests: Radicale (with a user and
 // password) or Xandikos (no authentication of its own), in a temporary
-// folder, on a free port, stopped by its process id.
+// folder, on a free port, stopped by its process id; Radicale also over TLS.
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -15,7 +15,8 @@ public:
     static constexpr const char* kUser = "alice";
     static constexpr const char* kPassword = "wonderland";
 
-    explicit CDavServer(Kind kind);
+    // tls: Radicale over HTTPS with a self-signed certificate made for it.
+    explicit CDavServer(Kind kind, bool tls = false);
     ~CDavServer();
     CDavServer(const CDavServer&) = delete;
     CDavServer& operator=(const CDavServer&) = delete;
@@ -30,13 +31,17 @@ public:
     QUrl Book() const;
     // Where Radicale keeps the book's cards as files, to seed it directly.
     QString BookFolder() const;
+    // The SHA-256 (hex) of the certificate a TLS server shows.
+    QString CertificateSha256() const;
     // A free loopback port nothing listens on.
     static int FreePort();
 
 private:
     bool WaitUntilListening(int milliseconds) const;
+    bool MakeCertificate();
 
     Kind m_kind;
+    bool m_tls;
     QTemporaryDir m_folder;
     QProcess m_process;
     int m_port = 0;

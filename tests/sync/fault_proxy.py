@@ -8,7 +8,9 @@ forwarded.
 usage: fault_proxy.py LISTEN_PORT TARGET_PORT RULES_FILE
 RULES_FILE holds JSON: [{"method": "PUT", "nth": 2, "status": 412,
 "retry_after": 1, "kill_pid_file": "...", "when": "before"|"after",
-"delay": seconds}]; a missing file is no rules."""
+"delay": seconds, "inject": {"method": "PUT", "path": "/...", "body": "..."}}]:
+inject sends a request of its own to the server first, with the same
+credentials, as another client would; a missing file is no rules."""
 import http.client
 import http.server
 import json
@@ -54,6 +56,16 @@ def kill(rule):
         pass
 
 
+def inject(request, authorization):
+    upstream = http.client.HTTPConnection("127.0.0.1", TARGET, timeout=60)
+    headers = {"Content-Type": "text/vcard"}
+    if authorization:
+        headers["Authorization"] = authorization
+    upstream.request(request["method"], request["path"], body=request.get("body", "").encode(),
+                     headers=headers)
+    upstream.getresponse().read()
+
+
 class Proxy(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -70,6 +82,8 @@ class Proxy(http.server.BaseHTTPRequestHandler):
             kill(rule)
             self.close_connection = True
             return
+        if rule and "inject" in rule:
+            inject(rule["inject"], self.headers.get("Authorization"))
         if rule and "status" in rule:
             self.send_response(rule["status"])
             if "retry_after" in rule:

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,9 +98,15 @@ class TestPnxSync : public QObject {
         QVERIFY(cards.AfterSave(doc, m_doc.toStdString()).empty());
     }
 
+    // As the test's own client of the server: signed in, its certificate trusted.
+    void SignIn(CDavClient& client) const {
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        client.SetTrustedCertificate(m_server->CertificateSha256());
+    }
+
     void PutThere(const QString& uid, const QByteArray& card) {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
     }
@@ -107,7 +114,7 @@ class TestPnxSync : public QObject {
     // Replaces the server's card whose href holds name, as another client would.
     void ReplaceThere(const QString& name, const QByteArray& card) {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         CCardDavBook::Changes changes;
         CDavReply failure;
@@ -121,7 +128,7 @@ class TestPnxSync : public QObject {
     // The server's cards by UID.
     QMap<QString, QByteArray> There() {
         CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        SignIn(client);
         CCardDavBook book(client, m_server->Book());
         CCardDavBook::Changes changes;
         CDavReply failure;
@@ -137,6 +144,31 @@ class TestPnxSync : public QObject {
         for (const auto& card : cards)
             byUid.insert(uid.match(QString::fromUtf8(card.vcard)).captured(1), card.vcard);
         return byUid;
+    }
+
+    // Where the server keeps its cards.
+    QStringList Hrefs() {
+        CDavClient client;
+        SignIn(client);
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        QStringList hrefs;
+        for (const auto& ref : changes.changed)
+            hrefs << ref.href.section('/', -1);
+        hrefs.sort();
+        return hrefs;
+    }
+
+    // A new document made by importing cards.
+    void ImportHere(const QByteArray& cards) {
+        QFile file(m_folder->filePath("in.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cards);
+        file.close();
+        QFile::remove(m_doc);
+        QCOMPARE(Pnx({"import", file.fileName(), "-o", m_doc}).code, 0);
     }
 
     // The fault proxy in front of the server, with its rules (JSON); its address for pnx.
@@ -324,7 +356,7 @@ private slots:
             EditHere("Bob Stone", {});
         } else {
             CDavClient client;
-            client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+            SignIn(client);
             CCardDavBook book(client, m_server->Book());
             QVERIFY(book.Remove(book.HrefFor("bob"), {}).Ok());
         }
@@ -548,6 +580,79 @@ private slots:
         StopProxy(proxy);
     }
 
+    void a_card_changed_there_between_fetch_and_upload_is_merged_again_data() {
+        // Another client's edit before each upload of ours: what it replaces, and with what.
+        QTest::addColumn<QByteArrayList>("theirs");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("phonesHere");
+        QTest::addColumn<bool>("xandikos");
+        QTest::newRow("another field: merged and retried")
+            << QByteArrayList{"Likes tea", "Likes green tea"} << 0 << QStringList{"555-0111 (cell)"}
+            << false;
+        QTest::newRow("the same field: a conflict")
+            << QByteArrayList{"555-0100", "555-0333"} << 1
+            << QStringList{"555-0111 (cell)", "555-0333 (mobile)"} << false;
+        QTest::newRow("changed again before the retry: a conflict")
+            << QByteArrayList{"Likes tea", "Likes green tea", "Likes green tea", "Likes black tea"}
+            << 1 << QStringList{"555-0111 (cell)"} << false;
+        QTest::newRow("another field, on Xandikos")
+            << QByteArrayList{"Likes tea", "Likes green tea"} << 0 << QStringList{"555-0111 (cell)"}
+            << true;
+    }
+    void a_card_changed_there_between_fetch_and_upload_is_merged_again() {
+        QFETCH(QByteArrayList, theirs);
+        QFETCH(int, code);
+        QFETCH(QStringList, phonesHere);
+        QFETCH(bool, xandikos);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        PutThere("ann", kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111 (cell)"; });
+        // The edits go to the real server, as the proxy's own requests.
+        QJsonArray rules;
+        QByteArray card = There()["ann"];
+        for (qsizetype i = 0; i + 1 < theirs.size(); i += 2) {
+            QVERIFY(card.contains(theirs[i]));
+            card.replace(theirs[i], theirs[i + 1]);
+            rules.append(
+                QJsonObject{{"method", "PUT"},
+                            {"nth", i / 2 + 1},
+                            {"inject", QJsonObject{{"method", "PUT"},
+                                                   {"path", m_server->Book().path() + "ann.vcf"},
+                                                   {"body", QString::fromUtf8(card)}}}});
+        }
+        SetRules(QJsonDocument(rules).toJson());
+        const Run run = SyncThrough(through, {"--json"});
+        QCOMPARE(run.code, code);
+        if (code == 0) {
+            // Both edits on both sides, after one retry.
+            QVERIFY(There()["ann"].contains("555-0111"));
+            QVERIFY(There()["ann"].contains("Likes green tea"));
+            QVERIFY(Persons()["persons"].toArray()[0].toObject()["notes"].toString().startsWith(
+                "Likes green tea"));
+        } else {
+            QVERIFY2(run.err.contains("Ann Lee was changed on the server during the sync"),
+                     run.err.constData());
+            QCOMPARE(Json(run)["conflicts"].toArray().size(), 1);
+        }
+        // Nothing lost: the next sync settles it.
+        SetRules("[]");
+        QCOMPARE(SyncThrough(through).code, 0);
+        QStringList phones;
+        for (const auto person : Persons()["persons"].toArray())
+            phones << person.toObject()["phone"].toString();
+        phones.sort();
+        QCOMPARE(phones, phonesHere);
+        QVERIFY(There()["ann"].contains(theirs.last()));
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
     // A second server, so the client fits the protocol and not one server's habits.
     void xandikos_syncs_down_up_both_ways_and_deletes() {
         m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
@@ -575,6 +680,143 @@ private slots:
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(There().keys(), QStringList{"ann"});
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
+    }
+
+    void a_sync_with_nothing_changed_writes_nothing_data() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::newRow("Radicale") << false;
+        QTest::newRow("Xandikos") << true;
+    }
+    void a_sync_with_nothing_changed_writes_nothing() {
+        QFETCH(bool, xandikos);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QCOMPARE(Sync().code, 0);
+        // Both files as the first sync left them.
+        const auto stamp = [](const QString& path) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return std::pair(file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        };
+        const QString store = m_doc + ".cards";
+        const auto doc = stamp(m_doc);
+        const auto cards = stamp(store);
+        for (int again = 0; again < 2; ++again) {
+            const Run run = Pnx({"sync", m_doc});
+            QVERIFY2(run.err.contains("Nothing to synchronize"), run.err.constData());
+        }
+        QVERIFY(stamp(m_doc) == doc);
+        QVERIFY(stamp(store) == cards);
+
+        // Still seen: a change there, then one here, each after a sync that changed nothing.
+        QByteArray bob = There()["bob"];
+        bob.replace("555-0200", "555-0222");
+        ReplaceThere("bob", bob);
+        Run run = Sync();
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+        EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        run = Sync();
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
+        QVERIFY(There()["ann"].contains("555-0111"));
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void a_uid_already_there_is_not_doubled_data() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::addColumn<bool>("importedTwice");
+        QTest::newRow("Radicale, on the server under another name") << false << false;
+        QTest::newRow("Xandikos, on the server under another name") << true << false;
+        QTest::newRow("Radicale, imported twice here") << false << true;
+        QTest::newRow("Xandikos, imported twice here") << true << true;
+    }
+    void a_uid_already_there_is_not_doubled() {
+        QFETCH(bool, xandikos);
+        QFETCH(bool, importedTwice);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        if (importedTwice) {
+            ImportHere(kBob + kBob);
+        } else {
+            // The phone put Ann there under a name of its own; here she was imported.
+            PutThere("phone-ann", kAnn);
+            QByteArray mine = kAnn;
+            mine.replace("555-0100", "555-0111");
+            ImportHere(mine + kBob);
+        }
+        const Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        if (importedTwice) {
+            // Two persons here, two cards there, each with a UID of its own.
+            QCOMPARE(Hrefs().size(), 2);
+            QCOMPARE(There().size(), 2);
+            QCOMPARE(Names(), QStringList({"Bob Stone", "Bob Stone"}));
+        } else {
+            QCOMPARE(Hrefs(), QStringList({"bob.vcf", "phone-ann.vcf"}));
+            QVERIFY(There()["ann"].contains("555-0111"));
+            QVERIFY(There()["ann"].contains("PHOTO"));
+            QCOMPARE(Names(), QStringList({"Ann Lee", "Bob Stone"}));
+        }
+        QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+    }
+
+    void a_uid_taken_there_during_the_sync_is_adopted() {
+        // Another client puts Ann up under a name of its own just before our upload;
+        // Radicale refuses ours for the UID without naming the card.
+        ImportHere(kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QByteArray theirs = kAnn;
+        theirs.replace("Likes tea", "Likes green tea");
+        const QString path = m_server->Book().path() + "phone-ann.vcf";
+        SetRules(QJsonDocument(QJsonArray{QJsonObject{
+                                   {"method", "PUT"},
+                                   {"nth", 1},
+                                   {"inject", QJsonObject{{"method", "PUT"},
+                                                          {"path", path},
+                                                          {"body", QString::fromUtf8(theirs)}}}}})
+                     .toJson());
+        const Run run = SyncThrough(through, {"--json"});
+        QVERIFY2(run.code == 0, run.out + run.err);
+        QCOMPARE(Hrefs(), QStringList{"phone-ann.vcf"});
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        SetRules("[]");
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
+    void a_certificate_that_does_not_verify_is_trusted_by_its_fingerprint_once() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale, true);
+        QVERIFY(m_server->Start());
+        PutThere("ann", kAnn);
+        const QString sha256 = m_server->CertificateSha256();
+        QCOMPARE(sha256.size(), 64);
+        Run run = Sync();
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(sha256.toLatin1()) && run.err.contains("--trust-fingerprint"),
+                 run.err.constData());
+        QCOMPARE(Sync({"--trust-fingerprint", QString(64, '0')}).code, 2);
+        QVERIFY(Names().isEmpty());
+
+        // Given once, as a browser shows it: trusted, and pinned for the next syncs.
+        QStringList pairs;
+        for (int i = 0; i < 64; i += 2)
+            pairs << sha256.mid(i, 2).toUpper();
+        run = Sync({"--trust-fingerprint", pairs.join(':')});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Names(), QStringList{"Ann Lee"});
+        QByteArray ann = There()["ann"];
+        ann.replace("Likes tea", "Likes coffee");
+        ReplaceThere("ann", ann);
+        run = Pnx({"sync", m_doc, "--json"});
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
     }
 
     void a_dry_run_changes_nothing() {

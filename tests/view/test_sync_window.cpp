@@ -7,6 +7,7 @@
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
+#include "SyncNewBookDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
 
@@ -61,6 +62,7 @@ class SyncWindowTest : public FormFixture {
     void PutThere(const QString& uid, const QByteArray& card) {
         CDavClient client;
         client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        client.SetTrustedCertificate(m_server->CertificateSha256());
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
     }
@@ -142,6 +144,101 @@ private slots:
         QVERIFY(People().contains("Zed Typed"));
         QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
         QVERIFY(!m_doc->IsModified());
+    }
+
+    // A certificate that does not verify shows its fingerprint; trusted once,
+    // it is pinned in the store and not asked about again until it changes.
+    void anUnknownCertificateIsTrustedOnceAndPinned() {
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale, true);
+        QVERIFY(m_server->Start());
+        PutThere("ann", kAnn);
+        const QString sha256 = m_server->CertificateSha256();
+        const auto trustAsked = [this] {
+            return std::count_if(m_prompts->Texts().begin(), m_prompts->Texts().end(),
+                                 [](const CString& text) {
+                                     return ToQString(text).contains("SHA-256 fingerprint");
+                                 });
+        };
+        AnswerDialogs(m_server->Root().toString(), CDavServer::kPassword, true);
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 1);
+        const QString question = ToQString(m_prompts->Texts().front());
+        QVERIFY2(question.contains(sha256.left(2).toUpper() + ':' + sha256.mid(2, 2).toUpper()),
+                 qPrintable(question));
+        QVERIFY2(People().join('|').contains("Ann"), qPrintable(LastMessage()));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 1);
+        QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+
+        // Another certificate than the one pinned: asked again, and No changes nothing.
+        const std::string storePath = CCardStore::PathFor(FromQStringPath(DocPath()));
+        {
+            CCardStore store;
+            QVERIFY(store.Open(storePath));
+            CSyncBinding binding = *store.ReadBinding();
+            QCOMPARE(QString::fromStdString(binding.certificate), sha256);
+            binding.certificate = std::string(64, '0');
+            store.WriteBinding(binding);
+        }
+        m_prompts->setNextAnswer(IDNO);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 2);
+        QVERIFY2(LastMessage().contains("cannot be verified"), qPrintable(LastMessage()));
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(trustAsked(), 3);
+        QVERIFY2(!LastMessage().contains("did not take place"), qPrintable(LastMessage()));
+        CCardStore store;
+        QVERIFY(store.Open(storePath));
+        QCOMPARE(QString::fromStdString(store.ReadBinding()->certificate), sha256);
+    }
+
+    // New Address Book makes one with the name typed, chosen at once; the
+    // document is bound to it and its persons go up there.
+    void aNewAddressBookIsCreatedWithItsNameAndChosen() {
+        QStringList shown;
+        CDialog::SetModalDriver([&, this](CDialog& dialog) {
+            if (qobject_cast<CSyncSettingsDlg*>(&dialog)) {
+                SetEdit(dialog, IDC_SYNC_SERVER, m_server->Root().toString());
+                SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
+                SetEdit(dialog, IDC_SYNC_PASSWORD, CDavServer::kPassword);
+                qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNC_REMEMBER))->setChecked(true);
+                Click(dialog, IDC_SYNC_NEWBOOK);
+                shown = Entries(static_cast<CSyncSettingsDlg&>(dialog).m_lbBooks);
+            } else if (qobject_cast<CSyncNewBookDlg*>(&dialog)) {
+                Click(dialog, IDOK); // no name yet: asked for one
+                SetEdit(dialog, IDC_SYNC_NEWBOOKNAME, "Family & Friends");
+            }
+            if (dialog.isVisible())
+                Click(dialog, IDOK);
+            if (dialog.isVisible())
+                dialog.EndDialog(IDCANCEL);
+        });
+        m_frame->Action(ID_TOOLS_SYNCSETTINGS)->trigger();
+        QCOMPARE(shown, QStringList({"Contacts", "Family & Friends"}));
+        QCOMPARE(ToQString(m_prompts->Texts().front()),
+                 ToQString(res::LoadString(IDS_SYNC_NAME_BOOK)));
+
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        const auto found = CCardDavDiscovery(client).Discover(m_server->Root());
+        const auto made = std::find_if(found.books.begin(), found.books.end(), [](const auto& b) {
+            return b.displayName == "Family & Friends";
+        });
+        QVERIFY(made != found.books.end());
+        TypeInto(IDC_NAME, "Zed New");
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
+        CCardDavBook book(client, made->url);
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        QCOMPARE(changes.changed.size(), 1);
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
+        QCOMPARE(QUrl(QString::fromStdString(store.ReadBinding()->url)).path(), made->url.path());
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
