@@ -54,6 +54,9 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},
+    StringEntry{IDS_SYNC_CONFLICT_WHO,
+                "%1 was changed here and on the server in different ways. Which version is "
+                "to be kept?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -166,7 +166,14 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_fetched.push_back(std::move(fetched));
     }
 
-    const CSyncPlan plan(locals, listing, m_cards.SameDocument(), options.onConflict);
+    const CSyncPlan plan =
+        options.askConflict
+            ? CSyncPlan(locals, listing, m_cards.SameDocument(), options.askConflict)
+            : CSyncPlan(locals, listing, m_cards.SameDocument(), options.onConflict);
+    if (plan.Stopped()) {
+        m_summary.cancelled = true;
+        return Outcome::Cancelled;
+    }
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
     if (plan.DeletesMassively(m_doc.m_personList.GetCount(), cardsThere) &&
@@ -420,6 +427,10 @@ QString CSyncSession::SummaryText() const {
     add(there, m_summary.addedThere, "added");
     add(there, m_summary.deletedThere, "deleted");
     QStringList parts;
+    if (m_summary.cancelled && here.isEmpty() && there.isEmpty())
+        return QStringLiteral("The sync was cancelled; nothing was changed.");
+    if (m_summary.cancelled)
+        parts << QStringLiteral("The sync was cancelled after");
     if (!here.isEmpty()) {
         here.first().replace(QRegularExpression(QStringLiteral("^(\\d+) ")),
                              here.first().startsWith(QStringLiteral("1 ")) ? "\\1 person "
@@ -436,5 +447,7 @@ QString CSyncSession::SummaryText() const {
                       : QStringLiteral("%1 conflicts").arg(m_summary.conflicts.size()));
     if (parts.isEmpty())
         return QStringLiteral("Nothing to synchronize: both sides are the same.");
+    if (m_summary.cancelled)
+        return parts.first() + QStringLiteral(": ") + parts.mid(1).join(QStringLiteral("; ")) + '.';
     return parts.join(QStringLiteral("; ")) + '.';
 }

@@ -27,6 +27,9 @@ public:
         QUrl url; // the address book or a server to find it on; empty: the one bound
         CDavClient::Credentials credentials;
         CSyncPlan::Choice onConflict = CSyncPlan::Choice::Both;
+        // When set, asked for each person in conflict instead of onConflict;
+        // called on the sync's thread, before anything changes on either side.
+        CSyncPlan::Chooser askConflict;
         bool dryRun = false;
         bool allowMassDelete = false;
         bool allowPlainHttp = false;
@@ -41,11 +44,13 @@ public:
         int addedThere = 0, updatedThere = 0, deletedThere = 0;
         std::vector<ConflictSeen> conflicts;
         int failed = 0; // steps on the server that did not go through
+        bool cancelled = false;
     };
     enum class Outcome {
         Done,
         PartlyDone, // some steps failed; Message() says the first; nothing is lost
         Refused,    // nothing changed on either side; Message() says why
+        Cancelled,  // stopped by the user; the summary says what was done until then
     };
 
     // save writes the document and its kept cards, and throws on failure.

@@ -1,21 +1,36 @@
 // Sync Settings and Synchronize through the real main window, against
 // Radicale started on loopback: the address book found and bound, a card
-// brought down into the list, the summary shown, the password asked once.
+// brought down into the list, the summary shown, the password asked once; a
+// conflict answered through its dialog.
 #include "CardDavBook.h"
 #include "CardStore.h"
 #include "DavServer.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
+#include "SyncConflictDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
 const QByteArray kAnn = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
                         "TEL;TYPE=CELL:555-0100\r\nEND:VCARD\r\n";
+
+QByteArray Card(const char* uid, const char* name, const char* phone) {
+    return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid + "\r\nFN:" + name +
+           "\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+// "Name=phone" of each person or card, sorted.
+QString Listed(QStringList entries) {
+    entries.sort();
+    return entries.join('|');
+}
 } // namespace
 
 class SyncWindowTest : public FormFixture {
@@ -63,6 +78,56 @@ class SyncWindowTest : public FormFixture {
         client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
+    }
+    // Replaces the server's card of this UID, as another client would.
+    void ReplaceThere(const QString& uid, const QByteArray& card) {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        for (const auto& ref : changes.changed)
+            if (ref.href == book.HrefFor(uid))
+                QVERIFY(book.Put(ref.href, card, ref.etag).Ok());
+    }
+    QString There() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        QStringList hrefs;
+        for (const auto& ref : changes.changed)
+            hrefs << ref.href;
+        QList<CCardDavBook::Card> cards;
+        book.Fetch(hrefs, cards, failure);
+        static const QRegularExpression fn(QStringLiteral("^FN:(.*?)\\r?$"),
+                                           QRegularExpression::MultilineOption);
+        static const QRegularExpression tel(QStringLiteral("^TEL[^:]*:(.*?)\\r?$"),
+                                            QRegularExpression::MultilineOption);
+        QStringList entries;
+        for (const auto& card : cards) {
+            const QString text = QString::fromUtf8(card.vcard);
+            entries << fn.match(text).captured(1) + '=' + tel.match(text).captured(1);
+        }
+        return Listed(entries);
+    }
+    QString Here() {
+        QStringList entries;
+        for (const CPerson* person : m_doc->m_personList)
+            entries << QString::fromStdString(person->m_strName) + '=' +
+                           QString::fromStdString(person->m_strPhone).trimmed();
+        return Listed(entries);
+    }
+    // Gives a person's phone a new number through the form.
+    void EditPhoneHere(const QString& name, const QString& phone) {
+        ClickPerson(static_cast<int>(People().indexOf(name)));
+        ClearInto(IDC_PHONE);
+        TypeInto(IDC_PHONE, phone);
+        ClickButton(m_view->m_btnUpdate);
+        QCOMPARE(Text(IDC_PHONE), phone);
     }
     QString LastMessage() const {
         return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
@@ -142,6 +207,96 @@ private slots:
         QVERIFY(People().contains("Zed Typed"));
         QVERIFY2(LastMessage().contains("on the server"), qPrintable(LastMessage()));
         QVERIFY(!m_doc->IsModified());
+    }
+
+    // Ann and Bob get other phones here and on the server; the conflict dialog
+    // answers per person ("Ann:mine") or for the rest ("*:both"), or cancels.
+    void aConflictIsAnsweredInItsDialog_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::newRow("mine for one, theirs for the other")
+            << QStringList{"Ann Lee:mine", "Bob Stone:theirs"} << 2
+            << "Ann Lee=555-1111|Bob Stone=555-9992"
+            << "Ann Lee=555-1111|Bob Stone=555-9992";
+        QTest::newRow("keep both, the same for the rest")
+            << QStringList{"*:both"} << 1
+            << "Ann Lee=555-1111|Ann Lee=555-9991|Bob Stone=555-2222|Bob Stone=555-9992"
+            << "Ann Lee=555-1111|Ann Lee=555-9991|Bob Stone=555-2222|Bob Stone=555-9992";
+        QTest::newRow("theirs, the same for the rest")
+            << QStringList{"*:theirs"} << 1 << "Ann Lee=555-9991|Bob Stone=555-9992"
+            << "Ann Lee=555-9991|Bob Stone=555-9992";
+        QTest::newRow("mine, the same for the rest")
+            << QStringList{"*:mine"} << 1 << "Ann Lee=555-1111|Bob Stone=555-2222"
+            << "Ann Lee=555-1111|Bob Stone=555-2222";
+        QTest::newRow("cancel") << QStringList{"*:cancel"} << 1
+                                << "Ann Lee=555-1111|Bob Stone=555-2222"
+                                << "Ann Lee=555-9991|Bob Stone=555-9992";
+    }
+    void aConflictIsAnsweredInItsDialog() {
+        QFETCH(QStringList, answers);
+        QFETCH(int, asked);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        EditPhoneHere("Ann Lee", "555-1111");
+        EditPhoneHere("Bob Stone", "555-2222");
+        ReplaceThere("ann", Card("ann", "Ann Lee", "555-9991"));
+        ReplaceThere("bob", Card("bob", "Bob Stone", "555-9992"));
+
+        QStringList shown;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            QVERIFY(qobject_cast<CSyncConflictDlg*>(&dialog));
+            const QString who =
+                qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_WHO))->text();
+            const QString name = who.left(who.indexOf(" was changed"));
+            auto* mine = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_MINE));
+            auto* theirs =
+                qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_THEIRS));
+            shown << name + ": " + mine->toPlainText() + " / " + theirs->toPlainText();
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(mine);
+            QVERIFY(named && named->text(QAccessible::Name).contains("Here (mine)"));
+            named = QAccessible::queryAccessibleInterface(theirs);
+            QVERIFY(named && named->text(QAccessible::Name).contains("On the server (theirs)"));
+            QString answer;
+            for (const QString& given : answers)
+                if (given.startsWith(name + ':') || given.startsWith("*:"))
+                    answer = given.section(':', 1);
+            qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_REST))
+                ->setChecked(answers.first().startsWith("*:"));
+            const int button = answer == "mine"     ? IDC_SYNCCONFLICT_TAKEMINE
+                               : answer == "theirs" ? IDC_SYNCCONFLICT_TAKETHEIRS
+                               : answer == "both"   ? IDC_SYNCCONFLICT_KEEPBOTH
+                                                    : IDCANCEL;
+            Click(dialog, button);
+        });
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(shown.size(), asked);
+        for (const QString& one : shown)
+            QVERIFY2(
+                QRegularExpression("^(Ann Lee: Phone:\\n    555-1111 / Phone:\\n    555-9991|"
+                                   "Bob Stone: Phone:\\n    555-2222 / Phone:\\n    555-9992)$")
+                    .match(one)
+                    .hasMatch(),
+                qPrintable(one));
+        QCOMPARE(Here(), here);
+        QCOMPARE(There(), there);
+        QVERIFY(!m_doc->IsModified());
+        const bool cancelled = answers.first().endsWith("cancel");
+        QCOMPARE(LastMessage().contains("cancelled"), cancelled);
+        if (!cancelled) {
+            // Settled: the next sync asks nothing and changes nothing.
+            shown.clear();
+            m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+            QVERIFY(shown.isEmpty());
+            QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+            QCOMPARE(Here(), here);
+        }
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
