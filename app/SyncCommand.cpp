@@ -167,13 +167,16 @@ void CSyncCommand::OnSynchronize() {
     });
     CSyncSession::Outcome outcome = CSyncSession::Outcome::Refused;
     QString failure;
-    RunOffTheWindow(m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()), [&] {
-        try {
-            outcome = session.Run(options);
-        } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
-        }
-    });
+    RunOffTheWindow(
+        m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
+        [&] {
+            try {
+                outcome = session.Run(options);
+            } catch (const std::exception& error) {
+                failure = QString::fromStdString(error.what());
+            }
+        },
+        [&session] { session.Stop(); });
 
     view->OnUpdate();
     m_template.GetFrame()->OnUpdateFrameTitle();

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <atomic>
+
 CSyncSettingsDlg::CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent)
     : CDialog(IDD_SYNCSETTINGS, parent), m_url(url), m_user(user) {}
 
@@ -54,12 +56,19 @@ void CSyncSettingsDlg::FindBooks() {
     const CDavClient::Credentials credentials{
         EditText(IDC_SYNC_USER), qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text()};
     CCardDavDiscovery::Result found;
-    RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
-        CDavClient client;
-        client.SetCredentials(credentials);
-        client.SetAllowPlainHttp(allowPlainHttp);
-        found = CCardDavDiscovery(client).Discover(given);
-    });
+    std::atomic<bool> stop = false;
+    RunOffTheWindow(
+        this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()),
+        [&] {
+            CDavClient client;
+            client.SetCredentials(credentials);
+            client.SetAllowPlainHttp(allowPlainHttp);
+            client.SetCancelFlag(&stop);
+            found = CCardDavDiscovery(client).Discover(given);
+        },
+        [&stop] { stop = true; });
+    if (stop)
+        return;
     if (found.failure.failure != CDavReply::Failure::None) {
         AfxMessageBox(FromQString(DescribeFailure(found.failure, given)));
         return;

@@ -48,9 +48,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FAILED, "The sync did not take place: %1"},
     StringEntry{IDS_SYNC_PARTLY_DONE, "The sync was done only in part: %1 Nothing is lost; "
                                       "the next sync goes on from there.\n\n%2"},
-    StringEntry{IDS_SYNC_STOPPING,
-                "The sync cannot stop part way without leaving the two sides apart: it "
-                "ends as soon as the server has answered."},
+    StringEntry{IDS_SYNC_STOPPING, "Stopping: the request under way is cut short, and what "
+                                   "was done until then is kept..."},
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},

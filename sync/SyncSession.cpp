@@ -77,8 +77,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     client.SetCredentials(options.credentials);
     client.SetAllowPlainHttp(options.allowPlainHttp);
     client.SetTrustedCertificate(options.trustedCertificate);
+    client.SetCancelFlag(&m_stop);
+    const auto cancelled = [this] {
+        m_summary.cancelled = true;
+        return Outcome::Cancelled;
+    };
     if (!FindBook(client, options))
-        return Outcome::Refused;
+        return Stopping() ? cancelled() : Outcome::Refused;
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
@@ -125,6 +130,8 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     CCardDavBook::Changes changes;
     CDavReply failure;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
+        if (Stopping())
+            return cancelled();
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
     }
@@ -148,7 +155,9 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     for (const QString& href : changes.removed)
         listing.removed.push_back(Std(href));
     QList<CCardDavBook::Card> cards;
-    if (!book.Fetch(wanted, cards, failure)) {
+    if (!book.Fetch(wanted, cards, failure) || Stopping()) {
+        if (Stopping())
+            return cancelled();
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
     }
@@ -170,10 +179,8 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         options.askConflict
             ? CSyncPlan(locals, listing, m_cards.SameDocument(), options.askConflict)
             : CSyncPlan(locals, listing, m_cards.SameDocument(), options.onConflict);
-    if (plan.Stopped()) {
-        m_summary.cancelled = true;
-        return Outcome::Cancelled;
-    }
+    if (plan.Stopped() || Stopping())
+        return cancelled();
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
     if (plan.DeletesMassively(m_doc.m_personList.GetCount(), cardsThere) &&
@@ -216,11 +223,14 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
-    if (m_summary.failed == 0)
+    // Cut short, the next sync takes up the server's changes from the same point.
+    if (m_summary.failed == 0 && !m_summary.cancelled)
         binding.token = Std(changes.token);
     m_save();
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
+    if (m_summary.cancelled)
+        return Outcome::Cancelled;
     return m_summary.failed == 0 ? Outcome::Done : Outcome::PartlyDone;
 }
 
@@ -313,10 +323,29 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
     }
 }
 
+void CSyncSession::Undone(const CSyncPlan::Step& step) {
+    if (step.kind == Kind::AddThere || step.kind == Kind::UpdateThere ||
+        step.kind == Kind::DeleteThere)
+        m_summary.cancelled = true;
+    if (step.kind == Kind::AddThere && !step.keptBoth)
+        --m_summary.addedThere;
+    else if (step.kind == Kind::UpdateThere)
+        --m_summary.updatedThere;
+    else if (step.kind == Kind::DeleteThere)
+        --m_summary.deletedThere;
+}
+
 void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                               const std::vector<CSyncPlan::Local>& locals) {
     for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
         const CSyncPlan::Step& step = plan.Steps()[s];
+        if (Stopping()) {
+            // Cut short: a request cut off may or may not have reached the
+            // server; the next sync finds out either way.
+            for (std::size_t rest = s; rest < plan.Steps().size(); ++rest)
+                Undone(plan.Steps()[rest]);
+            return;
+        }
         CPerson* person = m_added[s]
                               ? m_added[s]
                               : (step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local]);
@@ -337,6 +366,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
             const CDavReply reply = book.Put(href, card, {});
+            if (reply.failure == CDavReply::Failure::Cancelled) {
+                Undone(step);
+                continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 continue;
@@ -363,6 +396,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             CDavReply reply = book.Put(href, card, etag);
             if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply))
                 continue;
+            if (reply.failure == CDavReply::Failure::Cancelled || (!reply.Ok() && Stopping())) {
+                Undone(step);
+                continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 continue;
@@ -372,6 +409,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const CSyncPlan::Local& local = locals[step.local];
             const CDavReply reply = book.Remove(QString::fromStdString(local.href),
                                                 QByteArray::fromStdString(local.etag));
+            if (reply.failure == CDavReply::Failure::Cancelled) {
+                Undone(step);
+                continue;
+            }
             if (!reply.Ok() && reply.status != 404) {
                 Failed(reply,
                        QString::fromStdString(local.base ? local.base->m_strName : local.uid));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save);
 
     Outcome Run(const Options& options);
+    // From any thread: Run stops at its next safe point, cutting short the
+    // request under way; what was done until then is kept and saved.
+    void Stop() { m_stop = true; }
 
     const Summary& GetSummary() const { return m_summary; }
     const QString& Message() const { return m_message; }
@@ -86,6 +90,9 @@ private:
     void Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
               const QString& href, const QByteArray& etag, const CPerson& exchanged);
     void Failed(const CDavReply& reply, const QString& what);
+    bool Stopping() const { return m_stop.load(); }
+    // A step on the server that the stop left undone.
+    void Undone(const CSyncPlan::Step& step);
 
     CQorDoc& m_doc;
     CDocumentCards& m_cards;
@@ -99,4 +106,5 @@ private:
     std::vector<CPerson*> m_added; // per step: the person an AddHere or kept-both step made
     Summary m_summary;
     QString m_message;
+    std::atomic<bool> m_stop = false;
 };

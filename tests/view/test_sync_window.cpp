@@ -1,10 +1,11 @@
 // Sync Settings and Synchronize through the real main window, against
 // Radicale started on loopback: the address book found and bound, a card
 // brought down into the list, the summary shown, the password asked once; a
-// conflict answered through its dialog.
+// conflict answered through its dialog; Cancel in the progress window.
 #include "CardDavBook.h"
 #include "CardStore.h"
 #include "DavServer.h"
+#include "FaultProxy.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
@@ -14,6 +15,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 
@@ -128,6 +131,16 @@ class SyncWindowTest : public FormFixture {
         TypeInto(IDC_PHONE, phone);
         ClickButton(m_view->m_btnUpdate);
         QCOMPARE(Text(IDC_PHONE), phone);
+    }
+    void AddHere(const QString& name) {
+        ClickButton(m_view->m_btnClearFields);
+        TypeInto(IDC_NAME, name);
+        ClickButton(m_view->m_btnAdd);
+    }
+    void DeleteHere(const QString& name) {
+        ClickPerson(static_cast<int>(People().indexOf(name)));
+        m_prompts->setNextAnswer(IDYES);
+        ClickButton(m_view->m_btnDelete);
     }
     QString LastMessage() const {
         return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
@@ -297,6 +310,80 @@ private slots:
             QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
             QCOMPARE(Here(), here);
         }
+    }
+
+    // Cancel pressed in the progress window while the request the rule names
+    // waits at the proxy: the sync stops there, says so and keeps what was
+    // done; the next sync converges, nothing lost, nothing doubled.
+    void cancelStopsTheSyncAndTheNextOneConverges_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QString>("summary");
+        const QString nothing = "The sync was cancelled; nothing was changed.";
+        QTest::newRow("while the changes are listed")
+            << QByteArray(R"("method": "REPORT", "nth": 1)") << nothing;
+        QTest::newRow("while the cards are fetched")
+            << QByteArray(R"("method": "REPORT", "nth": 2)") << nothing;
+        QTest::newRow("during the first upload")
+            << QByteArray(R"("method": "PUT", "nth": 1)")
+            << "The sync was cancelled after: 1 person added here.";
+        QTest::newRow("during the deletion")
+            << QByteArray(R"("method": "DELETE", "nth": 1)")
+            << "The sync was cancelled after: 1 person added here; 1 updated on the server.";
+        QTest::newRow("during the last upload")
+            << QByteArray(R"("method": "PUT", "nth": 3)")
+            << "The sync was cancelled after: 1 person added here; 1 updated on the server, 1 "
+               "added, 1 deleted.";
+    }
+    void cancelStopsTheSyncAndTheNextOneConverges() {
+        QFETCH(QByteArray, rule);
+        QFETCH(QString, summary);
+        constexpr int kDelaySeconds = 2;
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(proxy.Through(m_server->Book()).toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        // Here: Ann edited, Bob deleted, Cy and Dee new; there: Eve new.
+        EditPhoneHere("Ann Lee", "555-0111");
+        DeleteHere("Bob Stone");
+        AddHere("Cy Young");
+        AddHere("Dee Ray");
+        PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
+        const QString settled = "Ann Lee=555-0111|Cy Young=|Dee Ray=|Eve Moss=555-0500";
+
+        QVERIFY(proxy.SetRules("[{" + rule + ", \"delay\": " + QByteArray::number(kDelaySeconds) +
+                               "}]"));
+        bool pressed = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&pressed] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                    progress && progress->isVisible() && !pressed)
+                    if (auto* button = progress->findChild<QPushButton*>()) {
+                        pressed = true;
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+        });
+        cancel.start(50);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        cancel.stop();
+        QVERIFY(pressed);
+        QCOMPARE(LastMessage(), summary);
+        QCOMPARE(m_frame->statusBar()->currentMessage(), summary);
+        QVERIFY(!m_doc->IsModified());
+        // The request cut off reaches the server after its delay, or not at all.
+        QTest::qWait(kDelaySeconds * 1000 + 500);
+
+        QVERIFY(proxy.SetRules("[]"));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(!LastMessage().contains("cancelled"), qPrintable(LastMessage()));
+        QCOMPARE(Here(), settled);
+        QCOMPARE(There(), settled);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+        QCOMPARE(Here(), settled);
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
