@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CDocumentCards {
@@ -52,6 +53,16 @@ public:
     // Before the others of cluster leave the document, merged into the first.
     void Merge(const std::vector<CPerson*>& cluster);
 
+    // A sync kept both versions of a person in a conflict: the server's and
+    // this side's, recorded until the pair is merged or set apart.
+    void KeepBoth(const CPerson& theirs, const CPerson& mine);
+    // The recorded pairs whose persons are both in the document.
+    std::vector<std::pair<const CPerson*, const CPerson*>> KeptBoth() const;
+    // Forgets the recorded pairs of a person in one list with one in the
+    // other, in the store at once. Returns a message when it cannot be written.
+    std::string SetApart(const std::vector<const CPerson*>& some,
+                         const std::vector<const CPerson*>& others);
+
     // Persons linked to a kept card (not just to an exported UID).
     int PersonsWithCards() const;
     bool HasStore() const;
@@ -86,6 +97,9 @@ private:
     void Compact();
     std::string StorePath() const;
     std::string FailureText(const std::string& reason) const;
+    // Forgets the pairs of uids in some with uids in others; true when any went.
+    bool ForgetPairs(const std::vector<const CPerson*>& some,
+                     const std::vector<const CPerson*>& others);
 
     std::string m_documentPath;
     std::unique_ptr<CCardStore> m_store;
@@ -94,5 +108,7 @@ private:
     bool m_sameDocument = true;
     std::vector<CCardEntry> m_entries;
     std::unordered_map<const CPerson*, std::size_t> m_links;
+    CCardStore::UidPairs m_keptBoth;
+    bool m_keptBothChanged = false;
     static std::string s_today;
 };

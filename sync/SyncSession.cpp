@@ -259,6 +259,7 @@ void CSyncSession::Keep(const CPerson& person, const std::string& uid, const QBy
 
 void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals) {
     m_added.assign(plan.Steps().size(), nullptr);
+    std::unordered_map<std::size_t, const CPerson*> tookServerCard; // by the card's index
     for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
         const CSyncPlan::Step& step = plan.Steps()[s];
         CPerson* person = step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local];
@@ -279,6 +280,7 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
         case Kind::UpdateHere:
             *person = step.result;
             JoinGroups(*person);
+            tookServerCard[step.server] = person;
             if (fetched)
                 Keep(*person,
                      locals[step.local].uid.empty() ? Std(fetched->uid) : locals[step.local].uid,
@@ -308,6 +310,9 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
                 target = new CPerson(step.result);
                 m_doc.m_personList.AddTail(target);
                 m_added[s] = target;
+                if (const auto theirs = tookServerCard.find(step.server);
+                    theirs != tookServerCard.end())
+                    m_cards.KeepBoth(*theirs->second, *target);
             }
             const std::string uid = m_cards.UidFor(*target);
             if (CCardEntry* entry = m_cards.EntryOf(*target); entry && entry->href.empty()) {

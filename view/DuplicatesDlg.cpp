@@ -1,6 +1,7 @@
 #include "DuplicatesDlg.h"
 
 #include "HelpService.h"
+#include "KeptPairs.h"
 #include "PersonFields.h"
 #include "PhoneNumberLibrary.h"
 #include "Resource.h"
@@ -15,6 +16,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -98,6 +100,14 @@ bool CDuplicatesDlg::FindClusters() {
     m_persons.assign(m_pDocument->m_personList.begin(), m_pDocument->m_personList.end());
     const CPhoneNumberLibrary phones(m_strRegion);
     m_clusters = FindDuplicates({m_persons.begin(), m_persons.end()}, &phones);
+    std::unordered_map<const CPerson*, std::size_t> positions;
+    for (std::size_t p = 0; p < m_persons.size(); ++p)
+        positions.emplace(m_persons[p], p);
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    for (const auto& [first, second] : m_keptBoth)
+        if (positions.count(first) && positions.count(second))
+            kept.emplace_back(positions[first], positions[second]);
+    AddKeptPairs(m_clusters, kept);
     return !m_clusters.empty();
 }
 
@@ -264,8 +274,13 @@ void CDuplicatesDlg::OnMerge() {
 
 void CDuplicatesDlg::OnNotSame() {
     const int index = m_lbClusters.GetCurSel();
-    if (index >= 0 && index < static_cast<int>(m_clusters.size()))
-        RemoveCluster(index);
+    if (index < 0 || index >= static_cast<int>(m_clusters.size()))
+        return;
+    if (m_onSetApart) {
+        const std::vector<const CPerson*> persons = ClusterPersons(index);
+        m_onSetApart(persons, persons);
+    }
+    RemoveCluster(index);
 }
 
 void CDuplicatesDlg::OnNotThisOne() {
@@ -275,7 +290,10 @@ void CDuplicatesDlg::OnNotThisOne() {
         person >= static_cast<int>(m_clusters[index].persons.size()))
         return;
     DuplicateCluster& cluster = m_clusters[index];
-    RemoveFromCluster(cluster, cluster.persons[static_cast<std::size_t>(person)]);
+    const std::size_t apart = cluster.persons[static_cast<std::size_t>(person)];
+    if (m_onSetApart)
+        m_onSetApart({m_persons[apart]}, ClusterPersons(index));
+    RemoveFromCluster(cluster, apart);
     if (cluster.persons.empty()) {
         RemoveCluster(index);
         return;

@@ -1,10 +1,12 @@
 // Sync Settings and Synchronize through the real main window, against
 // Radicale started on loopback: the address book found and bound, a card
 // brought down into the list, the summary shown, the password asked once; a
-// conflict answered through its dialog; Cancel in the progress window.
+// conflict answered through its dialog; Cancel in the progress window; a pair
+// kept both ways listed by Find Duplicates until it is set apart or merged.
 #include "CardDavBook.h"
 #include "CardStore.h"
 #include "DavServer.h"
+#include "DuplicatesDlg.h"
 #include "FaultProxy.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
@@ -384,6 +386,52 @@ private slots:
         m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
         QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
         QCOMPARE(Here(), settled);
+    }
+
+    // Ann renamed here and on the server: both kept, and nothing but the
+    // record makes Find Duplicates list the two, until Not the Same or Merge.
+    void aPairKeptBothWaysIsListedUntilSetApartOrMerged_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("not the same") << IDC_DUP_NOTSAME;
+        QTest::newRow("merge") << IDC_DUP_MERGE;
+    }
+    void aPairKeptBothWaysIsListedUntilSetApartOrMerged() {
+        QFETCH(int, button);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        ClickPerson(0);
+        ClearInto(IDC_NAME);
+        TypeInto(IDC_NAME, "Ann Park");
+        ClickButton(m_view->m_btnUpdate);
+        ReplaceThere("ann", Card("ann", "Annie Leigh", "555-0999"));
+        CDialog::SetModalDriver(
+            [this](CDialog& dialog) { Click(dialog, IDC_SYNCCONFLICT_KEEPBOTH); });
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Park=555-0100|Annie Leigh=555-0999"));
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
+        QCOMPARE(store.ReadKeptBoth().size(), std::size_t{1});
+
+        QStringList reasons;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            auto& duplicates = static_cast<CDuplicatesDlg&>(dialog);
+            reasons = Entries(duplicates.m_lbReasons);
+            Click(dialog, button);
+        });
+        m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
+        QCOMPARE(reasons, QStringList({"Annie Leigh and Ann Park: kept both in a sync"}));
+        if (button == IDC_DUP_MERGE) {
+            QCOMPARE(m_doc->m_personList.GetCount(), std::size_t{1});
+            QCOMPARE(store.ReadKeptBoth().size(), std::size_t{1}); // until saved
+            QVERIFY(m_template->OnFileSave());
+        }
+        QVERIFY(store.ReadKeptBoth().empty());
+        reasons.clear();
+        const std::size_t said = m_prompts->Texts().size();
+        m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
+        QVERIFY(reasons.isEmpty());
+        QCOMPARE(m_prompts->Texts().size(), said + 1); // no duplicates found
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
