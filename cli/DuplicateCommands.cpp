@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "DocumentCards.h"
 #include "DuplicateFinder.h"
+#include "KeptPairs.h"
 #include "KeptUntilExit.h"
 #include "PersonFields.h"
 #include "PersonMerge.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -74,6 +76,21 @@ std::string DigestOf(const std::string& path) {
     return CSha256::HexOf(bytes);
 }
 
+// The pairs a sync kept both of, by position; none when the store cannot be read.
+std::vector<std::pair<std::size_t, std::size_t>> KeptPairsOf(const CQorDoc& doc,
+                                                             const std::string& path) {
+    CDocumentCards cards;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    if (!cards.AfterOpen(doc, path).empty())
+        return pairs;
+    std::unordered_map<const CPerson*, std::size_t> positions;
+    for (const CPerson* person : doc.m_personList)
+        positions.emplace(person, positions.size());
+    for (const auto& [first, second] : cards.KeptBoth())
+        pairs.emplace_back(positions.at(first), positions.at(second));
+    return pairs;
+}
+
 // What duplicates and merge share: the document, its digest and its clusters.
 struct Listing {
     CQorDoc* doc = nullptr;
@@ -90,6 +107,7 @@ Listing List(const std::string& path, const std::string& regionOption) {
     listing.region = Region(regionOption);
     const CPhoneNumberLibrary phones(listing.region);
     listing.clusters = FindDuplicates(Persons(*listing.doc), &phones);
+    AddKeptPairs(listing.clusters, KeptPairsOf(*listing.doc, path));
     return listing;
 }
 

@@ -25,19 +25,19 @@ void AddKeptPairs(std::vector<DuplicateCluster>& clusters,
                   const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
     if (pairs.empty())
         return;
-    for (auto [first, second] : pairs) {
+    for (const auto& [one, other] : pairs) {
+        const std::size_t first = std::min(one, other);
+        const std::size_t second = std::max(one, other);
         if (first == second)
             continue;
-        if (second < first)
-            std::swap(first, second);
         const std::size_t a = ClusterOf(clusters, first);
         const std::size_t b = ClusterOf(clusters, second);
         if (a != clusters.size() && a == b) {
             DuplicateCluster& cluster = clusters[a];
-            const auto found = std::find_if(cluster.pairs.begin(), cluster.pairs.end(),
-                                            [&](const DuplicatePair& pair) {
-                                                return pair.first == first && pair.second == second;
-                                            });
+            const auto found = std::find_if(
+                cluster.pairs.begin(), cluster.pairs.end(), [&](const DuplicatePair& suggested) {
+                    return suggested.first == first && suggested.second == second;
+                });
             if (found == cluster.pairs.end())
                 cluster.pairs.push_back({first, second, {DuplicateSign::KeptBoth}});
             else if (found->signs.empty() || found->signs.back() != DuplicateSign::KeptBoth)

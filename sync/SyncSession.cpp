@@ -175,9 +175,14 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_fetched.push_back(std::move(fetched));
     }
 
+    // Once stopped, nobody is asked any more.
+    const CSyncPlan::Chooser ask = [this, &options](const CPerson& mine, const CPerson& theirs,
+                                                    const auto& conflicts) {
+        return Stopping() ? std::nullopt : options.askConflict(mine, theirs, conflicts);
+    };
     const CSyncPlan plan =
         options.askConflict
-            ? CSyncPlan(locals, listing, m_cards.SameDocument(), options.askConflict)
+            ? CSyncPlan(locals, listing, m_cards.SameDocument(), ask)
             : CSyncPlan(locals, listing, m_cards.SameDocument(), options.onConflict);
     if (plan.Stopped() || Stopping())
         return cancelled();
