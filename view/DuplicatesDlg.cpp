@@ -260,6 +260,8 @@ void CDuplicatesDlg::OnMerge() {
     for (const std::size_t position : m_clusters[index].persons)
         cluster.push_back(m_persons[position]);
     const std::size_t count = cluster.size();
+    const std::vector<const CPerson*> merging(cluster.begin(), cluster.end());
+    ForgetKeptPairs(merging, merging);
     if (m_beforeMerge)
         m_beforeMerge(cluster);
     CPerson* kept = MergePersons(*m_pDocument, cluster, merged);
@@ -272,14 +274,30 @@ void CDuplicatesDlg::OnMerge() {
         m_onMerged(kept);
 }
 
+void CDuplicatesDlg::ForgetKeptPairs(const std::vector<const CPerson*>& some,
+                                     const std::vector<const CPerson*>& others) {
+    const auto in = [](const std::vector<const CPerson*>& persons, const CPerson* person) {
+        return std::find(persons.begin(), persons.end(), person) != persons.end();
+    };
+    std::erase_if(m_keptBoth, [&](const auto& pair) {
+        return (in(some, pair.first) && in(others, pair.second)) ||
+               (in(some, pair.second) && in(others, pair.first));
+    });
+}
+
+void CDuplicatesDlg::SetApart(const std::vector<const CPerson*>& some,
+                              const std::vector<const CPerson*>& others) {
+    ForgetKeptPairs(some, others);
+    if (m_onSetApart)
+        m_onSetApart(some, others);
+}
+
 void CDuplicatesDlg::OnNotSame() {
     const int index = m_lbClusters.GetCurSel();
     if (index < 0 || index >= static_cast<int>(m_clusters.size()))
         return;
-    if (m_onSetApart) {
-        const std::vector<const CPerson*> persons = ClusterPersons(index);
-        m_onSetApart(persons, persons);
-    }
+    const std::vector<const CPerson*> persons = ClusterPersons(index);
+    SetApart(persons, persons);
     RemoveCluster(index);
 }
 
@@ -291,8 +309,7 @@ void CDuplicatesDlg::OnNotThisOne() {
         return;
     DuplicateCluster& cluster = m_clusters[index];
     const std::size_t apart = cluster.persons[static_cast<std::size_t>(person)];
-    if (m_onSetApart)
-        m_onSetApart({m_persons[apart]}, ClusterPersons(index));
+    SetApart({m_persons[apart]}, ClusterPersons(index));
     RemoveFromCluster(cluster, apart);
     if (cluster.persons.empty()) {
         RemoveCluster(index);

@@ -67,6 +67,11 @@ private:
     void ShowCluster(int index);
     void ShowPreview();
     void RemoveCluster(int index);
+    // The kept pairs between some and others go, here and through m_onSetApart.
+    void SetApart(const std::vector<const CPerson*>& some,
+                  const std::vector<const CPerson*>& others);
+    void ForgetKeptPairs(const std::vector<const CPerson*>& some,
+                         const std::vector<const CPerson*>& others);
     std::vector<const CPerson*> ClusterPersons(int index) const;
     MergeChoice Choice() const;
 

@@ -418,6 +418,8 @@ private slots:
             auto& duplicates = static_cast<CDuplicatesDlg&>(dialog);
             reasons = Entries(duplicates.m_lbReasons);
             Click(dialog, button);
+            // Looked for again (another Phone region): set apart for good.
+            QVERIFY(!duplicates.FindClusters());
         });
         m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
         QCOMPARE(reasons, QStringList({"Annie Leigh and Ann Park: kept both in a sync"}));
