@@ -315,31 +315,35 @@ private slots:
     }
 
     // Cancel pressed in the progress window while the request the rule names
-    // waits at the proxy: the sync stops there, says so and keeps what was
-    // done; the next sync converges, nothing lost, nothing doubled.
+    // waits at the proxy (delay), or while the sync waits to repeat a request
+    // the server asked to repeat later: the sync stops there, says so and
+    // keeps what was done; the next sync converges, nothing lost, nothing doubled.
     void cancelStopsTheSyncAndTheNextOneConverges_data() {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QString>("summary");
         const QString nothing = "The sync was cancelled; nothing was changed.";
         QTest::newRow("while the changes are listed")
-            << QByteArray(R"("method": "REPORT", "nth": 1)") << nothing;
+            << QByteArray(R"("method": "REPORT", "nth": 1, "delay": 2)") << nothing;
         QTest::newRow("while the cards are fetched")
-            << QByteArray(R"("method": "REPORT", "nth": 2)") << nothing;
+            << QByteArray(R"("method": "REPORT", "nth": 2, "delay": 2)") << nothing;
         QTest::newRow("during the first upload")
-            << QByteArray(R"("method": "PUT", "nth": 1)")
+            << QByteArray(R"("method": "PUT", "nth": 1, "delay": 2)")
+            << "The sync was cancelled after: 1 person added here.";
+        QTest::newRow("while waiting to repeat the first upload")
+            << QByteArray(R"("method": "PUT", "nth": 1, "status": 503, "retry_after": 30)")
             << "The sync was cancelled after: 1 person added here.";
         QTest::newRow("during the deletion")
-            << QByteArray(R"("method": "DELETE", "nth": 1)")
+            << QByteArray(R"("method": "DELETE", "nth": 1, "delay": 2)")
             << "The sync was cancelled after: 1 person added here; 1 updated on the server.";
         QTest::newRow("during the last upload")
-            << QByteArray(R"("method": "PUT", "nth": 3)")
+            << QByteArray(R"("method": "PUT", "nth": 3, "delay": 2)")
             << "The sync was cancelled after: 1 person added here; 1 updated on the server, 1 "
                "added, 1 deleted.";
     }
     void cancelStopsTheSyncAndTheNextOneConverges() {
         QFETCH(QByteArray, rule);
         QFETCH(QString, summary);
-        constexpr int kDelaySeconds = 2;
+        constexpr int kDelaySeconds = 2; // the longest the rules make a request wait
         CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
         QVERIFY(proxy.Start(m_server->Root().port()));
         PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
@@ -355,8 +359,7 @@ private slots:
         PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
         const QString settled = "Ann Lee=555-0111|Cy Young=|Dee Ray=|Eve Moss=555-0500";
 
-        QVERIFY(proxy.SetRules("[{" + rule + ", \"delay\": " + QByteArray::number(kDelaySeconds) +
-                               "}]"));
+        QVERIFY(proxy.SetRules("[{" + rule + "}]"));
         bool pressed = false;
         QTimer cancel;
         connect(&cancel, &QTimer::timeout, this, [&pressed] {
