@@ -359,10 +359,14 @@ private slots:
         PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
         const QString settled = "Ann Lee=555-0111|Cy Young=|Dee Ray=|Eve Moss=555-0500";
 
-        QVERIFY(proxy.SetRules("[{" + rule + "}]"));
+        // Cancel is pressed once the request the rule names has arrived.
+        const QString arrived = m_dir->filePath("arrived");
+        QVERIFY(proxy.SetRules("[{" + rule + ", \"mark_file\": \"" + arrived.toUtf8() + "\"}]"));
         bool pressed = false;
         QTimer cancel;
-        connect(&cancel, &QTimer::timeout, this, [&pressed] {
+        connect(&cancel, &QTimer::timeout, this, [&pressed, &arrived] {
+            if (!QFile::exists(arrived))
+                return;
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (auto* progress = qobject_cast<QProgressDialog*>(window);
                     progress && progress->isVisible() && !pressed)
