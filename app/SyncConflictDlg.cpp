@@ -18,11 +18,11 @@ QString Version(const std::vector<CThreeWayMerge::Conflict>& conflicts,
     for (const CThreeWayMerge::Conflict& conflict : conflicts) {
         QString block = documenttext::ToUnicode(conflict.what) + ':';
         const QString value = documenttext::ToUnicode(conflict.*side);
-        const QStringList lines = value.split(QRegularExpression(QStringLiteral("\r?\n")));
         if (value.isEmpty())
             block += QStringLiteral("\n    (empty)");
-        for (const QString& line : value.isEmpty() ? QStringList() : lines)
-            block += QStringLiteral("\n    ") + line;
+        else
+            for (const QString& line : value.split(QRegularExpression(QStringLiteral("\r?\n"))))
+                block += QStringLiteral("\n    ") + line;
         blocks << block;
     }
     return blocks.join('\n');

@@ -356,8 +356,10 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
     m_store->Write(m_entries, mark);
     // Pairs whose persons are no longer both here are done with.
     std::unordered_map<std::string, bool> live;
-    for (const CCardEntry& entry : m_entries)
-        live[entry.uid] = !entry.dropped && entry.state == CardState::Live;
+    for (const CCardEntry& entry : m_entries) {
+        bool& isLive = live[entry.uid];
+        isLive = isLive || (!entry.dropped && entry.state == CardState::Live);
+    }
     const auto gone = std::remove_if(m_keptBoth.begin(), m_keptBoth.end(), [&](const auto& pair) {
         return !live[pair.first] || !live[pair.second];
     });
