@@ -15,7 +15,8 @@ namespace {
 constexpr int kShowProgressAfterMs = 500;
 }
 
-void RunOffTheWindow(QWidget* window, const QString& label, const std::function<void()>& work) {
+void RunOffTheWindow(QWidget* window, const QString& label, const std::function<void()>& work,
+                     const std::function<void()>& cancel) {
     std::unique_ptr<QThread> worker(QThread::create(work));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -31,7 +32,11 @@ void RunOffTheWindow(QWidget* window, const QString& label, const std::function<
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         progress.setMinimumDuration(0);
-        QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress] {
+        if (!cancel)
+            progress.setCancelButton(nullptr);
+        QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress, &cancel] {
+            if (cancel)
+                cancel();
             progress.setLabelText(ToQString(res::LoadString(IDS_SYNC_STOPPING)));
             progress.setCancelButton(nullptr);
             progress.show();

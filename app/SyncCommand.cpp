@@ -1,5 +1,6 @@
 #include "SyncCommand.h"
 
+#include "DocumentText.h"
 #include "MainFrame.h"
 #include "OffWindowWork.h"
 #include "PromptService.h"
@@ -8,11 +9,13 @@
 #include "Resource.h"
 #include "SingleDocTemplate.h"
 #include "StringTable.h"
+#include "SyncConflictDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSession.h"
 #include "SyncSettingsDlg.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QStatusBar>
 
 #include <memory>
@@ -26,6 +29,30 @@ QString Text(int id) {
 
 void Tell(const QString& text) {
     AfxMessageBox(FromQString(text));
+}
+
+// Asks which version of a person in conflict to keep. Called on the sync's
+// thread, which waits while the window asks; no answer cancels the sync.
+std::optional<CSyncPlan::Choice> AskConflict(QWidget* frame, const CPerson& mine,
+                                             const std::vector<CThreeWayMerge::Conflict>& fields,
+                                             std::optional<CSyncPlan::Choice>& forTheRest) {
+    if (forTheRest)
+        return forTheRest;
+    std::optional<CSyncPlan::Choice> answer;
+    QMetaObject::invokeMethod(
+        frame,
+        [&] {
+            QWidget* over = QApplication::activeModalWidget();
+            CSyncConflictDlg dialog(documenttext::ToUnicode(mine.m_strName), fields,
+                                    over ? over : frame);
+            if (dialog.DoModal() != IDOK)
+                return;
+            answer = dialog.Choice();
+            if (dialog.SameForTheRest())
+                forTheRest = answer;
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 } // namespace
@@ -115,8 +142,13 @@ void CSyncCommand::OnSynchronize() {
     CSyncSession::Options options;
     options.url = binding->url;
     options.credentials.user = binding->user;
-    options.onConflict = CSyncPlan::Choice::Both;
     options.trustedCertificate = binding->certificate;
+    std::optional<CSyncPlan::Choice> forTheRest;
+    options.askConflict = [frame = m_template.GetFrame(),
+                           &forTheRest](const CPerson& mine, const CPerson&,
+                                        const std::vector<CThreeWayMerge::Conflict>& fields) {
+        return AskConflict(frame, mine, fields, forTheRest);
+    };
     if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url)) {
         if (AfxMessageBox(FromQString(Text(IDS_SYNC_PLAIN_HTTP).arg(options.url.host())),
                           MB_YESNO) != IDYES)
@@ -142,14 +174,16 @@ void CSyncCommand::OnSynchronize() {
     CSyncSession::Outcome outcome = CSyncSession::Outcome::Refused;
     QString failure;
     const auto run = [&] {
-        RunOffTheWindow(m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
-                        [&] {
-                            try {
-                                outcome = session.Run(options);
-                            } catch (const std::exception& error) {
-                                failure = QString::fromStdString(error.what());
-                            }
-                        });
+        RunOffTheWindow(
+            m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
+            [&] {
+                try {
+                    outcome = session.Run(options);
+                } catch (const std::exception& error) {
+                    failure = QString::fromStdString(error.what());
+                }
+            },
+            [&session] { session.Stop(); });
     };
     run();
     // A certificate that does not verify, trusted by the user: pinned by the sync.
@@ -164,6 +198,11 @@ void CSyncCommand::OnSynchronize() {
     m_template.GetFrame()->OnUpdateFrameTitle();
     if (!failure.isEmpty()) {
         Tell(Text(IDS_SYNC_FAILED).arg(failure));
+        return;
+    }
+    if (outcome == CSyncSession::Outcome::Cancelled) {
+        m_template.GetFrame()->statusBar()->showMessage(session.SummaryText());
+        Tell(session.SummaryText());
         return;
     }
     if (outcome == CSyncSession::Outcome::Refused) {

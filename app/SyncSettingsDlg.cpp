@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <atomic>
+
 CSyncSettingsDlg::CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent)
     : CDialog(IDD_SYNCSETTINGS, parent), m_url(url), m_user(user) {}
 
@@ -63,21 +65,30 @@ void CSyncSettingsDlg::FindBooks() {
     const CDavClient::Credentials credentials = Credentials();
     CCardDavDiscovery::Result found;
     QString trusted = m_certificate;
+    std::atomic<bool> stop = false;
     const auto discover = [&] {
-        RunOffTheWindow(this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()), [&] {
-            CDavClient client;
-            client.SetCredentials(credentials);
-            client.SetAllowPlainHttp(allowPlainHttp);
-            client.SetTrustedCertificate(trusted);
-            found = CCardDavDiscovery(client).Discover(given);
-        });
+        RunOffTheWindow(
+            this, ToQString(res::LoadString(IDS_SYNC_FINDING)).arg(given.host()),
+            [&] {
+                CDavClient client;
+                client.SetCredentials(credentials);
+                client.SetAllowPlainHttp(allowPlainHttp);
+                client.SetTrustedCertificate(trusted);
+                client.SetCancelFlag(&stop);
+                found = CCardDavDiscovery(client).Discover(given);
+            },
+            [&stop] { stop = true; });
     };
     discover();
+    if (stop)
+        return;
     if (found.failure.failure == CDavReply::Failure::Certificate &&
         !found.failure.certificateSha256.isEmpty() &&
         AskTrust(given, found.failure.certificateSha256)) {
         trusted = found.failure.certificateSha256;
         discover();
+        if (stop)
+            return;
     }
     if (found.failure.failure != CDavReply::Failure::None) {
         AfxMessageBox(FromQString(DescribeFailure(found.failure, given)));

@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "DocumentCards.h"
 #include "DuplicateFinder.h"
+#include "KeptPairs.h"
 #include "KeptUntilExit.h"
 #include "PersonFields.h"
 #include "PersonMerge.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -76,6 +78,21 @@ std::string DigestOf(const std::string& path) {
     return CSha256::HexOf(bytes);
 }
 
+// The pairs a sync kept both of, by position; none when the store cannot be read.
+std::vector<std::pair<std::size_t, std::size_t>> KeptPairsOf(const CQorDoc& doc,
+                                                             const std::string& path) {
+    CDocumentCards cards;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    if (!std::filesystem::exists(CCardStore::PathFor(path)) || !cards.AfterOpen(doc, path).empty())
+        return pairs;
+    std::unordered_map<const CPerson*, std::size_t> positions;
+    for (const CPerson* person : doc.m_personList)
+        positions.emplace(person, positions.size());
+    for (const auto& [first, second] : cards.KeptBoth())
+        pairs.emplace_back(positions.at(first), positions.at(second));
+    return pairs;
+}
+
 // What duplicates and merge share: the document, its digest (when asked
 // for), the region its phones are read in and its clusters.
 struct Listing {
@@ -97,6 +114,7 @@ Listing List(const std::string& path, const std::string& regionOption, bool with
     listing.phones =
         std::make_unique<CRegionPhones>([regionOption] { return Region(regionOption); });
     listing.clusters = FindDuplicates(Persons(*listing.doc), listing.phones.get());
+    AddKeptPairs(listing.clusters, KeptPairsOf(*listing.doc, path));
     return listing;
 }
 

@@ -23,6 +23,7 @@ CREATE TABLE entry(
     href TEXT,
     etag TEXT);
 CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
+CREATE TABLE kept_both(first TEXT NOT NULL, second TEXT NOT NULL);
 INSERT INTO meta VALUES('document', '');
 INSERT INTO meta VALUES('document_file', '');
 PRAGMA user_version = 2;
@@ -362,5 +363,43 @@ void CCardStore::WriteBinding(const CSyncBinding& binding) {
         }
     } catch (const CCardStoreError& e) {
         Fail(e.what());
+    }
+}
+
+CCardStore::UidPairs CCardStore::ReadKeptBoth() {
+    UidPairs pairs;
+    try {
+        Statement table(m_db, "SELECT count(*) FROM sqlite_master WHERE name = 'kept_both'");
+        table.Step();
+        if (table.Int(0) == 0)
+            return pairs;
+        Statement rows(m_db, "SELECT first, second FROM kept_both ORDER BY rowid");
+        while (rows.Step())
+            pairs.emplace_back(rows.Text(0), rows.Text(1));
+    } catch (const CCardStoreError& e) {
+        Fail(std::string("cannot be read: ") + e.what());
+    }
+    return pairs;
+}
+
+void CCardStore::WriteKeptBoth(const UidPairs& pairs) {
+    try {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Exec("CREATE TABLE IF NOT EXISTS kept_both(first TEXT NOT NULL, second TEXT NOT NULL);"
+                 " DELETE FROM kept_both; PRAGMA user_version = 2");
+            Statement insert(m_db, "INSERT INTO kept_both VALUES(?, ?)");
+            for (const auto& [first, second] : pairs) {
+                insert.Bind(1, first);
+                insert.Bind(2, second);
+                insert.Run();
+            }
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const CCardStoreError& e) {
+        Fail(std::string("cannot be written: ") + e.what());
     }
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -41,6 +42,9 @@ struct CSyncBinding {
 
 class CCardStore {
 public:
+    // 2: the sync binding's CTag, synced document and pinned certificate, and
+    // the pairs a sync kept both of (kept_both); a store of 1 gains the columns
+    // when opened, the table when pairs are first written.
     static constexpr int kSchemaVersion = 2;
 
     static std::string PathFor(const std::string& documentPath);
@@ -77,6 +81,12 @@ public:
     // The address book the store is bound to, if any; a binding replaces the one before.
     std::optional<CSyncBinding> ReadBinding();
     void WriteBinding(const CSyncBinding& binding);
+
+    // The pairs of entries, by UID, that a sync kept both of in a conflict:
+    // the server's version and this side's. Written as a whole.
+    using UidPairs = std::vector<std::pair<std::string, std::string>>;
+    UidPairs ReadKeptBoth();
+    void WriteKeptBoth(const UidPairs& pairs);
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;

@@ -140,6 +140,8 @@ void CDocumentCards::Reset() {
     m_unusable = false;
     m_entries.clear();
     m_links.clear();
+    m_keptBoth.clear();
+    m_keptBothChanged = false;
 }
 
 std::string CDocumentCards::StorePath() const {
@@ -184,6 +186,7 @@ std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& pat
             MatchAmong(persons, keys, {CardState::Deleted}, matched);
         MarkUnmatched(matched, sameDocument);
         m_sameDocument = sameDocument;
+        m_keptBoth = store->ReadKeptBoth();
     } catch (const CCardStoreError& e) {
         m_entries.clear();
         m_links.clear();
@@ -352,6 +355,22 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         m_store = std::move(store);
     }
     m_store->Write(m_entries, mark);
+    // Pairs whose persons are no longer both here are done with.
+    std::unordered_map<std::string, bool> live;
+    for (const CCardEntry& entry : m_entries) {
+        bool& isLive = live[entry.uid];
+        isLive = isLive || (!entry.dropped && entry.state == CardState::Live);
+    }
+    const auto gone = std::remove_if(m_keptBoth.begin(), m_keptBoth.end(), [&](const auto& pair) {
+        return !live[pair.first] || !live[pair.second];
+    });
+    if (gone != m_keptBoth.end()) {
+        m_keptBoth.erase(gone, m_keptBoth.end());
+        m_keptBothChanged = true;
+    }
+    if (m_keptBothChanged)
+        m_store->WriteKeptBoth(m_keptBoth);
+    m_keptBothChanged = false;
     Compact();
 }
 
@@ -440,6 +459,8 @@ void CDocumentCards::Forget(const CPerson& person) {
 void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
     if (cluster.empty())
         return;
+    const std::vector<const CPerson*> merged(cluster.begin(), cluster.end());
+    ForgetPairs(merged, merged);
     auto kept = m_links.find(cluster.front());
     std::vector<std::string> others;
     for (std::size_t i = 1; i < cluster.size(); ++i) {
@@ -472,6 +493,63 @@ void CDocumentCards::Merge(const std::vector<CPerson*>& cluster) {
     into.cardRead = true;
     into.cardChanged = true;
     into.dirty = true;
+}
+
+void CDocumentCards::KeepBoth(const CPerson& theirs, const CPerson& mine) {
+    m_keptBoth.emplace_back(UidFor(theirs), UidFor(mine));
+    m_keptBothChanged = true;
+}
+
+std::vector<std::pair<const CPerson*, const CPerson*>> CDocumentCards::KeptBoth() const {
+    std::unordered_map<std::string, const CPerson*> byUid;
+    for (const auto& [person, entry] : m_links)
+        byUid.emplace(m_entries[entry].uid, person);
+    std::vector<std::pair<const CPerson*, const CPerson*>> pairs;
+    for (const auto& [first, second] : m_keptBoth) {
+        const auto a = byUid.find(first);
+        const auto b = byUid.find(second);
+        if (a != byUid.end() && b != byUid.end() && a->second != b->second)
+            pairs.emplace_back(a->second, b->second);
+    }
+    return pairs;
+}
+
+bool CDocumentCards::ForgetPairs(const std::vector<const CPerson*>& some,
+                                 const std::vector<const CPerson*>& others) {
+    const auto uidsOf = [this](const std::vector<const CPerson*>& persons) {
+        std::vector<std::string> uids;
+        for (const CPerson* person : persons)
+            if (const auto found = m_links.find(person); found != m_links.end())
+                uids.push_back(m_entries[found->second].uid);
+        return uids;
+    };
+    const std::vector<std::string> a = uidsOf(some);
+    const std::vector<std::string> b = uidsOf(others);
+    const auto in = [](const std::vector<std::string>& uids, const std::string& uid) {
+        return std::find(uids.begin(), uids.end(), uid) != uids.end();
+    };
+    const auto gone = std::remove_if(m_keptBoth.begin(), m_keptBoth.end(), [&](const auto& pair) {
+        return (in(a, pair.first) && in(b, pair.second)) ||
+               (in(a, pair.second) && in(b, pair.first));
+    });
+    if (gone == m_keptBoth.end())
+        return false;
+    m_keptBoth.erase(gone, m_keptBoth.end());
+    m_keptBothChanged = true;
+    return true;
+}
+
+std::string CDocumentCards::SetApart(const std::vector<const CPerson*>& some,
+                                     const std::vector<const CPerson*>& others) {
+    if (!ForgetPairs(some, others) || !m_store)
+        return {};
+    try {
+        m_store->WriteKeptBoth(m_keptBoth);
+        m_keptBothChanged = false;
+    } catch (const CCardStoreError& e) {
+        return std::string("The pair cannot be set apart in the kept cards: ") + e.what() + ".";
+    }
+    return {};
 }
 
 int CDocumentCards::PersonsWithCards() const {

@@ -64,6 +64,16 @@ public:
     // marked merged into it, for a sync to delete once the merged card is up.
     void Merge(const std::vector<CPerson*>& cluster);
 
+    // A sync kept both versions of a person in a conflict: the server's and
+    // this side's, recorded until the pair is merged or set apart.
+    void KeepBoth(const CPerson& theirs, const CPerson& mine);
+    // The recorded pairs whose persons are both in the document.
+    std::vector<std::pair<const CPerson*, const CPerson*>> KeptBoth() const;
+    // Forgets the recorded pairs of a person in one list with one in the
+    // other, in the store at once. Returns a message when it cannot be written.
+    std::string SetApart(const std::vector<const CPerson*>& some,
+                         const std::vector<const CPerson*>& others);
+
     // Persons linked to a kept card (not just to an exported UID).
     int PersonsWithCards() const;
     bool HasStore() const;
@@ -99,6 +109,9 @@ private:
     const std::string& CardOf(CCardEntry& entry);
     std::string StorePath() const;
     std::string FailureText(const std::string& reason) const;
+    // Forgets the pairs of uids in some with uids in others; true when any went.
+    bool ForgetPairs(const std::vector<const CPerson*>& some,
+                     const std::vector<const CPerson*>& others);
 
     std::string m_documentPath;
     std::unique_ptr<CCardStore> m_store;
@@ -107,5 +120,7 @@ private:
     bool m_sameDocument = true;
     std::vector<CCardEntry> m_entries;
     std::unordered_map<const CPerson*, std::size_t> m_links;
+    CCardStore::UidPairs m_keptBoth;
+    bool m_keptBothChanged = false;
     static std::string s_today;
 };

@@ -145,6 +145,8 @@ int Strength(const std::vector<DuplicateSign>& signs) {
         case DuplicateSign::OtherCity:
             strength -= 2;
             break;
+        case DuplicateSign::KeptBoth: // added after the search, never weighed
+            break;
         }
     }
     return strength;
@@ -501,6 +503,8 @@ const char* DuplicateSignText(DuplicateSign sign) {
         return "different ZIP";
     case DuplicateSign::OtherCity:
         return "different city";
+    case DuplicateSign::KeptBoth:
+        return "kept both in a sync";
     }
     return "";
 }

@@ -26,6 +26,7 @@ enum class DuplicateSign {
     OtherCountry,
     OtherZip,
     OtherCity,
+    KeptBoth, // a sync kept both versions of one person
 };
 
 // The sign in words: "same e-mail", "known nickname", "different city", ...

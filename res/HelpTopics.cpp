@@ -63,6 +63,7 @@ constexpr HelpTopic kTopics[] = {
     {Dialog(IDD_SYNCPASSWORD), "synchronize.html"},
     {Dialog(IDD_SYNCSETTINGS), "syncsettings.html"},
     {Dialog(IDD_SYNCNEWBOOK), "syncsettings.html"},
+    {Dialog(IDD_SYNCCONFLICT), "syncconflict.html"},
 };
 
 constexpr HelpBook kHelp{"qrc:/res/help/", "index.html", "using.html", kTopics};

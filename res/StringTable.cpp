@@ -48,9 +48,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FAILED, "The sync did not take place: %1"},
     StringEntry{IDS_SYNC_PARTLY_DONE, "The sync was done only in part: %1 Nothing is lost; "
                                       "the next sync goes on from there.\n\n%2"},
-    StringEntry{IDS_SYNC_STOPPING,
-                "The sync cannot stop part way without leaving the two sides apart: it "
-                "ends as soon as the server has answered."},
+    StringEntry{IDS_SYNC_STOPPING, "Stopping: the request under way is cut short, and what "
+                                   "was done until then is kept..."},
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},
@@ -62,6 +61,9 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_CREATING, "Creating the address book on %1..."},
     StringEntry{IDS_SYNC_NOT_CREATED, "The address book \"%1\" was not created: %2"},
     StringEntry{IDS_SYNC_NAME_BOOK, "Type a name for the new address book."},
+    StringEntry{IDS_SYNC_CONFLICT_WHO,
+                "%1 was changed here and on the server in different ways. Which version is "
+                "to be kept?"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -120,6 +120,22 @@ constexpr std::array kSyncSettingsControls{
     ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 178, 158, 50, 14, TabStop, 0},
 };
 
+constexpr std::array kSyncConflictControls{
+    ControlTemplate{IDC_SYNCCONFLICT_WHO, K::Label, "", 5, 6, 290, 16, GroupStart, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "&Here (mine):", 5, 26, 140, 8, 0, 0},
+    ControlTemplate{IDC_SYNCCONFLICT_MINE, K::MultiLineEdit, "", 5, 36, 142, 90, kMultiEdit, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "On the &server (theirs):", 153, 26, 140, 8, 0, 0},
+    ControlTemplate{IDC_SYNCCONFLICT_THEIRS, K::MultiLineEdit, "", 153, 36, 142, 90, kMultiEdit, 0},
+    ControlTemplate{IDC_SYNCCONFLICT_REST, K::CheckBox, "&Do the same for the rest", 5, 132, 140,
+                    10, TabStop, 0},
+    ControlTemplate{IDC_SYNCCONFLICT_TAKEMINE, K::PushButton, "&Mine", 5, 150, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_SYNCCONFLICT_TAKETHEIRS, K::PushButton, "&Theirs", 59, 150, 50, 14, TabStop,
+                    0},
+    ControlTemplate{IDC_SYNCCONFLICT_KEEPBOTH, K::PushButton, "Keep &both", 113, 150, 50, 14,
+                    DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 245, 150, 50, 14, TabStop, 0},
+};
+
 constexpr std::array kFindResultsControls{
     ControlTemplate{IDC_RESULTS, K::ListBox, "", 3, 24, 140, 67,
                     Sorted | Notify | ExtendedSel | VScroll | Border | NoIntegralHeight | TabStop,
@@ -249,6 +265,8 @@ constexpr std::array kDialogs{
                    false, kSyncSettingsControls},
     DialogTemplate{IDD_SYNCNEWBOOK, "New Address Book", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
                    false, kSyncNewBookControls},
+    DialogTemplate{IDD_SYNCCONFLICT, "Sync Conflict", 0, 0, 300, 170, kFont, kFontPoints, 0, true,
+                   false, kSyncConflictControls},
 };
 
 constexpr std::array kFormCounters{

@@ -69,7 +69,14 @@ CDavReply CDavClient::Send(const QByteArray& method, const QUrl& url, const QByt
         if ((status == 429 || status == 503) && !reply.Header("Retry-After").isEmpty() &&
             retries < m_retryLimit) {
             ++retries;
-            QThread::sleep(static_cast<unsigned long>(RetryAfterSeconds(reply)));
+            // The wait ends early when the request is cancelled.
+            for (int waited = 0; waited < RetryAfterSeconds(reply) * 10; ++waited) {
+                if (m_cancel && m_cancel->load()) {
+                    reply.failure = CDavReply::Failure::Cancelled;
+                    return reply;
+                }
+                QThread::msleep(100);
+            }
             continue;
         }
         const bool redirect =

@@ -10,7 +10,15 @@ bool SameFields(const CPerson& a, const CPerson& b) {
 } // namespace
 
 CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bool sameDocument,
-                     Choice onConflict) {
+                     Choice onConflict)
+    : CSyncPlan(local, listing, sameDocument,
+                [onConflict](const CPerson&, const CPerson&,
+                             const std::vector<CThreeWayMerge::Conflict>&) { return onConflict; }) {
+}
+
+CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bool sameDocument,
+                     const Chooser& choose)
+    : m_choose(choose) {
     std::unordered_map<std::string, std::size_t> changedByHref;
     std::unordered_map<std::string, std::size_t> changedByUid;
     std::unordered_multimap<std::string, std::size_t> changedByName;
@@ -28,7 +36,7 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
         if (!card.href.empty()) {
             if (const auto found = changedByHref.find(card.href); found != changedByHref.end())
                 claimed[found->second] = true;
-            PlanSynced(i, card, listing, sameDocument, onConflict);
+            PlanSynced(i, card, listing, sameDocument);
             continue;
         }
         if (!card.person)
@@ -39,7 +47,7 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
             claimed[same->second] = true;
             Local adopted = card;
             adopted.base = listing.changed[same->second].fields;
-            PlanMerge(i, adopted, same->second, listing.changed[same->second], onConflict);
+            PlanMerge(i, adopted, same->second, listing.changed[same->second]);
             continue;
         }
         unsynced.push_back(i);
@@ -57,7 +65,7 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
             claimed[match] = true;
             Local adopted = card;
             adopted.base = CPerson{};
-            PlanMerge(i, adopted, match, listing.changed[match], onConflict);
+            PlanMerge(i, adopted, match, listing.changed[match]);
             continue;
         }
         m_steps.push_back({Step::Kind::AddThere, i, kNone, *card.person, {}, false});
@@ -66,10 +74,12 @@ CSyncPlan::CSyncPlan(const std::vector<Local>& local, const Listing& listing, bo
         if (!claimed[s])
             m_steps.push_back(
                 {Step::Kind::AddHere, kNone, s, listing.changed[s].fields, {}, false});
+    if (m_stopped)
+        m_steps.clear();
 }
 
 void CSyncPlan::PlanSynced(std::size_t index, const Local& local, const Listing& listing,
-                           bool sameDocument, Choice onConflict) {
+                           bool sameDocument) {
     const auto changed = std::find_if(listing.changed.begin(), listing.changed.end(),
                                       [&](const Server& s) { return s.href == local.href; });
     const bool gone = changed == listing.changed.end() &&
@@ -87,7 +97,7 @@ void CSyncPlan::PlanSynced(std::size_t index, const Local& local, const Listing&
         else if (!editedHere)
             m_steps.push_back({Step::Kind::UpdateHere, index, server, changed->fields, {}, false});
         else
-            PlanMerge(index, local, server, *changed, onConflict);
+            PlanMerge(index, local, server, *changed);
         return;
     }
     if (gone) {
@@ -111,12 +121,23 @@ void CSyncPlan::PlanSynced(std::size_t index, const Local& local, const Listing&
 }
 
 void CSyncPlan::PlanMerge(std::size_t index, const Local& local, std::size_t server,
-                          const Server& theirs, Choice onConflict) {
+                          const Server& theirs) {
+    if (m_stopped)
+        return;
     const CThreeWayMerge merge(local.base ? *local.base : theirs.fields, *local.person,
                                theirs.fields);
     const bool conflict = !merge.Conflicts().empty();
-    if (conflict)
+    Choice onConflict = Choice::Both;
+    if (conflict) {
         ++m_conflicts;
+        const std::optional<Choice> chosen =
+            m_choose(*local.person, theirs.fields, merge.Conflicts());
+        if (!chosen) {
+            m_stopped = true;
+            return;
+        }
+        onConflict = *chosen;
+    }
     const CThreeWayMerge::Side prefer = conflict && onConflict == Choice::Mine
                                             ? CThreeWayMerge::Side::Mine
                                             : CThreeWayMerge::Side::Theirs;

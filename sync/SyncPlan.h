@@ -3,6 +3,7 @@
 #include "Person.h"
 #include "ThreeWayMerge.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,23 +59,34 @@ public:
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+    // Asked once per person whose field was changed differently on both sides;
+    // no answer stops the planning: nothing is planned.
+    using Chooser = std::function<std::optional<Choice>(
+        const CPerson& mine, const CPerson& theirs,
+        const std::vector<CThreeWayMerge::Conflict>& conflicts)>;
+
     // sameDocument: the store was written with the document as it is, so a card
     // without its person was deleted here.
     CSyncPlan(const std::vector<Local>& local, const Listing& listing, bool sameDocument,
               Choice onConflict);
+    CSyncPlan(const std::vector<Local>& local, const Listing& listing, bool sameDocument,
+              const Chooser& choose);
 
     const std::vector<Step>& Steps() const { return m_steps; }
     int Count(Step::Kind kind) const;
     int Conflicts() const { return m_conflicts; }
+    // The chooser gave no answer.
+    bool Stopped() const { return m_stopped; }
     // More than half of a side, or all of it, would be deleted.
     bool DeletesMassively(std::size_t personsHere, std::size_t cardsThere) const;
 
 private:
     void PlanSynced(std::size_t index, const Local& local, const Listing& listing,
-                    bool sameDocument, Choice onConflict);
-    void PlanMerge(std::size_t index, const Local& local, std::size_t server, const Server& theirs,
-                   Choice onConflict);
+                    bool sameDocument);
+    void PlanMerge(std::size_t index, const Local& local, std::size_t server, const Server& theirs);
 
+    Chooser m_choose;
     std::vector<Step> m_steps;
     int m_conflicts = 0;
+    bool m_stopped = false;
 };

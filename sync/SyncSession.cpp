@@ -96,8 +96,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     client.SetCredentials(options.credentials);
     client.SetAllowPlainHttp(options.allowPlainHttp);
     client.SetTrustedCertificate(m_trusted);
+    client.SetCancelFlag(&m_stop);
+    const auto cancelled = [this] {
+        m_summary.cancelled = true;
+        return Outcome::Cancelled;
+    };
     if (!FindBook(client, options))
-        return Outcome::Refused;
+        return Stopping() ? cancelled() : Outcome::Refused;
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
@@ -159,6 +164,8 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
 
     CCardDavBook::Changes changes;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
+        if (Stopping())
+            return cancelled();
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
     }
@@ -182,7 +189,9 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     for (const QString& href : changes.removed)
         listing.removed.push_back(Std(href));
     QList<CCardDavBook::Card> cards;
-    if (!book.Fetch(wanted, cards, failure)) {
+    if (!book.Fetch(wanted, cards, failure) || Stopping()) {
+        if (Stopping())
+            return cancelled();
         m_message = DescribeFailure(failure, m_bookUrl);
         return Outcome::Refused;
     }
@@ -207,7 +216,17 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     for (const Fetched& fetched : m_fetched)
         m_uidsThere.insert(Std(fetched.uid));
 
-    const CSyncPlan plan(locals, listing, m_cards.SameDocument(), options.onConflict);
+    // Once stopped, nobody is asked any more.
+    const CSyncPlan::Chooser ask = [this, &options](const CPerson& mine, const CPerson& theirs,
+                                                    const auto& conflicts) {
+        return Stopping() ? std::nullopt : options.askConflict(mine, theirs, conflicts);
+    };
+    const CSyncPlan plan =
+        options.askConflict
+            ? CSyncPlan(locals, listing, m_cards.SameDocument(), ask)
+            : CSyncPlan(locals, listing, m_cards.SameDocument(), options.onConflict);
+    if (plan.Stopped() || Stopping())
+        return cancelled();
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
     if (plan.DeletesMassively(m_doc.m_personList.GetCount(), cardsThere) &&
@@ -256,16 +275,18 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
-    if (m_summary.failed == 0) {
+    if (m_summary.failed == 0 && !m_summary.cancelled) {
         binding.token = Std(changes.token);
         binding.ctag = Std(ctag); // as listed: our own uploads change it again
     }
     m_save();
     if (m_cards.Store()) {
-        if (m_summary.failed == 0)
+        if (m_summary.failed == 0 && !m_summary.cancelled)
             binding.syncedDocument = m_cards.Store()->DocumentMark().digest;
         m_cards.Store()->WriteBinding(binding);
     }
+    if (m_summary.cancelled)
+        return Outcome::Cancelled;
     return m_summary.failed == 0 ? Outcome::Done : Outcome::PartlyDone;
 }
 
@@ -294,6 +315,7 @@ void CSyncSession::Keep(const CPerson& person, const std::string& uid, const QBy
 
 void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals) {
     m_added.assign(plan.Steps().size(), nullptr);
+    std::unordered_map<std::size_t, const CPerson*> tookServerCard; // by the card's index
     for (std::size_t s = 0; s < plan.Steps().size(); ++s) {
         const CSyncPlan::Step& step = plan.Steps()[s];
         CPerson* person = step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local];
@@ -314,6 +336,7 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
         case Kind::UpdateHere:
             *person = step.result;
             JoinGroups(*person);
+            tookServerCard[step.server] = person;
             if (fetched)
                 Keep(*person,
                      locals[step.local].uid.empty() ? Std(fetched->uid) : locals[step.local].uid,
@@ -343,6 +366,9 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
                 target = new CPerson(step.result);
                 m_doc.m_personList.AddTail(target);
                 m_added[s] = target;
+                if (const auto theirs = tookServerCard.find(step.server);
+                    theirs != tookServerCard.end())
+                    m_cards.KeepBoth(*theirs->second, *target);
             }
             std::string uid = m_cards.UidFor(*target);
             if (CCardEntry* entry = m_cards.EntryOf(*target); entry && entry->href.empty()) {
@@ -363,16 +389,38 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
     }
 }
 
+void CSyncSession::Undone(const CSyncPlan::Step& step) {
+    if (step.kind == Kind::AddThere || step.kind == Kind::UpdateThere ||
+        step.kind == Kind::DeleteThere)
+        m_summary.cancelled = true;
+    if (step.kind == Kind::AddThere && !step.keptBoth)
+        --m_summary.addedThere;
+    else if (step.kind == Kind::UpdateThere)
+        --m_summary.updatedThere;
+    else if (step.kind == Kind::DeleteThere)
+        --m_summary.deletedThere;
+}
+
 void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                               const std::vector<CSyncPlan::Local>& locals) {
     // Deletions come last, and a card merged into one that did not go up
     // stays there until a later sync has put that one up.
     std::set<std::string> notUp;
+    std::vector<bool> done(plan.Steps().size());
     for (std::size_t at = 0; at < 2 * plan.Steps().size(); ++at) {
         const std::size_t s = at % plan.Steps().size();
         const CSyncPlan::Step& step = plan.Steps()[s];
         if ((step.kind == Kind::DeleteThere) != (at >= plan.Steps().size()))
             continue;
+        if (Stopping()) {
+            // Cut short: a request cut off may or may not have reached the
+            // server; the next sync finds out either way.
+            for (std::size_t rest = 0; rest < plan.Steps().size(); ++rest)
+                if (!done[rest])
+                    Undone(plan.Steps()[rest]);
+            return;
+        }
+        done[s] = true;
         CPerson* person = m_added[s]
                               ? m_added[s]
                               : (step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local]);
@@ -393,6 +441,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, {});
+            if (reply.failure == CDavReply::Failure::Cancelled) {
+                Undone(step);
+                continue;
+            }
             if (reply.status == 409 && AdoptSameUid(book, *person, uid, reply)) {
                 if (!step.keptBoth)
                     --m_summary.addedThere;
@@ -432,6 +484,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             }
             if (reply.status == 409 && etag.isEmpty() && AdoptSameUid(book, *person, uid, reply))
                 continue;
+            if (reply.failure == CDavReply::Failure::Cancelled || (!reply.Ok() && Stopping())) {
+                Undone(step);
+                continue;
+            }
             if (!reply.Ok()) {
                 Failed(reply, QString::fromStdString(person->m_strName));
                 notUp.insert(uid);
@@ -445,6 +501,10 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                 continue;
             const CDavReply reply = book.Remove(QString::fromStdString(local.href),
                                                 QByteArray::fromStdString(local.etag));
+            if (reply.failure == CDavReply::Failure::Cancelled) {
+                Undone(step);
+                continue;
+            }
             if (!reply.Ok() && reply.status != 404) {
                 Failed(reply,
                        QString::fromStdString(local.base ? local.base->m_strName : local.uid));
@@ -541,6 +601,10 @@ QString CSyncSession::SummaryText() const {
     add(there, m_summary.addedThere, "added");
     add(there, m_summary.deletedThere, "deleted");
     QStringList parts;
+    if (m_summary.cancelled && here.isEmpty() && there.isEmpty())
+        return QStringLiteral("The sync was cancelled; nothing was changed.");
+    if (m_summary.cancelled)
+        parts << QStringLiteral("The sync was cancelled after");
     if (!here.isEmpty()) {
         here.first().replace(QRegularExpression(QStringLiteral("^(\\d+) ")),
                              here.first().startsWith(QStringLiteral("1 ")) ? "\\1 person "
@@ -557,5 +621,7 @@ QString CSyncSession::SummaryText() const {
                       : QStringLiteral("%1 conflicts").arg(m_summary.conflicts.size()));
     if (parts.isEmpty())
         return QStringLiteral("Nothing to synchronize: both sides are the same.");
+    if (m_summary.cancelled)
+        return parts.first() + QStringLiteral(": ") + parts.mid(1).join(QStringLiteral("; ")) + '.';
     return parts.join(QStringLiteral("; ")) + '.';
 }

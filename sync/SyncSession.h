@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ public:
         QUrl url; // the address book or a server to find it on; empty: the one bound
         CDavClient::Credentials credentials;
         CSyncPlan::Choice onConflict = CSyncPlan::Choice::Both;
+        // When set, asked for each person in conflict instead of onConflict;
+        // called on the sync's thread, before anything changes on either side.
+        CSyncPlan::Chooser askConflict;
         bool dryRun = false;
         bool allowMassDelete = false;
         bool allowPlainHttp = false;
@@ -42,17 +46,22 @@ public:
         int addedThere = 0, updatedThere = 0, deletedThere = 0;
         std::vector<ConflictSeen> conflicts;
         int failed = 0; // steps on the server that did not go through
+        bool cancelled = false;
     };
     enum class Outcome {
         Done,
         PartlyDone, // some steps failed; Message() says the first; nothing is lost
         Refused,    // nothing changed on either side; Message() says why
+        Cancelled,  // stopped by the user; the summary says what was done until then
     };
 
     // save writes the document and its kept cards, and throws on failure.
     CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save);
 
     Outcome Run(const Options& options);
+    // From any thread: Run stops at its next safe point, cutting short the
+    // request under way; what was done until then is kept and saved.
+    void Stop() { m_stop = true; }
 
     const Summary& GetSummary() const { return m_summary; }
     const QString& Message() const { return m_message; }
@@ -91,6 +100,9 @@ private:
     void Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
               const QString& href, const QByteArray& etag, const CPerson& exchanged);
     void Failed(const CDavReply& reply, const QString& what);
+    bool Stopping() const { return m_stop.load(); }
+    // A step on the server that the stop left undone.
+    void Undone(const CSyncPlan::Step& step);
 
     CQorDoc& m_doc;
     CDocumentCards& m_cards;
@@ -107,4 +119,5 @@ private:
     QString m_message;
     QString m_trusted;
     QString m_untrusted;
+    std::atomic<bool> m_stop = false;
 };

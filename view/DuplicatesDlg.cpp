@@ -1,6 +1,7 @@
 #include "DuplicatesDlg.h"
 
 #include "HelpService.h"
+#include "KeptPairs.h"
 #include "PersonFields.h"
 #include "PhoneNumberLibrary.h"
 #include "Resource.h"
@@ -15,6 +16,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -98,6 +100,14 @@ bool CDuplicatesDlg::FindClusters() {
     m_persons.assign(m_pDocument->m_personList.begin(), m_pDocument->m_personList.end());
     const CPhoneNumberLibrary phones(m_strRegion);
     m_clusters = FindDuplicates({m_persons.begin(), m_persons.end()}, &phones);
+    std::unordered_map<const CPerson*, std::size_t> positions;
+    for (std::size_t p = 0; p < m_persons.size(); ++p)
+        positions.emplace(m_persons[p], p);
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    for (const auto& [first, second] : m_keptBoth)
+        if (positions.count(first) && positions.count(second))
+            kept.emplace_back(positions[first], positions[second]);
+    AddKeptPairs(m_clusters, kept);
     return !m_clusters.empty();
 }
 
@@ -250,6 +260,8 @@ void CDuplicatesDlg::OnMerge() {
     for (const std::size_t position : m_clusters[index].persons)
         cluster.push_back(m_persons[position]);
     const std::size_t count = cluster.size();
+    const std::vector<const CPerson*> merging(cluster.begin(), cluster.end());
+    ForgetKeptPairs(merging, merging);
     if (m_beforeMerge)
         m_beforeMerge(cluster);
     CPerson* kept = MergePersons(*m_pDocument, cluster, merged);
@@ -262,10 +274,31 @@ void CDuplicatesDlg::OnMerge() {
         m_onMerged(kept);
 }
 
+void CDuplicatesDlg::ForgetKeptPairs(const std::vector<const CPerson*>& some,
+                                     const std::vector<const CPerson*>& others) {
+    const auto in = [](const std::vector<const CPerson*>& persons, const CPerson* person) {
+        return std::find(persons.begin(), persons.end(), person) != persons.end();
+    };
+    std::erase_if(m_keptBoth, [&](const auto& pair) {
+        return (in(some, pair.first) && in(others, pair.second)) ||
+               (in(some, pair.second) && in(others, pair.first));
+    });
+}
+
+void CDuplicatesDlg::SetApart(const std::vector<const CPerson*>& some,
+                              const std::vector<const CPerson*>& others) {
+    ForgetKeptPairs(some, others);
+    if (m_onSetApart)
+        m_onSetApart(some, others);
+}
+
 void CDuplicatesDlg::OnNotSame() {
     const int index = m_lbClusters.GetCurSel();
-    if (index >= 0 && index < static_cast<int>(m_clusters.size()))
-        RemoveCluster(index);
+    if (index < 0 || index >= static_cast<int>(m_clusters.size()))
+        return;
+    const std::vector<const CPerson*> persons = ClusterPersons(index);
+    SetApart(persons, persons);
+    RemoveCluster(index);
 }
 
 void CDuplicatesDlg::OnNotThisOne() {
@@ -275,7 +308,9 @@ void CDuplicatesDlg::OnNotThisOne() {
         person >= static_cast<int>(m_clusters[index].persons.size()))
         return;
     DuplicateCluster& cluster = m_clusters[index];
-    RemoveFromCluster(cluster, cluster.persons[static_cast<std::size_t>(person)]);
+    const std::size_t apart = cluster.persons[static_cast<std::size_t>(person)];
+    SetApart({m_persons[apart]}, ClusterPersons(index));
+    RemoveFromCluster(cluster, apart);
     if (cluster.persons.empty()) {
         RemoveCluster(index);
         return;

@@ -11,6 +11,7 @@
 #include "QorDoc.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CDuplicatesDlg : public CDialog {
@@ -37,6 +38,13 @@ public:
     std::function<void(CPerson*)> m_onMerged;
     // Before the persons of a cluster are merged into its first one.
     std::function<void(const std::vector<CPerson*>&)> m_beforeMerge;
+    // Pairs listed whatever the evidence says: the two versions of a person a
+    // sync kept both of.
+    std::vector<std::pair<const CPerson*, const CPerson*>> m_keptBoth;
+    // Persons set apart from others: a cluster from itself by Not the Same,
+    // one person from the rest by Not this One.
+    std::function<void(const std::vector<const CPerson*>&, const std::vector<const CPerson*>&)>
+        m_onSetApart;
 
     void OnSelchangeClusters();
     void OnSelchangeChoice();
@@ -59,6 +67,11 @@ private:
     void ShowCluster(int index);
     void ShowPreview();
     void RemoveCluster(int index);
+    // The kept pairs between some and others go, here and through m_onSetApart.
+    void SetApart(const std::vector<const CPerson*>& some,
+                  const std::vector<const CPerson*>& others);
+    void ForgetKeptPairs(const std::vector<const CPerson*>& some,
+                         const std::vector<const CPerson*>& others);
     std::vector<const CPerson*> ClusterPersons(int index) const;
     MergeChoice Choice() const;
 

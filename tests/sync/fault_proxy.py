@@ -8,9 +8,10 @@ forwarded.
 usage: fault_proxy.py LISTEN_PORT TARGET_PORT RULES_FILE
 RULES_FILE holds JSON: [{"method": "PUT", "nth": 2, "status": 412,
 "retry_after": 1, "kill_pid_file": "...", "when": "before"|"after",
-"delay": seconds, "inject": {"method": "PUT", "path": "/...", "body": "..."}}]:
-inject sends a request of its own to the server first, with the same
-credentials, as another client would; a missing file is no rules."""
+"delay": seconds, "mark_file": "...", "inject": {"method": "PUT", "path": "/...",
+"body": "..."}}]: inject sends a request of its own to the server first, with
+the same credentials, as another client would; a rule's mark_file is created as
+soon as its request arrives; a missing file is no rules."""
 import http.client
 import http.server
 import json
@@ -76,6 +77,8 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
         rule = rule_for(self.command)
+        if rule and "mark_file" in rule:
+            open(rule["mark_file"], "w").close()
         if rule and rule.get("delay"):
             time.sleep(rule["delay"])
         if rule and "kill_pid_file" in rule and rule.get("when", "before") == "before":

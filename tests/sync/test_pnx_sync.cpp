@@ -441,6 +441,17 @@ private slots:
         QVERIFY(There()["bob"].contains(phoneThere.toLatin1()));
         // Settled: the next sync changes nothing.
         QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
+        // Both kept: the pair is listed as duplicates for that reason.
+        const QJsonArray clusters =
+            QJsonDocument::fromJson(Pnx({"duplicates", m_doc, "--json"}).out)
+                .object()["clusters"]
+                .toArray();
+        QStringList reasons;
+        for (const auto cluster : clusters)
+            for (const auto pair : cluster.toObject()["pairs"].toArray())
+                for (const auto reason : pair.toObject()["reasons"].toArray())
+                    reasons << reason.toString();
+        QCOMPARE(reasons.contains("kept both in a sync"), choice == "both");
     }
 
     void refusals_change_nothing_data() {

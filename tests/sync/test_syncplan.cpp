@@ -135,6 +135,52 @@ private slots:
         QCOMPARE(plan.Conflicts(), 0);
     }
 
+    // The chooser is asked once per person in conflict, with both versions;
+    // its answer settles that person; no answer plans nothing at all.
+    void a_chooser_settles_each_person_in_conflict_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("mine, theirs")
+            << QStringList{"mine", "theirs"} << "update there, update here, add there";
+        QTest::newRow("both, mine") << QStringList{"both", "mine"}
+                                    << "update here, add there (both), update there, add there";
+        QTest::newRow("stopped at the second") << QStringList{"theirs", ""} << "";
+    }
+    void a_chooser_settles_each_person_in_conflict() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, steps);
+        const CPerson annBase = Named("Ann Lee"), bobBase = Named("Bob Stone", "555-0200");
+        const CPerson annHere = Named("Ann Lee", "555-1111");
+        const CPerson bobHere = Named("Bob Stone", "555-2222");
+        const CPerson newHere = Named("Cy Young");
+        CSyncPlan::Listing listing;
+        listing.changed.push_back({"/b/ann.vcf", "\"2\"", "ann", Named("Ann Lee", "555-9991")});
+        listing.changed.push_back({"/b/bob.vcf", "\"2\"", "bob", Named("Bob Stone", "555-9992")});
+        QStringList asked;
+        const CSyncPlan plan({{&annHere, "ann", "/b/ann.vcf", "\"1\"", annBase, false},
+                              {&bobHere, "bob", "/b/bob.vcf", "\"1\"", bobBase, false},
+                              {&newHere, "cy", "", "", std::nullopt, false}},
+                             listing, true,
+                             [&](const CPerson& mine, const CPerson& theirs,
+                                 const std::vector<CThreeWayMerge::Conflict>& conflicts)
+                                 -> std::optional<CSyncPlan::Choice> {
+                                 asked << QString::fromStdString(
+                                     mine.m_strName + ": " + conflicts.at(0).what + " " +
+                                     conflicts.at(0).mine + " / " + conflicts.at(0).theirs + " " +
+                                     theirs.m_strPhone);
+                                 const QString answer = answers.at(asked.size() - 1);
+                                 if (answer.isEmpty())
+                                     return std::nullopt;
+                                 return answer == "mine"     ? CSyncPlan::Choice::Mine
+                                        : answer == "theirs" ? CSyncPlan::Choice::Theirs
+                                                             : CSyncPlan::Choice::Both;
+                             });
+        QCOMPARE(asked, QStringList({"Ann Lee: Phone 555-1111 / 555-9991 555-9991",
+                                     "Bob Stone: Phone 555-2222 / 555-9992 555-9992"}));
+        QCOMPARE(Steps(plan), steps);
+        QCOMPARE(plan.Stopped(), steps.isEmpty());
+    }
+
     void a_complete_listing_tells_what_is_gone() {
         const CPerson kept = Named("Ann Lee");
         const CPerson gone = Named("Bob Stone");

@@ -1,22 +1,42 @@
 // Sync Settings and Synchronize through the real main window, against
 // Radicale started on loopback: the address book found and bound, a card
-// brought down into the list, the summary shown, the password asked once.
+// brought down into the list, the summary shown, the password asked once; a
+// conflict answered through its dialog; Cancel in the progress window; a pair
+// kept both ways listed by Find Duplicates until it is set apart or merged.
 #include "CardDavBook.h"
 #include "CardStore.h"
 #include "DavServer.h"
+#include "DuplicatesDlg.h"
+#include "FaultProxy.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
+#include "SyncConflictDlg.h"
 #include "SyncNewBookDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
 const QByteArray kAnn = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
                         "TEL;TYPE=CELL:555-0100\r\nEND:VCARD\r\n";
+
+QByteArray Card(const char* uid, const char* name, const char* phone) {
+    return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid + "\r\nFN:" + name +
+           "\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+// "Name=phone" of each person or card, sorted.
+QString Listed(QStringList entries) {
+    entries.sort();
+    return entries.join('|');
+}
 } // namespace
 
 class SyncWindowTest : public FormFixture {
@@ -65,6 +85,66 @@ class SyncWindowTest : public FormFixture {
         client.SetTrustedCertificate(m_server->CertificateSha256());
         CCardDavBook book(client, m_server->Book());
         QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
+    }
+    // Replaces the server's card of this UID, as another client would.
+    void ReplaceThere(const QString& uid, const QByteArray& card) {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        for (const auto& ref : changes.changed)
+            if (ref.href == book.HrefFor(uid))
+                QVERIFY(book.Put(ref.href, card, ref.etag).Ok());
+    }
+    QString There() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        QStringList hrefs;
+        for (const auto& ref : changes.changed)
+            hrefs << ref.href;
+        QList<CCardDavBook::Card> cards;
+        book.Fetch(hrefs, cards, failure);
+        static const QRegularExpression fn(QStringLiteral("^FN:(.*?)\\r?$"),
+                                           QRegularExpression::MultilineOption);
+        static const QRegularExpression tel(QStringLiteral("^TEL[^:]*:(.*?)\\r?$"),
+                                            QRegularExpression::MultilineOption);
+        QStringList entries;
+        for (const auto& card : cards) {
+            const QString text = QString::fromUtf8(card.vcard);
+            entries << fn.match(text).captured(1) + '=' + tel.match(text).captured(1);
+        }
+        return Listed(entries);
+    }
+    QString Here() {
+        QStringList entries;
+        for (const CPerson* person : m_doc->m_personList)
+            entries << QString::fromStdString(person->m_strName) + '=' +
+                           QString::fromStdString(person->m_strPhone).trimmed();
+        return Listed(entries);
+    }
+    // Gives a person's phone a new number through the form.
+    void EditPhoneHere(const QString& name, const QString& phone) {
+        ClickPerson(static_cast<int>(People().indexOf(name)));
+        ClearInto(IDC_PHONE);
+        TypeInto(IDC_PHONE, phone);
+        ClickButton(m_view->m_btnUpdate);
+        QCOMPARE(Text(IDC_PHONE), phone);
+    }
+    void AddHere(const QString& name) {
+        ClickButton(m_view->m_btnClearFields);
+        TypeInto(IDC_NAME, name);
+        ClickButton(m_view->m_btnAdd);
+    }
+    void DeleteHere(const QString& name) {
+        ClickPerson(static_cast<int>(People().indexOf(name)));
+        m_prompts->setNextAnswer(IDYES);
+        ClickButton(m_view->m_btnDelete);
     }
     QString LastMessage() const {
         return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
@@ -239,6 +319,226 @@ private slots:
         CCardStore store;
         QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
         QCOMPARE(QUrl(QString::fromStdString(store.ReadBinding()->url)).path(), made->url.path());
+    }
+
+    // Ann and Bob get other phones here and on the server; the conflict dialog
+    // answers per person ("Ann:mine") or for the rest ("*:both"), or cancels.
+    void aConflictIsAnsweredInItsDialog_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::newRow("mine for one, theirs for the other")
+            << QStringList{"Ann Lee:mine", "Bob Stone:theirs"} << 2
+            << "Ann Lee=555-1111|Bob Stone=555-9992"
+            << "Ann Lee=555-1111|Bob Stone=555-9992";
+        QTest::newRow("keep both, the same for the rest")
+            << QStringList{"*:both"} << 1
+            << "Ann Lee=555-1111|Ann Lee=555-9991|Bob Stone=555-2222|Bob Stone=555-9992"
+            << "Ann Lee=555-1111|Ann Lee=555-9991|Bob Stone=555-2222|Bob Stone=555-9992";
+        QTest::newRow("theirs, the same for the rest")
+            << QStringList{"*:theirs"} << 1 << "Ann Lee=555-9991|Bob Stone=555-9992"
+            << "Ann Lee=555-9991|Bob Stone=555-9992";
+        QTest::newRow("mine, the same for the rest")
+            << QStringList{"*:mine"} << 1 << "Ann Lee=555-1111|Bob Stone=555-2222"
+            << "Ann Lee=555-1111|Bob Stone=555-2222";
+        QTest::newRow("cancel") << QStringList{"*:cancel"} << 1
+                                << "Ann Lee=555-1111|Bob Stone=555-2222"
+                                << "Ann Lee=555-9991|Bob Stone=555-9992";
+    }
+    void aConflictIsAnsweredInItsDialog() {
+        QFETCH(QStringList, answers);
+        QFETCH(int, asked);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        EditPhoneHere("Ann Lee", "555-1111");
+        EditPhoneHere("Bob Stone", "555-2222");
+        ReplaceThere("ann", Card("ann", "Ann Lee", "555-9991"));
+        ReplaceThere("bob", Card("bob", "Bob Stone", "555-9992"));
+
+        QStringList shown;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            QVERIFY(qobject_cast<CSyncConflictDlg*>(&dialog));
+            const QString who =
+                qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_WHO))->text();
+            const QString name = who.left(who.indexOf(" was changed"));
+            auto* mine = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_MINE));
+            auto* theirs =
+                qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_THEIRS));
+            shown << name + ": " + mine->toPlainText() + " / " + theirs->toPlainText();
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(mine);
+            QVERIFY(named && named->text(QAccessible::Name).contains("Here (mine)"));
+            named = QAccessible::queryAccessibleInterface(theirs);
+            QVERIFY(named && named->text(QAccessible::Name).contains("On the server (theirs)"));
+            QString answer;
+            for (const QString& given : answers)
+                if (given.startsWith(name + ':') || given.startsWith("*:"))
+                    answer = given.section(':', 1);
+            qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNCCONFLICT_REST))
+                ->setChecked(answers.first().startsWith("*:"));
+            const int button = answer == "mine"     ? IDC_SYNCCONFLICT_TAKEMINE
+                               : answer == "theirs" ? IDC_SYNCCONFLICT_TAKETHEIRS
+                               : answer == "both"   ? IDC_SYNCCONFLICT_KEEPBOTH
+                                                    : IDCANCEL;
+            Click(dialog, button);
+        });
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(shown.size(), asked);
+        for (const QString& one : shown)
+            QVERIFY2(
+                QRegularExpression("^(Ann Lee: Phone:\\n    555-1111 / Phone:\\n    555-9991|"
+                                   "Bob Stone: Phone:\\n    555-2222 / Phone:\\n    555-9992)$")
+                    .match(one)
+                    .hasMatch(),
+                qPrintable(one));
+        QCOMPARE(Here(), here);
+        QCOMPARE(There(), there);
+        QVERIFY(!m_doc->IsModified());
+        const bool cancelled = answers.first().endsWith("cancel");
+        QCOMPARE(LastMessage().contains("cancelled"), cancelled);
+        if (!cancelled) {
+            // Settled: the next sync asks nothing and changes nothing.
+            shown.clear();
+            m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+            QVERIFY(shown.isEmpty());
+            QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+            QCOMPARE(Here(), here);
+        }
+    }
+
+    // Cancel pressed in the progress window while the request the rule names
+    // waits at the proxy (delay), or while the sync waits to repeat a request
+    // the server asked to repeat later: the sync stops there, says so and
+    // keeps what was done; the next sync converges, nothing lost, nothing doubled.
+    void cancelStopsTheSyncAndTheNextOneConverges_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QString>("summary");
+        const QString nothing = "The sync was cancelled; nothing was changed.";
+        QTest::newRow("while the changes are listed")
+            << QByteArray(R"("method": "REPORT", "nth": 1, "delay": 2)") << nothing;
+        QTest::newRow("while the cards are fetched")
+            << QByteArray(R"("method": "REPORT", "nth": 2, "delay": 2)") << nothing;
+        QTest::newRow("during the first upload")
+            << QByteArray(R"("method": "PUT", "nth": 1, "delay": 2)")
+            << "The sync was cancelled after: 1 person added here.";
+        QTest::newRow("while waiting to repeat the first upload")
+            << QByteArray(R"("method": "PUT", "nth": 1, "status": 503, "retry_after": 30)")
+            << "The sync was cancelled after: 1 person added here.";
+        QTest::newRow("during the deletion")
+            << QByteArray(R"("method": "DELETE", "nth": 1, "delay": 2)")
+            << "The sync was cancelled after: 1 person added here; 1 updated on the server, 2 "
+               "added.";
+        QTest::newRow("during the last upload")
+            << QByteArray(R"("method": "PUT", "nth": 3, "delay": 2)")
+            << "The sync was cancelled after: 1 person added here; 1 updated on the server, 1 "
+               "added.";
+    }
+    void cancelStopsTheSyncAndTheNextOneConverges() {
+        QFETCH(QByteArray, rule);
+        QFETCH(QString, summary);
+        constexpr int kDelaySeconds = 2; // the longest the rules make a request wait
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(proxy.Through(m_server->Book()).toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        // Here: Ann edited, Bob deleted, Cy and Dee new; there: Eve new.
+        EditPhoneHere("Ann Lee", "555-0111");
+        DeleteHere("Bob Stone");
+        AddHere("Cy Young");
+        AddHere("Dee Ray");
+        PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
+        const QString settled = "Ann Lee=555-0111|Cy Young=|Dee Ray=|Eve Moss=555-0500";
+
+        // Cancel is pressed once the request the rule names has arrived.
+        const QString arrived = m_dir->filePath("arrived");
+        QVERIFY(proxy.SetRules("[{" + rule + ", \"mark_file\": \"" + arrived.toUtf8() + "\"}]"));
+        bool pressed = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&pressed, &arrived] {
+            if (!QFile::exists(arrived))
+                return;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                    progress && progress->isVisible() && !pressed)
+                    if (auto* button = progress->findChild<QPushButton*>()) {
+                        pressed = true;
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+        });
+        cancel.start(50);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        cancel.stop();
+        QVERIFY(pressed);
+        QCOMPARE(LastMessage(), summary);
+        QCOMPARE(m_frame->statusBar()->currentMessage(), summary);
+        QVERIFY(!m_doc->IsModified());
+        // The request cut off reaches the server after its delay, or not at all.
+        QTest::qWait(kDelaySeconds * 1000 + 500);
+
+        QVERIFY(proxy.SetRules("[]"));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(!LastMessage().contains("cancelled"), qPrintable(LastMessage()));
+        QCOMPARE(Here(), settled);
+        QCOMPARE(There(), settled);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(LastMessage().contains("Nothing to synchronize"), qPrintable(LastMessage()));
+        QCOMPARE(Here(), settled);
+    }
+
+    // Ann renamed here and on the server: both kept, and nothing but the
+    // record makes Find Duplicates list the two, until Not the Same or Merge.
+    void aPairKeptBothWaysIsListedUntilSetApartOrMerged_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("not the same") << IDC_DUP_NOTSAME;
+        QTest::newRow("merge") << IDC_DUP_MERGE;
+    }
+    void aPairKeptBothWaysIsListedUntilSetApartOrMerged() {
+        QFETCH(int, button);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        ClickPerson(0);
+        ClearInto(IDC_NAME);
+        TypeInto(IDC_NAME, "Ann Park");
+        ClickButton(m_view->m_btnUpdate);
+        ReplaceThere("ann", Card("ann", "Annie Leigh", "555-0999"));
+        CDialog::SetModalDriver(
+            [this](CDialog& dialog) { Click(dialog, IDC_SYNCCONFLICT_KEEPBOTH); });
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Park=555-0100|Annie Leigh=555-0999"));
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
+        QCOMPARE(store.ReadKeptBoth().size(), std::size_t{1});
+
+        QStringList reasons;
+        CDialog::SetModalDriver([&](CDialog& dialog) {
+            auto& duplicates = static_cast<CDuplicatesDlg&>(dialog);
+            reasons = Entries(duplicates.m_lbReasons);
+            Click(dialog, button);
+            // Looked for again (another Phone region): set apart for good.
+            QVERIFY(!duplicates.FindClusters());
+        });
+        m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
+        QCOMPARE(reasons, QStringList({"Annie Leigh and Ann Park: kept both in a sync"}));
+        if (button == IDC_DUP_MERGE) {
+            QCOMPARE(m_doc->m_personList.GetCount(), std::size_t{1});
+            QCOMPARE(store.ReadKeptBoth().size(), std::size_t{1}); // until saved
+            QVERIFY(m_template->OnFileSave());
+        }
+        QVERIFY(store.ReadKeptBoth().empty());
+        reasons.clear();
+        const std::size_t said = m_prompts->Texts().size();
+        m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
+        QVERIFY(reasons.isEmpty());
+        QCOMPARE(m_prompts->Texts().size(), said + 1); // no duplicates found
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
