@@ -182,6 +182,7 @@ void Measure(const std::filesystem::path& dir, int persons) {
                                [&] {
                                    CQorDoc opened;
                                    CDocumentCards cards;
+                                   cards.ReadAhead(kept);
                                    OpenOrExit(opened, kept);
                                    cards.AfterOpen(opened, kept);
                                    linked = cards.PersonsWithCards();

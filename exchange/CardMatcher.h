@@ -5,6 +5,9 @@
 // person at most.
 #include "SavedFields.h"
 
+#include <algorithm>
+#include <future>
+#include <thread>
 #include <vector>
 
 class CCardMatcher {
@@ -28,12 +31,25 @@ private:
     static void AddRanks(std::vector<Key>& keys);
 };
 
+// A large document's fields are digested in a few parts at once.
 template <typename Persons>
 std::vector<CCardMatcher::Key> CCardMatcher::KeysOf(const Persons& persons) {
-    std::vector<Key> keys;
-    keys.reserve(persons.size());
-    for (const auto* person : persons)
-        keys.push_back({CSavedFields::Of(*person), 0});
+    constexpr std::size_t kLeastPart = 8192;
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min<std::size_t>(persons.size() / kLeastPart, std::thread::hardware_concurrency()), 1,
+        4);
+    std::vector<Key> keys(persons.size());
+    const auto digest = [&persons, &keys](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i].saved = CSavedFields::Of(*persons[i]);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(std::async(std::launch::async, digest, persons.size() * part / parts,
+                                    persons.size() * (part + 1) / parts));
+    digest(0, persons.size() / parts);
+    for (std::future<void>& other : others)
+        other.get();
     AddRanks(keys);
     return keys;
 }

@@ -133,6 +133,7 @@ std::string CDocumentCards::Today() {
 }
 
 void CDocumentCards::Reset() {
+    m_ahead = {};
     m_documentPath.clear();
     m_sameDocument = true;
     m_store.reset();
@@ -154,42 +155,67 @@ std::string CDocumentCards::FailureText(const std::string& reason) const {
            ". The document opens without them; the file is left as it is.";
 }
 
+CDocumentCards::Contents CDocumentCards::Read(const std::string& storePath) {
+    Contents contents;
+    try {
+        auto store = std::make_unique<CCardStore>();
+        if (!store->Open(storePath))
+            return contents;
+        contents.mark = store->DocumentMark();
+        contents.entries = store->ReadEntries();
+        contents.store = std::move(store);
+    } catch (const CCardStoreError& e) {
+        contents.entries.clear();
+        contents.problem = e.what();
+    }
+    return contents;
+}
+
+void CDocumentCards::ReadAhead(const std::string& path) {
+    m_aheadPath = path;
+    m_ahead = std::async(std::launch::async, Read, CCardStore::PathFor(path));
+}
+
+void CDocumentCards::CancelReadAhead() {
+    m_ahead = {};
+}
+
 std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& path) {
+    std::future<Contents> ahead = std::move(m_ahead);
+    const bool readAhead = ahead.valid() && m_aheadPath == path;
     Reset();
     m_documentPath = path;
-    auto store = std::make_unique<CCardStore>();
-    try {
-        if (!store->Open(StorePath()))
-            return {};
-        const CDocumentMark mark = store->DocumentMark();
-        // The document's digest, unless its file is the one the store was
-        // written with, and the persons' keys are taken meanwhile.
-        std::future<std::string> digest;
-        if (mark.file.empty() || mark.file != IdentityOf(path) ||
-            !ChangedBeforeStoreWritten(path, StorePath()))
-            digest = std::async(std::launch::async, DigestOfFile, path);
-        const std::vector<const CPerson*> persons = PersonsOf(doc);
-        std::future<std::vector<CCardMatcher::Key>> personKeys =
-            std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
-        m_entries = store->ReadEntries();
-        const std::vector<CCardMatcher::Key> keys = personKeys.get();
-        std::vector<bool> matched(m_entries.size(), false);
-        MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
-        const bool sameDocument =
-            !mark.digest.empty() && (!digest.valid() || mark.digest == digest.get());
-        // A store written with another document than this one cannot tell a
-        // deleted person from one that was never here; it offers every entry.
-        if (!sameDocument)
-            MatchAmong(persons, keys, {CardState::Deleted}, matched);
-        MarkUnmatched(matched, sameDocument);
-        m_sameDocument = sameDocument;
-    } catch (const CCardStoreError& e) {
-        m_entries.clear();
-        m_links.clear();
+    // The persons' keys are taken while the store is read.
+    const std::vector<const CPerson*> persons = PersonsOf(doc);
+    std::future<std::vector<CCardMatcher::Key>> personKeys =
+        std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
+    Contents contents = readAhead ? ahead.get() : Read(StorePath());
+    if (!contents.problem.empty()) {
         m_unusable = true;
-        return FailureText(e.what());
+        return FailureText(contents.problem);
     }
-    m_store = std::move(store);
+    if (!contents.store)
+        return {};
+    const CDocumentMark& mark = contents.mark;
+    // The document's digest, unless its file is the one the store was
+    // written with.
+    std::future<std::string> digest;
+    if (mark.file.empty() || mark.file != IdentityOf(path) ||
+        !ChangedBeforeStoreWritten(path, StorePath()))
+        digest = std::async(std::launch::async, DigestOfFile, path);
+    m_entries = std::move(contents.entries);
+    const std::vector<CCardMatcher::Key> keys = personKeys.get();
+    std::vector<bool> matched(m_entries.size(), false);
+    MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
+    const bool sameDocument =
+        !mark.digest.empty() && (!digest.valid() || mark.digest == digest.get());
+    // A store written with another document than this one cannot tell a
+    // deleted person from one that was never here; it offers every entry.
+    if (!sameDocument)
+        MatchAmong(persons, keys, {CardState::Deleted}, matched);
+    MarkUnmatched(matched, sameDocument);
+    m_sameDocument = sameDocument;
+    m_store = std::move(contents.store);
     return {};
 }
 
@@ -199,31 +225,39 @@ void CDocumentCards::MatchAmong(const std::vector<const CPerson*>& persons,
                                 std::vector<bool>& matched) {
     std::vector<std::size_t> pool;
     std::vector<CCardMatcher::Key> entryKeys;
+    std::vector<bool> live;
+    pool.reserve(m_entries.size());
+    entryKeys.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (!matched[i] &&
             std::find(states.begin(), states.end(), m_entries[i].state) != states.end()) {
             pool.push_back(i);
             entryKeys.push_back({m_entries[i].saved, m_entries[i].savedRank});
+            live.push_back(m_entries[i].state == CardState::Live);
         }
-    std::vector<CCardMatcher::Key> personKeys;
+    // Before the first match no person is linked: all take part, as they are.
+    std::vector<CCardMatcher::Key> unlinkedKeys;
     std::vector<std::size_t> unlinked;
-    for (std::size_t p = 0; p < persons.size(); ++p)
-        if (!m_links.contains(persons[p])) {
-            unlinked.push_back(p);
-            personKeys.push_back(keys[p]);
-        }
-    if (pool.empty() || unlinked.empty())
+    if (!m_links.empty())
+        for (std::size_t p = 0; p < persons.size(); ++p)
+            if (!m_links.contains(persons[p])) {
+                unlinked.push_back(p);
+                unlinkedKeys.push_back(keys[p]);
+            }
+    const std::vector<CCardMatcher::Key>& personKeys = m_links.empty() ? keys : unlinkedKeys;
+    if (pool.empty() || personKeys.empty())
         return;
     const std::vector<int> match = CCardMatcher::Match(personKeys, entryKeys);
-    m_links.reserve(m_links.size() + unlinked.size());
-    for (std::size_t k = 0; k < unlinked.size(); ++k) {
+    m_links.reserve(m_links.size() + personKeys.size());
+    for (std::size_t k = 0; k < personKeys.size(); ++k) {
         if (match[k] < 0)
             continue;
-        const std::size_t e = pool[static_cast<std::size_t>(match[k])];
+        const auto inPool = static_cast<std::size_t>(match[k]);
+        const std::size_t e = pool[inPool];
         matched[e] = true;
-        m_links.emplace(persons[unlinked[k]], e);
-        CCardEntry& entry = m_entries[e];
-        if (entry.state != CardState::Live) {
+        m_links.emplace(persons[unlinked.empty() ? k : unlinked[k]], e);
+        if (!live[inPool]) {
+            CCardEntry& entry = m_entries[e];
             entry.state = CardState::Live;
             entry.stateDate.clear();
             entry.dirty = true;
@@ -319,12 +353,15 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         const std::vector<const CPerson*> persons = PersonsOf(*doc);
         const std::vector<CCardMatcher::Key> keys = CCardMatcher::KeysOf(persons);
         std::vector<bool> linked(m_entries.size(), false);
+        std::vector<std::size_t> firstWritten;
         for (std::size_t p = 0; p < persons.size(); ++p) {
             const auto found = m_links.find(persons[p]);
             if (found == m_links.end())
                 continue;
             CCardEntry& entry = m_entries[found->second];
             linked[found->second] = true;
+            if (entry.id == 0)
+                firstWritten.push_back(found->second);
             if (entry.saved != keys[p].saved || entry.savedRank != keys[p].rank ||
                 entry.state != CardState::Live) {
                 entry.saved = keys[p].saved;
@@ -343,6 +380,7 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
                 entry.dirty = true;
             }
         }
+        InDocumentOrder(firstWritten);
     }
     if (!m_store) {
         auto store = std::make_unique<CCardStore>();
@@ -352,6 +390,38 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
     }
     m_store->Write(m_entries, mark);
     Compact();
+}
+
+void CDocumentCards::InDocumentOrder(const std::vector<std::size_t>& firstWritten) {
+    if (firstWritten.empty())
+        return;
+    // The entries already written, then the new ones of the persons, then any others.
+    std::vector<std::size_t> order;
+    order.reserve(m_entries.size());
+    std::vector<bool> placed(m_entries.size(), false);
+    const auto place = [&](std::size_t e) {
+        if (!placed[e]) {
+            placed[e] = true;
+            order.push_back(e);
+        }
+    };
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        if (m_entries[e].id != 0)
+            place(e);
+    for (const std::size_t e : firstWritten)
+        place(e);
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        place(e);
+    std::vector<std::size_t> moved(m_entries.size());
+    std::vector<CCardEntry> ordered;
+    ordered.reserve(m_entries.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        moved[order[k]] = k;
+        ordered.push_back(std::move(m_entries[order[k]]));
+    }
+    m_entries = std::move(ordered);
+    for (auto& link : m_links)
+        link.second = moved[link.second];
 }
 
 void CDocumentCards::Compact() {

@@ -8,6 +8,7 @@
 #include "CardStore.h"
 #include "QorDoc.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,12 @@ public:
     // A new document: no store, no links.
     void Reset();
 
+    // Before the document at path is read: its store read meanwhile, on a
+    // thread of its own, for the AfterOpen that follows. The cards of the
+    // document open now stay as they are.
+    void ReadAhead(const std::string& path);
+    // The document was not opened after all.
+    void CancelReadAhead();
     // After doc was read from path: its store opened and its persons matched
     // to the entries. Returns a message when the store cannot be used; it is
     // then left as it is until another document is opened.
@@ -76,6 +83,15 @@ public:
     static void SetToday(const std::string& isoDay);
 
 private:
+    // A store as AfterOpen reads it: none, or its mark and entries, or why it
+    // cannot be used.
+    struct Contents {
+        std::unique_ptr<CCardStore> store;
+        CDocumentMark mark;
+        std::vector<CCardEntry> entries;
+        std::string problem;
+    };
+    static Contents Read(const std::string& storePath);
     static std::string Today();
     // Links the persons not yet linked to the unmatched entries in states.
     void MatchAmong(const std::vector<const CPerson*>& persons,
@@ -83,6 +99,10 @@ private:
                     std::initializer_list<CardState> states, std::vector<bool>& matched);
     void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
     void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
+    // The entries about to be written for the first time, in the order of
+    // their persons in the document: the store numbers them so, and the next
+    // open reads them in that order.
+    void InDocumentOrder(const std::vector<std::size_t>& firstWritten);
     void Compact();
     std::string StorePath() const;
     std::string FailureText(const std::string& reason) const;
@@ -94,5 +114,7 @@ private:
     bool m_sameDocument = true;
     std::vector<CCardEntry> m_entries;
     std::unordered_map<const CPerson*, std::size_t> m_links;
+    std::string m_aheadPath;
+    std::future<Contents> m_ahead;
     static std::string s_today;
 };
