@@ -1,8 +1,11 @@
 // The card store beside a document, at 1,000 and 65,535 persons, every person
 // read from a vCard of the size phones export (no photo). Each goal against
 // the same work without a store, measured in the same run:
-//   import: read the cards, add the persons, save the document; with the
-//           store, also keep the cards and write the store (goal <= 1.5x);
+//   import: as pnx import does it: read the cards, add the persons, save the
+//           document; with the store, also keep the cards and write the
+//           store (goal <= 1.5x); and as the window does it, which leaves
+//           the saving to the user: read and add; with the store, also keep
+//           the cards (the same goal);
 //   open:   read the document; with the store, also match its persons to the
 //           store's entries (goal <= 1.3x);
 //   size:   the store against the vCard file it was imported from (goal < 2x).
@@ -167,6 +170,19 @@ void Measure(const std::filesystem::path& dir, int persons) {
             Import(vcards, doc, kept, &cards);
         });
     const auto storeBytes = std::filesystem::file_size(storePath);
+    const Times window = Medians([] {},
+                                 [&] {
+                                     CQorDoc doc;
+                                     CImportBatch batch = *contactimport::Read(vcards);
+                                     contactimport::Add(batch, doc);
+                                 },
+                                 [&] {
+                                     CQorDoc doc;
+                                     CDocumentCards cards;
+                                     CImportBatch batch = *contactimport::Read(vcards);
+                                     contactimport::Add(batch, doc);
+                                     contactimport::KeepCards(batch, cards);
+                                 });
     {
         // The rounds with the store removed it.
         CQorDoc doc;
@@ -209,6 +225,7 @@ void Measure(const std::filesystem::path& dir, int persons) {
         });
 
     const double importRatio = import.with / import.without;
+    const double windowRatio = window.with / window.without;
     const double openRatio = open.with / open.without;
     const double sizeRatio = static_cast<double>(storeBytes) / static_cast<double>(vcards.size());
     std::printf("%d persons, each read from a card (%d found again at open); medians of %d "
@@ -216,6 +233,9 @@ void Measure(const std::filesystem::path& dir, int persons) {
                 persons, linked, kRounds);
     std::printf("  import: %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
                 import.without, import.with, importRatio, bench::Verdict(importRatio <= 1.5));
+    std::printf("  import in the window, not saved:\n"
+                "          %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
+                window.without, window.with, windowRatio, bench::Verdict(windowRatio <= 1.5));
     std::printf("  open:   %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.3x: %s\n",
                 open.without, open.with, openRatio, bench::Verdict(openRatio <= 1.3));
     std::printf("  size:   %8.2f MB of vCard,        %8.2f MB of store: %5.2fx  goal < 2x:    %s\n",

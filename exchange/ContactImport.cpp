@@ -355,12 +355,14 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
 }
 
 void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
-    cards.Reserve(batch.cards.size());
+    std::vector<CDocumentCards::Taken> taken;
+    taken.reserve(batch.cards.size());
     for (auto& [person, text] : batch.cards) {
         std::string uid = UidIn(text);
-        cards.Take(*person, std::move(uid), std::move(text));
+        taken.push_back({person, std::move(uid), std::move(text)});
     }
     batch.cards.clear();
+    cards.Take(std::move(taken));
 }
 
 QString LeftOutWarning(const CImportBatch& batch) {

@@ -1,6 +1,7 @@
 #include "DocumentCards.h"
 
 #include "CardMatcher.h"
+#include "InParts.h"
 #include "RandomUid.h"
 #include "SafeFile.h"
 #include "Sha256.h"
@@ -447,7 +448,7 @@ void CDocumentCards::Reserve(std::size_t more) {
     m_links.reserve(m_links.size() + more);
 }
 
-void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
+CCardEntry CDocumentCards::EntryFor(const CPerson& person, std::string uid, std::string card) {
     CCardEntry entry;
     entry.uid = uid.empty() ? RandomUid() : std::move(uid);
     entry.card = std::move(card);
@@ -456,6 +457,10 @@ void CDocumentCards::Take(const CPerson& person, std::string uid, std::string ca
     entry.cardChanged = true;
     entry.exchanged = Exchanged(person);
     entry.saved = CSavedFields::Of(person);
+    return entry;
+}
+
+void CDocumentCards::Link(const CPerson& person, CCardEntry entry) {
     const auto found = m_links.find(&person);
     if (found != m_links.end()) {
         CCardEntry& old = m_entries[found->second];
@@ -467,6 +472,21 @@ void CDocumentCards::Take(const CPerson& person, std::string uid, std::string ca
     }
     m_entries.push_back(std::move(entry));
     m_links.emplace(&person, m_entries.size() - 1);
+}
+
+void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
+    Link(person, EntryFor(person, std::move(uid), std::move(card)));
+}
+
+void CDocumentCards::Take(std::vector<Taken> cards) {
+    std::vector<CCardEntry> made(cards.size());
+    inparts::Run(cards.size(), [&cards, &made](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            made[i] = EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
+    });
+    Reserve(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        Link(*cards[i].person, std::move(made[i]));
 }
 
 void CDocumentCards::Forget(const CPerson& person) {

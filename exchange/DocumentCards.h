@@ -49,10 +49,16 @@ public:
     // Returns a message when they cannot be kept.
     std::string AfterExport(const CQorDoc& doc, const std::string& path);
 
-    // Room for as many more cards.
-    void Reserve(std::size_t more);
     // A card the person was read from, with the fields it mapped to.
     void Take(const CPerson& person, std::string uid, std::string card);
+    struct Taken {
+        const CPerson* person;
+        std::string uid;
+        std::string card;
+    };
+    // Many cards, each as Take takes it; the persons' fields are taken in a
+    // few parts at once.
+    void Take(std::vector<Taken> cards);
 
     // Before a person leaves the document.
     void Forget(const CPerson& person);
@@ -93,6 +99,10 @@ private:
     };
     static Contents Read(const std::string& storePath);
     static std::string Today();
+    // Room for as many more cards.
+    void Reserve(std::size_t more);
+    static CCardEntry EntryFor(const CPerson& person, std::string uid, std::string card);
+    void Link(const CPerson& person, CCardEntry entry);
     // Links the persons not yet linked to the unmatched entries in states.
     void MatchAmong(const std::vector<const CPerson*>& persons,
                     const std::vector<CCardMatcher::Key>& keys,
