@@ -186,10 +186,19 @@ std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& pat
     const bool readAhead = ahead.valid() && m_aheadPath == path;
     Reset();
     m_documentPath = path;
+    // A document without a store is left as it is, at no cost.
+    struct stat store {};
+    if (::stat(StorePath().c_str(), &store) != 0)
+        return {};
     // The persons' keys are taken while the store is read.
     const std::vector<const CPerson*> persons = PersonsOf(doc);
-    std::future<std::vector<CCardMatcher::Key>> personKeys =
-        std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
+    std::vector<CCardMatcher::Key> keys;
+    std::future<std::vector<CCardMatcher::Key>> personKeys;
+    if (readAhead)
+        keys = CCardMatcher::KeysOf(persons);
+    else
+        personKeys =
+            std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
     Contents contents = readAhead ? ahead.get() : Read(StorePath());
     if (!contents.problem.empty()) {
         m_unusable = true;
@@ -205,7 +214,8 @@ std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& pat
         !ChangedBeforeStoreWritten(path, StorePath()))
         digest = std::async(std::launch::async, DigestOfFile, path);
     m_entries = std::move(contents.entries);
-    const std::vector<CCardMatcher::Key> keys = personKeys.get();
+    if (personKeys.valid())
+        keys = personKeys.get();
     std::vector<bool> matched(m_entries.size(), false);
     MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
     const bool sameDocument =
