@@ -160,6 +160,9 @@ void CCardStore::Create(const std::string& path) {
     }
     Tune();
     try {
+        // Pages of 16 KB rather than 4: a large store is written in a
+        // quarter of the writes and loses less room at the pages' ends.
+        Exec("PRAGMA page_size = 16384");
         Exec("BEGIN");
         Exec(kSchema);
         Exec("COMMIT");
