@@ -44,6 +44,21 @@ void CCardMatcher::AddRanks(std::vector<Key>& keys) {
 std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
                                      const std::vector<Key>& entries) {
     std::vector<int> match(persons.size(), -1);
+    // The store keeps its entries in the order of the persons they were
+    // written with: where each still equals its person, saved fields and
+    // rank, that is the match the search below would find (a person's rank
+    // is its own among those of its name), found without it.
+    const bool inStep =
+        persons.size() == entries.size() &&
+        std::equal(persons.begin(), persons.end(), entries.begin(),
+                   [](const Key& person, const Key& entry) {
+                       return person.rank == entry.rank && person.saved == entry.saved;
+                   });
+    if (inStep) {
+        for (int p = 0; p < static_cast<int>(persons.size()); ++p)
+            match[p] = p;
+        return match;
+    }
     std::vector<bool> taken(entries.size(), false);
 
     // Saved fields equal: among equal ones, the same rank first, else in order.

@@ -454,8 +454,13 @@ void CDocumentCards::Compact() {
 }
 
 void CDocumentCards::Reserve(std::size_t more) {
-    m_entries.reserve(m_entries.size() + more);
-    m_links.reserve(m_links.size() + more);
+    // Room grows by half at least, so that many small takes stay linear.
+    const std::size_t wanted = m_entries.size() + more;
+    if (wanted > m_entries.capacity())
+        m_entries.reserve(std::max(wanted, m_entries.capacity() * 3 / 2));
+    if (static_cast<float>(m_links.size() + more) >
+        static_cast<float>(m_links.bucket_count()) * m_links.max_load_factor())
+        m_links.reserve(std::max(m_links.size() + more, m_links.size() * 3 / 2));
 }
 
 CCardEntry CDocumentCards::EntryFor(const CPerson& person, std::string uid, std::string card) {
@@ -470,33 +475,34 @@ CCardEntry CDocumentCards::EntryFor(const CPerson& person, std::string uid, std:
     return entry;
 }
 
-void CDocumentCards::Link(const CPerson& person, CCardEntry entry) {
-    const auto found = m_links.find(&person);
-    if (found != m_links.end()) {
-        CCardEntry& old = m_entries[found->second];
-        entry.id = old.id;
-        entry.href = std::move(old.href);
-        entry.etag = std::move(old.etag);
-        old = std::move(entry);
-        return;
-    }
-    m_entries.push_back(std::move(entry));
-    m_links.emplace(&person, m_entries.size() - 1);
-}
-
 void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
-    Link(person, EntryFor(person, std::move(uid), std::move(card)));
+    std::vector<Taken> cards;
+    cards.push_back({&person, std::move(uid), std::move(card)});
+    Take(std::move(cards));
 }
 
 void CDocumentCards::Take(std::vector<Taken> cards) {
-    std::vector<CCardEntry> made(cards.size());
-    inparts::Run(cards.size(), [&cards, &made](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            made[i] = EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
-    });
+    // Each card's place: its person's entry, replaced, or a new one.
     Reserve(cards.size());
-    for (std::size_t i = 0; i < cards.size(); ++i)
-        Link(*cards[i].person, std::move(made[i]));
+    std::vector<std::size_t> places(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const auto [link, isNew] = m_links.try_emplace(cards[i].person, m_entries.size());
+        if (isNew)
+            m_entries.emplace_back();
+        places[i] = link->second;
+    }
+    inparts::Run(cards.size(), [this, &cards, &places](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            CCardEntry entry =
+                EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
+            // A card taken again keeps the place on the server of the one before.
+            CCardEntry& old = m_entries[places[i]];
+            entry.id = old.id;
+            entry.href = std::move(old.href);
+            entry.etag = std::move(old.etag);
+            old = std::move(entry);
+        }
+    });
 }
 
 void CDocumentCards::Forget(const CPerson& person) {

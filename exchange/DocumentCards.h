@@ -56,8 +56,8 @@ public:
         std::string uid;
         std::string card;
     };
-    // Many cards, each as Take takes it; the persons' fields are taken in a
-    // few parts at once.
+    // Many cards, each as Take takes it (one for each person at most); the
+    // persons' fields are taken in a few parts at once.
     void Take(std::vector<Taken> cards);
 
     // Before a person leaves the document.
@@ -102,7 +102,6 @@ private:
     // Room for as many more cards.
     void Reserve(std::size_t more);
     static CCardEntry EntryFor(const CPerson& person, std::string uid, std::string card);
-    void Link(const CPerson& person, CCardEntry entry);
     // Links the persons not yet linked to the unmatched entries in states.
     void MatchAmong(const std::vector<const CPerson*>& persons,
                     const std::vector<CCardMatcher::Key>& keys,
