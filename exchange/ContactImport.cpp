@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "CsvContacts.h"
 #include "DocumentText.h"
+#include "InParts.h"
 #include "PersonCard.h"
 #include "PersonsAhead.h"
 #include "PieceBatch.h"
@@ -357,11 +358,13 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
 void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
     std::vector<CDocumentCards::Taken> taken;
     taken.reserve(batch.cards.size());
-    for (auto& [person, text] : batch.cards) {
-        std::string uid = UidIn(text);
-        taken.push_back({person, std::move(uid), std::move(text)});
-    }
+    for (auto& [person, text] : batch.cards)
+        taken.push_back({person, {}, std::move(text)});
     batch.cards.clear();
+    inparts::Run(taken.size(), [&taken](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            taken[i].uid = UidIn(taken[i].card);
+    });
     cards.Take(std::move(taken));
 }
 
