@@ -99,8 +99,6 @@ void CCardStore::Fail(const std::string& what) const {
     throw CCardStoreError("\"" + m_path + "\" " + what);
 }
 
-// A store is used by one thread at a time (it may be opened on another than
-// the one that goes on with it), so its connection takes no locks of its own.
 void CCardStore::Tune() {
     sqlite3_busy_timeout(m_db, 5000);
     // Room for the pages of a large write, so it does not spill them early.
@@ -121,8 +119,7 @@ bool CCardStore::Open(const std::string& path) {
     m_path = path;
     if (!Exists(path))
         return false;
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : "cannot be opened";
         Close();
         Fail("cannot be opened: " + reason);
@@ -151,8 +148,7 @@ void CCardStore::Create(const std::string& path) {
     Close();
     m_path = path;
     if (sqlite3_open_v2(path.c_str(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
-                            SQLITE_OPEN_NOMUTEX,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
                         nullptr) != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         Close();
