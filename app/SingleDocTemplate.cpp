@@ -146,8 +146,11 @@ bool CSingleDocTemplate::OpenFile(const CString& path) {
 
 bool CSingleDocTemplate::OpenFileQuietly(const CString& path) {
     const CString fullPath = FullPath(path);
-    if (!m_pDocument->OpenDocumentFile(fullPath))
+    m_pView->Cards().ReadAhead(fullPath);
+    if (!m_pDocument->OpenDocumentFile(fullPath)) {
+        m_pView->Cards().CancelReadAhead();
         return false;
+    }
     const std::string problem = m_pView->Cards().AfterOpen(*m_pDocument, fullPath);
     AddToRecentFileList(fullPath);
     InitialUpdateFrame();

@@ -1,106 +1,260 @@
-// The card store beside a 65,535-person document, every person with a kept
-// card: open and save with the store against the same open and save without
-// one (the program as it is for a document that never took in a card), and
-// the store's size against the vCard file of the same cards.
+// The card store beside a document, at 1,000 and 65,535 persons, every person
+// read from a vCard of the size phones export (no photo). Each goal against
+// the same work without a store, measured in the same run:
+//   import: as pnx import does it: read the cards, add the persons, save the
+//           document; with the store, also keep the cards and write the
+//           store (goal <= 1.5x); and as the window does it, which leaves
+//           the saving to the user: read and add; with the store, also keep
+//           the cards (the same goal);
+//   open:   read the document; with the store, also match its persons to the
+//           store's entries (goal <= 1.3x);
+//   size:   the store against the vCard file it was imported from (goal < 2x).
+// A save after some persons were edited is shown too (no goal).
 #include "BenchDocument.h"
+#include "ContactImport.h"
 #include "DocumentCards.h"
-#include "SafeFile.h"
+
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A card of about the size real exports have (no photo).
+constexpr int kRounds = 9;
+
+struct Times {
+    double without = 0;
+    double with = 0;
+};
+
+// The medians of rounds of the work without the store and with it, taken in
+// turns, so that a machine busy for a while weighs on both alike; prepare
+// runs untimed before each.
+template <typename Prepare, typename Without, typename With>
+Times Medians(Prepare prepare, Without without, With with) {
+    std::vector<double> a, b;
+    for (int i = 0; i < kRounds; ++i) {
+        prepare();
+        auto start = bench::Clock::now();
+        without();
+        a.push_back(bench::MsSince(start));
+        prepare();
+        start = bench::Clock::now();
+        with();
+        b.push_back(bench::MsSince(start));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[kRounds / 2], b[kRounds / 2]};
+}
+
+// A vCard text value: backslash, comma, semicolon and line breaks escaped.
+std::string Escaped(const std::string& latin1) {
+    std::string text;
+    for (std::size_t i = 0; i < latin1.size(); ++i) {
+        const char c = latin1[i];
+        if (c == '\r' && i + 1 < latin1.size() && latin1[i + 1] == '\n') {
+            text += "\\n";
+            ++i;
+        } else if (c == '\\' || c == ',' || c == ';') {
+            text += '\\';
+            text += c;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            // The benchmark document's accents are Latin-1 letters: UTF-8 here.
+            text += static_cast<char>(0xC0 | (static_cast<unsigned char>(c) >> 6));
+            text += static_cast<char>(0x80 | (static_cast<unsigned char>(c) & 0x3F));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find("\r\n"));
+}
+
+std::string SecondLine(const std::string& text) {
+    const std::size_t at = text.find("\r\n");
+    return at == std::string::npos ? std::string() : text.substr(at + 2);
+}
+
+// A card shaped as a phone's address book exports it.
 std::string CardOf(const CPerson& person, int i) {
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + std::to_string(i) +
-           "-5d1c-4a8e-9b7f-2c3e4d5f6a7b\r\nFN:" + person.m_strName + "\r\nN:" + person.m_strName +
-           ";;;;\r\nADR;TYPE=HOME:;;" + person.m_strAddress + ";" + person.m_strCity + ";" +
-           person.m_strState + ";" + person.m_strZip + ";" + person.m_strCountry +
-           "\r\nTEL;TYPE=CELL:" + person.m_strPhone +
-           "\r\nEMAIL;TYPE=INTERNET:someone@example.com\r\nNOTE:" + person.m_strNotes +
-           "\r\nREV:2026-01-01T00:00:00Z\r\nEND:VCARD\r\n";
+    char uid[40];
+    std::snprintf(uid, sizeof uid, "%08X-5D1C-4A8E-9B7F-%012X", 0x1F2E3D4Cu + unsigned(i),
+                  0x2C3E4D5Fu * unsigned(i + 1));
+    const std::string name = Escaped(person.m_strName);
+    const std::size_t space = name.rfind(' ');
+    std::string groups;
+    for (const CString& group : person.m_groups)
+        groups += (groups.empty() ? "" : ",") + Escaped(group);
+    std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.2//EN\r\n"
+        "N:" +
+        name.substr(space + 1) + ";" + name.substr(0, space) + ";;;\r\nFN:" + name +
+        "\r\nORG:Example Trading;\r\nEMAIL;type=INTERNET;type=HOME;type=pref:person" +
+        std::to_string(i) + "@example.com\r\nTEL;type=CELL;type=VOICE;type=pref:" +
+        Escaped(FirstLine(person.m_strPhone)) +
+        "\r\nTEL;type=HOME;type=VOICE:" + Escaped(SecondLine(person.m_strPhone)) +
+        "\r\nitem1.ADR;type=HOME;type=pref:;;" + Escaped(person.m_strAddress) + ";" +
+        Escaped(person.m_strCity) + ";" + Escaped(person.m_strState) + ";" +
+        Escaped(person.m_strZip) + ";" + Escaped(person.m_strCountry) +
+        "\r\nitem1.X-ABADR:us\r\nNOTE:" + Escaped(person.m_strNotes) + "\r\nBDAY:1970-04-12\r\n";
+    if (!groups.empty())
+        card += "CATEGORIES:" + groups + "\r\n";
+    return card + "REV:2026-01-01T00:00:00Z\r\nUID:" + uid + "\r\nEND:VCARD\r\n";
+}
+
+QByteArray VCardFileOf(int persons) {
+    CQorDoc doc;
+    bench::MakeDocument(doc, persons);
+    std::string file;
+    int i = 0;
+    for (const CPerson* person : doc.m_personList)
+        file += CardOf(*person, i++);
+    return QByteArray(file.data(), static_cast<qsizetype>(file.size()));
+}
+
+// Reads the cards into doc and saves it at path; with cards, keeps them too.
+void Import(const QByteArray& vcards, CQorDoc& doc, const std::string& path,
+            CDocumentCards* cards) {
+    CImportBatch batch = *contactimport::Read(vcards);
+    contactimport::Add(batch, doc);
+    if (cards)
+        contactimport::KeepCards(batch, *cards);
+    if (!doc.OnSaveDocument(path)) {
+        std::printf("cannot save %s: %s\n", path.c_str(), doc.LastError().c_str());
+        std::exit(1);
+    }
+    if (cards) {
+        const std::string problem = cards->AfterSave(doc, path);
+        if (!problem.empty()) {
+            std::printf("%s\n", problem.c_str());
+            std::exit(1);
+        }
+    }
+}
+
+void OpenOrExit(CQorDoc& doc, const std::string& path) {
+    if (!doc.OnOpenDocument(path)) {
+        std::printf("cannot open %s: %s\n", path.c_str(), doc.LastError().c_str());
+        std::exit(1);
+    }
+}
+
+void Measure(const std::filesystem::path& dir, int persons) {
+    const std::string plain = (dir / "plain.pnx").string();
+    const std::string kept = (dir / "kept.pnx").string();
+    const std::string storePath = CCardStore::PathFor(kept);
+    const QByteArray vcards = VCardFileOf(persons);
+
+    const auto removeAll = [&] {
+        std::filesystem::remove(plain);
+        std::filesystem::remove(kept);
+        std::filesystem::remove(storePath);
+    };
+    const Times import = Medians(
+        removeAll,
+        [&] {
+            CQorDoc doc;
+            Import(vcards, doc, plain, nullptr);
+        },
+        [&] {
+            CQorDoc doc;
+            CDocumentCards cards;
+            Import(vcards, doc, kept, &cards);
+        });
+    const auto storeBytes = std::filesystem::file_size(storePath);
+    const Times window = Medians([] {},
+                                 [&] {
+                                     CQorDoc doc;
+                                     CImportBatch batch = *contactimport::Read(vcards);
+                                     contactimport::Add(batch, doc);
+                                 },
+                                 [&] {
+                                     CQorDoc doc;
+                                     CDocumentCards cards;
+                                     CImportBatch batch = *contactimport::Read(vcards);
+                                     contactimport::Add(batch, doc);
+                                     contactimport::KeepCards(batch, cards);
+                                 });
+    {
+        // The rounds with the store removed it.
+        CQorDoc doc;
+        Import(vcards, doc, plain, nullptr);
+    }
+
+    int linked = 0;
+    const Times open = Medians([] {},
+                               [&] {
+                                   CQorDoc opened;
+                                   OpenOrExit(opened, plain);
+                               },
+                               [&] {
+                                   CQorDoc opened;
+                                   CDocumentCards cards;
+                                   cards.ReadAhead(kept);
+                                   OpenOrExit(opened, kept);
+                                   cards.AfterOpen(opened, kept);
+                                   linked = cards.PersonsWithCards();
+                               });
+
+    // A save after one person in a hundred was edited.
+    CQorDoc edited;
+    CDocumentCards editedCards;
+    OpenOrExit(edited, kept);
+    editedCards.AfterOpen(edited, kept);
+    int round = 0;
+    const auto edit = [&] {
+        int i = 0;
+        ++round;
+        for (CPerson* person : edited.m_personList)
+            if (i++ % 100 == 0)
+                person->m_strNotes = "edited " + std::to_string(round);
+    };
+    const Times save = Medians(
+        edit, [&] { edited.OnSaveDocument(plain); },
+        [&] {
+            edited.OnSaveDocument(kept);
+            editedCards.AfterSave(edited, kept);
+        });
+
+    const double importRatio = import.with / import.without;
+    const double windowRatio = window.with / window.without;
+    const double openRatio = open.with / open.without;
+    const double sizeRatio = static_cast<double>(storeBytes) / static_cast<double>(vcards.size());
+    std::printf("%d persons, each read from a card (%d found again at open); medians of %d "
+                "rounds\n",
+                persons, linked, kRounds);
+    std::printf("  import: %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
+                import.without, import.with, importRatio, bench::Verdict(importRatio <= 1.5));
+    std::printf("  import in the window, not saved:\n"
+                "          %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
+                window.without, window.with, windowRatio, bench::Verdict(windowRatio <= 1.5));
+    std::printf("  open:   %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.3x: %s\n",
+                open.without, open.with, openRatio, bench::Verdict(openRatio <= 1.3));
+    std::printf("  size:   %8.2f MB of vCard,        %8.2f MB of store: %5.2fx  goal < 2x:    %s\n",
+                static_cast<double>(vcards.size()) / 1e6, static_cast<double>(storeBytes) / 1e6,
+                sizeRatio, bench::Verdict(sizeRatio < 2.0));
+    std::printf("  save:   %8.1f ms without a store, %8.1f ms with it: %5.2fx  (1%% edited, no "
+                "goal)\n",
+                save.without, save.with, save.with / save.without);
 }
 
 } // namespace
 
 int main() {
-    constexpr int kPersons = 65535;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench-cardstore";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string plain = (dir / "plain.pnx").string();
-    const std::string kept = (dir / "kept.pnx").string();
-
-    CQorDoc doc;
-    bench::MakeDocument(doc, kPersons);
-    std::size_t vcardBytes = 0;
-    {
-        CDocumentCards none;
-        doc.OnSaveDocument(plain);
-        CDocumentCards cards;
-        int i = 0;
-        for (const CPerson* person : doc.m_personList) {
-            const std::string card = CardOf(*person, i++);
-            vcardBytes += card.size();
-            cards.Take(*person, std::to_string(i), card);
-        }
-        doc.OnSaveDocument(kept);
-        const std::string problem = cards.AfterSave(doc, kept);
-        if (!problem.empty()) {
-            std::printf("%s\n", problem.c_str());
-            return 1;
-        }
+    for (const int persons : {1000, 65535}) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Measure(dir, persons);
     }
-
-    const double openPlain = bench::Median(
-        7, [] {},
-        [&] {
-            CQorDoc opened;
-            opened.OnOpenDocument(plain);
-        });
-    int linked = 0;
-    const double openKept = bench::Median(
-        7, [] {},
-        [&] {
-            CQorDoc opened;
-            opened.OnOpenDocument(kept);
-            CDocumentCards cards;
-            cards.AfterOpen(opened, kept);
-            linked = cards.PersonsWithCards();
-        });
-
-    // A save after 100 persons were edited.
-    CQorDoc edited;
-    CDocumentCards editedCards;
-    edited.OnOpenDocument(kept);
-    editedCards.AfterOpen(edited, kept);
-    int round = 0;
-    auto edit = [&] {
-        int i = 0;
-        ++round;
-        for (CPerson* person : edited.m_personList)
-            if (i++ % 655 == 0)
-                person->m_strNotes = "edited " + std::to_string(round);
-    };
-    const double savePlain = bench::Median(7, edit, [&] { edited.OnSaveDocument(plain); });
-    const double saveKept = bench::Median(7, edit, [&] {
-        edited.OnSaveDocument(kept);
-        editedCards.AfterSave(edited, kept);
-    });
-
-    const auto storeBytes = std::filesystem::file_size(kept + ".cards");
-    std::printf("card store, %d persons, each with a kept card (%d found again at open)\n",
-                kPersons, linked);
-    std::printf("  open:  %8.1f ms without a store, %8.1f ms with it: %.2fx (goal <= 1.3x)\n",
-                openPlain, openKept, openKept / openPlain);
-    std::printf("  save:  %8.1f ms without a store, %8.1f ms with it: %.2fx\n", savePlain, saveKept,
-                saveKept / savePlain);
-    std::printf("  size:  %8.1f MB of vCard, %8.1f MB of store: %.2fx (goal < 2x)\n",
-                static_cast<double>(vcardBytes) / 1e6, static_cast<double>(storeBytes) / 1e6,
-                static_cast<double>(storeBytes) / static_cast<double>(vcardBytes));
     if (!std::getenv("BENCH_KEEP"))
         std::filesystem::remove_all(dir);
     return 0;

@@ -81,8 +81,9 @@ int RunExport(const std::vector<std::string>& args) {
     }
     RequireFile(path);
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
-    LoadDocument(path, doc);
     CDocumentCards cards;
+    cards.ReadAhead(path);
+    LoadDocument(path, doc);
     ReportCards("export", cards.AfterOpen(doc, path));
     CCommandOutput output(out);
     const contactexport::Result result = *contactexport::ExportTo(
@@ -187,6 +188,7 @@ int Import(const ImportArguments& parsed) {
     const CDocumentLock lock = LockDocument(into ? parsed.intoDocument : parsed.newDocument);
     CDocumentCards cards;
     if (into) {
+        cards.ReadAhead(parsed.intoDocument);
         LoadDocument(parsed.intoDocument, doc);
         ReportCards("import", cards.AfterOpen(doc, parsed.intoDocument));
     }

@@ -44,20 +44,45 @@ void CCardMatcher::AddRanks(std::vector<Key>& keys) {
 std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
                                      const std::vector<Key>& entries) {
     std::vector<int> match(persons.size(), -1);
+    // The store keeps its entries in the order of the persons they were
+    // written with: where each still equals its person, saved fields and
+    // rank, that is the match the search below would find (a person's rank
+    // is its own among those of its name), found without it.
+    const bool inStep =
+        persons.size() == entries.size() &&
+        std::equal(persons.begin(), persons.end(), entries.begin(),
+                   [](const Key& person, const Key& entry) {
+                       return person.rank == entry.rank && person.saved == entry.saved;
+                   });
+    if (inStep) {
+        for (int p = 0; p < static_cast<int>(persons.size()); ++p)
+            match[p] = p;
+        return match;
+    }
     std::vector<bool> taken(entries.size(), false);
 
     // Saved fields equal: among equal ones, the same rank first, else in order.
-    // The entries sorted by a hash of their saved fields, then by position.
-    std::vector<std::pair<std::uint64_t, int>> bySaved;
-    bySaved.reserve(entries.size());
-    for (int e = 0; e < static_cast<int>(entries.size()); ++e)
-        bySaved.emplace_back(HashOf(entries[e].saved), e);
-    std::sort(bySaved.begin(), bySaved.end());
-    for (int p = 0; p < static_cast<int>(persons.size()); ++p) {
-        const std::uint64_t hash = HashOf(persons[p].saved);
-        auto it = std::lower_bound(bySaved.begin(), bySaved.end(), std::pair{hash, -1});
+    // Persons and entries sorted by a hash of their saved fields, then by
+    // position, and walked together: persons of one hash take their entries
+    // in document order, and no others.
+    const auto byHash = [](const std::vector<Key>& keys) {
+        std::vector<std::pair<std::uint64_t, int>> sorted;
+        sorted.reserve(keys.size());
+        for (int i = 0; i < static_cast<int>(keys.size()); ++i)
+            sorted.emplace_back(HashOf(keys[i].saved), i);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    const std::vector<std::pair<std::uint64_t, int>> personsBySaved = byHash(persons);
+    const std::vector<std::pair<std::uint64_t, int>> entriesBySaved = byHash(entries);
+    std::size_t unmatched = persons.size();
+    auto entry = entriesBySaved.begin();
+    for (auto person = personsBySaved.begin(); person != personsBySaved.end(); ++person) {
+        while (entry != entriesBySaved.end() && entry->first < person->first)
+            ++entry;
+        const int p = person->second;
         int chosen = -1;
-        for (; it != bySaved.end() && it->first == hash; ++it) {
+        for (auto it = entry; it != entriesBySaved.end() && it->first == person->first; ++it) {
             const int e = it->second;
             if (taken[e] || entries[e].saved != persons[p].saved)
                 continue;
@@ -69,8 +94,11 @@ std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,
         if (chosen >= 0) {
             match[p] = chosen;
             taken[chosen] = true;
+            --unmatched;
         }
     }
+    if (unmatched == 0 || std::find(taken.begin(), taken.end(), false) == taken.end())
+        return match;
 
     // The same name: of several namesakes, the one most other fields agree
     // with, then the one of the same rank, then the first.

@@ -3,6 +3,7 @@
 // carry no ids: saved fields equal first, then the name and the rank among
 // namesakes, then a close match of the other fields. Each entry goes to one
 // person at most.
+#include "InParts.h"
 #include "SavedFields.h"
 
 #include <vector>
@@ -28,12 +29,14 @@ private:
     static void AddRanks(std::vector<Key>& keys);
 };
 
+// A large document's fields are digested in a few parts at once.
 template <typename Persons>
 std::vector<CCardMatcher::Key> CCardMatcher::KeysOf(const Persons& persons) {
-    std::vector<Key> keys;
-    keys.reserve(persons.size());
-    for (const auto* person : persons)
-        keys.push_back({CSavedFields::Of(*person), 0});
+    std::vector<Key> keys(persons.size());
+    inparts::Run(persons.size(), [&persons, &keys](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i].saved = CSavedFields::Of(*persons[i]);
+    });
     AddRanks(keys);
     return keys;
 }

@@ -167,6 +167,9 @@ void CCardStore::Create(const std::string& path) {
     }
     Tune();
     try {
+        // Pages of 16 KB rather than 4: a large store is written in a
+        // quarter of the writes and loses less room at the pages' ends.
+        Exec("PRAGMA page_size = 16384");
         Exec("BEGIN");
         Exec(kSchema);
         Exec("COMMIT");
@@ -270,13 +273,16 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
                 row.Run();
                 if (entry.id == 0)
                     entry.id = sqlite3_last_insert_rowid(m_db);
-                if (entry.hasCard && entry.cardRead && entry.cardChanged) {
+            }
+            // The cards after all entries, so the entries lie together in the
+            // file, for the open that reads them all.
+            for (const CCardEntry& entry : entries)
+                if (!entry.dropped && entry.hasCard && entry.cardRead && entry.cardChanged) {
                     putCard.Bind(1, entry.id);
                     putCard.Bind(2, entry.card);
                     putCard.BindBlob(3, entry.exchanged);
                     putCard.Run();
                 }
-            }
             const CDocumentMark document = mark();
             Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
             meta.Bind(1, std::string("document"));

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "CsvContacts.h"
 #include "DocumentText.h"
+#include "InParts.h"
 #include "PersonCard.h"
 #include "PersonsAhead.h"
 #include "PieceBatch.h"
@@ -462,12 +463,16 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
 }
 
 void KeepCards(CImportBatch& batch, CDocumentCards& cards) {
-    cards.Reserve(batch.cards.size());
-    for (auto& [person, text] : batch.cards) {
-        std::string uid = UidIn(text);
-        cards.Take(*person, std::move(uid), std::move(text));
-    }
+    std::vector<CDocumentCards::Taken> taken;
+    taken.reserve(batch.cards.size());
+    for (auto& [person, text] : batch.cards)
+        taken.push_back({person, {}, std::move(text)});
     batch.cards.clear();
+    inparts::Run(taken.size(), [&taken](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            taken[i].uid = UidIn(taken[i].card);
+    });
+    cards.Take(std::move(taken));
     for (CGroupCard& group : batch.groupCards) {
         std::string uid = UidIn(group.card);
         cards.TakeGroup(std::move(uid), group.name, std::move(group.card));

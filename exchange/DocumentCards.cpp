@@ -2,6 +2,7 @@
 
 #include "CardMatcher.h"
 #include "CardUnion.h"
+#include "InParts.h"
 #include "RandomUid.h"
 #include "SafeFile.h"
 #include "Sha256.h"
@@ -134,6 +135,7 @@ std::string CDocumentCards::Today() {
 }
 
 void CDocumentCards::Reset() {
+    m_ahead = {};
     m_documentPath.clear();
     m_sameDocument = true;
     m_store.reset();
@@ -157,43 +159,79 @@ std::string CDocumentCards::FailureText(const std::string& reason) const {
            ". The document opens without them; the file is left as it is.";
 }
 
+CDocumentCards::Contents CDocumentCards::Read(const std::string& storePath) {
+    Contents contents;
+    try {
+        auto store = std::make_unique<CCardStore>();
+        if (!store->Open(storePath))
+            return contents;
+        contents.mark = store->DocumentMark();
+        contents.entries = store->ReadEntries();
+        contents.keptBoth = store->ReadKeptBoth();
+        contents.store = std::move(store);
+    } catch (const CCardStoreError& e) {
+        contents.entries.clear();
+        contents.problem = e.what();
+    }
+    return contents;
+}
+
+void CDocumentCards::ReadAhead(const std::string& path) {
+    m_aheadPath = path;
+    m_ahead = std::async(std::launch::async, Read, CCardStore::PathFor(path));
+}
+
+void CDocumentCards::CancelReadAhead() {
+    m_ahead = {};
+}
+
 std::string CDocumentCards::AfterOpen(const CQorDoc& doc, const std::string& path) {
+    std::future<Contents> ahead = std::move(m_ahead);
+    const bool readAhead = ahead.valid() && m_aheadPath == path;
     Reset();
     m_documentPath = path;
-    auto store = std::make_unique<CCardStore>();
-    try {
-        if (!store->Open(StorePath()))
-            return {};
-        const CDocumentMark mark = store->DocumentMark();
-        // The document's digest, unless its file is the one the store was
-        // written with, and the persons' keys are taken meanwhile.
-        std::future<std::string> digest;
-        if (mark.file.empty() || mark.file != IdentityOf(path) ||
-            !ChangedBeforeStoreWritten(path, StorePath()))
-            digest = std::async(std::launch::async, DigestOfFile, path);
-        const std::vector<const CPerson*> persons = PersonsOf(doc);
-        std::future<std::vector<CCardMatcher::Key>> personKeys =
+    // A document without a store is left as it is, at no cost.
+    struct stat store {};
+    if (::stat(StorePath().c_str(), &store) != 0)
+        return {};
+    // The persons' keys are taken while the store is read.
+    const std::vector<const CPerson*> persons = PersonsOf(doc);
+    std::vector<CCardMatcher::Key> keys;
+    std::future<std::vector<CCardMatcher::Key>> personKeys;
+    if (readAhead)
+        keys = CCardMatcher::KeysOf(persons);
+    else
+        personKeys =
             std::async(std::launch::async, [&persons] { return CCardMatcher::KeysOf(persons); });
-        m_entries = store->ReadEntries();
-        const std::vector<CCardMatcher::Key> keys = personKeys.get();
-        std::vector<bool> matched(m_entries.size(), false);
-        MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
-        const bool sameDocument =
-            !mark.digest.empty() && (!digest.valid() || mark.digest == digest.get());
-        // A store written with another document than this one cannot tell a
-        // deleted person from one that was never here; it offers every entry.
-        if (!sameDocument)
-            MatchAmong(persons, keys, {CardState::Deleted}, matched);
-        MarkUnmatched(matched, sameDocument);
-        m_sameDocument = sameDocument;
-        m_keptBoth = store->ReadKeptBoth();
-    } catch (const CCardStoreError& e) {
-        m_entries.clear();
-        m_links.clear();
+    Contents contents = readAhead ? ahead.get() : Read(StorePath());
+    if (!contents.problem.empty()) {
         m_unusable = true;
-        return FailureText(e.what());
+        return FailureText(contents.problem);
     }
-    m_store = std::move(store);
+    if (!contents.store)
+        return {};
+    const CDocumentMark& mark = contents.mark;
+    // The document's digest, unless its file is the one the store was
+    // written with.
+    std::future<std::string> digest;
+    if (mark.file.empty() || mark.file != IdentityOf(path) ||
+        !ChangedBeforeStoreWritten(path, StorePath()))
+        digest = std::async(std::launch::async, DigestOfFile, path);
+    m_entries = std::move(contents.entries);
+    if (personKeys.valid())
+        keys = personKeys.get();
+    std::vector<bool> matched(m_entries.size(), false);
+    MatchAmong(persons, keys, {CardState::Live, CardState::Orphaned}, matched);
+    const bool sameDocument =
+        !mark.digest.empty() && (!digest.valid() || mark.digest == digest.get());
+    // A store written with another document than this one cannot tell a
+    // deleted person from one that was never here; it offers every entry.
+    if (!sameDocument)
+        MatchAmong(persons, keys, {CardState::Deleted}, matched);
+    MarkUnmatched(matched, sameDocument);
+    m_sameDocument = sameDocument;
+    m_keptBoth = std::move(contents.keptBoth);
+    m_store = std::move(contents.store);
     return {};
 }
 
@@ -203,31 +241,39 @@ void CDocumentCards::MatchAmong(const std::vector<const CPerson*>& persons,
                                 std::vector<bool>& matched) {
     std::vector<std::size_t> pool;
     std::vector<CCardMatcher::Key> entryKeys;
+    std::vector<bool> live;
+    pool.reserve(m_entries.size());
+    entryKeys.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (!matched[i] &&
             std::find(states.begin(), states.end(), m_entries[i].state) != states.end()) {
             pool.push_back(i);
             entryKeys.push_back({m_entries[i].saved, m_entries[i].savedRank});
+            live.push_back(m_entries[i].state == CardState::Live);
         }
-    std::vector<CCardMatcher::Key> personKeys;
+    // Before the first match no person is linked: all take part, as they are.
+    std::vector<CCardMatcher::Key> unlinkedKeys;
     std::vector<std::size_t> unlinked;
-    for (std::size_t p = 0; p < persons.size(); ++p)
-        if (!m_links.contains(persons[p])) {
-            unlinked.push_back(p);
-            personKeys.push_back(keys[p]);
-        }
-    if (pool.empty() || unlinked.empty())
+    if (!m_links.empty())
+        for (std::size_t p = 0; p < persons.size(); ++p)
+            if (!m_links.contains(persons[p])) {
+                unlinked.push_back(p);
+                unlinkedKeys.push_back(keys[p]);
+            }
+    const std::vector<CCardMatcher::Key>& personKeys = m_links.empty() ? keys : unlinkedKeys;
+    if (pool.empty() || personKeys.empty())
         return;
     const std::vector<int> match = CCardMatcher::Match(personKeys, entryKeys);
-    m_links.reserve(m_links.size() + unlinked.size());
-    for (std::size_t k = 0; k < unlinked.size(); ++k) {
+    m_links.reserve(m_links.size() + personKeys.size());
+    for (std::size_t k = 0; k < personKeys.size(); ++k) {
         if (match[k] < 0)
             continue;
-        const std::size_t e = pool[static_cast<std::size_t>(match[k])];
+        const auto inPool = static_cast<std::size_t>(match[k]);
+        const std::size_t e = pool[inPool];
         matched[e] = true;
-        m_links.emplace(persons[unlinked[k]], e);
-        CCardEntry& entry = m_entries[e];
-        if (entry.state != CardState::Live) {
+        m_links.emplace(persons[unlinked.empty() ? k : unlinked[k]], e);
+        if (!live[inPool]) {
+            CCardEntry& entry = m_entries[e];
             entry.state = CardState::Live;
             entry.stateDate.clear();
             entry.dirty = true;
@@ -323,12 +369,15 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         const std::vector<const CPerson*> persons = PersonsOf(*doc);
         const std::vector<CCardMatcher::Key> keys = CCardMatcher::KeysOf(persons);
         std::vector<bool> linked(m_entries.size(), false);
+        std::vector<std::size_t> firstWritten;
         for (std::size_t p = 0; p < persons.size(); ++p) {
             const auto found = m_links.find(persons[p]);
             if (found == m_links.end())
                 continue;
             CCardEntry& entry = m_entries[found->second];
             linked[found->second] = true;
+            if (entry.id == 0)
+                firstWritten.push_back(found->second);
             if (entry.saved != keys[p].saved || entry.savedRank != keys[p].rank ||
                 entry.state != CardState::Live) {
                 entry.saved = keys[p].saved;
@@ -347,6 +396,7 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
                 entry.dirty = true;
             }
         }
+        InDocumentOrder(firstWritten);
     }
     if (!m_store) {
         auto store = std::make_unique<CCardStore>();
@@ -374,6 +424,38 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
     Compact();
 }
 
+void CDocumentCards::InDocumentOrder(const std::vector<std::size_t>& firstWritten) {
+    if (firstWritten.empty())
+        return;
+    // The entries already written, then the new ones of the persons, then any others.
+    std::vector<std::size_t> order;
+    order.reserve(m_entries.size());
+    std::vector<bool> placed(m_entries.size(), false);
+    const auto place = [&](std::size_t e) {
+        if (!placed[e]) {
+            placed[e] = true;
+            order.push_back(e);
+        }
+    };
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        if (m_entries[e].id != 0)
+            place(e);
+    for (const std::size_t e : firstWritten)
+        place(e);
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        place(e);
+    std::vector<std::size_t> moved(m_entries.size());
+    std::vector<CCardEntry> ordered;
+    ordered.reserve(m_entries.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        moved[order[k]] = k;
+        ordered.push_back(std::move(m_entries[order[k]]));
+    }
+    m_entries = std::move(ordered);
+    for (auto& link : m_links)
+        link.second = moved[link.second];
+}
+
 void CDocumentCards::Compact() {
     std::vector<std::size_t> moved(m_entries.size());
     std::size_t kept = 0;
@@ -393,11 +475,16 @@ void CDocumentCards::Compact() {
 }
 
 void CDocumentCards::Reserve(std::size_t more) {
-    m_entries.reserve(m_entries.size() + more);
-    m_links.reserve(m_links.size() + more);
+    // Room grows by half at least, so that many small takes stay linear.
+    const std::size_t wanted = m_entries.size() + more;
+    if (wanted > m_entries.capacity())
+        m_entries.reserve(std::max(wanted, m_entries.capacity() * 3 / 2));
+    if (static_cast<float>(m_links.size() + more) >
+        static_cast<float>(m_links.bucket_count()) * m_links.max_load_factor())
+        m_links.reserve(std::max(m_links.size() + more, m_links.size() * 3 / 2));
 }
 
-void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
+CCardEntry CDocumentCards::EntryFor(const CPerson& person, std::string uid, std::string card) {
     CCardEntry entry;
     entry.uid = uid.empty() ? RandomUid() : std::move(uid);
     entry.card = std::move(card);
@@ -406,17 +493,37 @@ void CDocumentCards::Take(const CPerson& person, std::string uid, std::string ca
     entry.cardChanged = true;
     entry.exchanged = Exchanged(person);
     entry.saved = CSavedFields::Of(person);
-    const auto found = m_links.find(&person);
-    if (found != m_links.end()) {
-        CCardEntry& old = m_entries[found->second];
-        entry.id = old.id;
-        entry.href = std::move(old.href);
-        entry.etag = std::move(old.etag);
-        old = std::move(entry);
-        return;
+    return entry;
+}
+
+void CDocumentCards::Take(const CPerson& person, std::string uid, std::string card) {
+    std::vector<Taken> cards;
+    cards.push_back({&person, std::move(uid), std::move(card)});
+    Take(std::move(cards));
+}
+
+void CDocumentCards::Take(std::vector<Taken> cards) {
+    // Each card's place: its person's entry, replaced, or a new one.
+    Reserve(cards.size());
+    std::vector<std::size_t> places(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const auto [link, isNew] = m_links.try_emplace(cards[i].person, m_entries.size());
+        if (isNew)
+            m_entries.emplace_back();
+        places[i] = link->second;
     }
-    m_entries.push_back(std::move(entry));
-    m_links.emplace(&person, m_entries.size() - 1);
+    inparts::Run(cards.size(), [this, &cards, &places](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            CCardEntry entry =
+                EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
+            // A card taken again keeps the place on the server of the one before.
+            CCardEntry& old = m_entries[places[i]];
+            entry.id = old.id;
+            entry.href = std::move(old.href);
+            entry.etag = std::move(old.etag);
+            old = std::move(entry);
+        }
+    });
 }
 
 void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::string card) {

@@ -8,6 +8,7 @@
 #include "CardStore.h"
 #include "QorDoc.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,12 @@ public:
     // A new document: no store, no links.
     void Reset();
 
+    // Before the document at path is read: its store read meanwhile, on a
+    // thread of its own, for the AfterOpen that follows. The cards of the
+    // document open now stay as they are.
+    void ReadAhead(const std::string& path);
+    // The document was not opened after all.
+    void CancelReadAhead();
     // After doc was read from path: its store opened and its persons matched
     // to the entries. Returns a message when the store cannot be used; it is
     // then left as it is until another document is opened.
@@ -43,10 +50,16 @@ public:
     // Returns a message when they cannot be kept.
     std::string AfterExport(const CQorDoc& doc, const std::string& path);
 
-    // Room for as many more cards.
-    void Reserve(std::size_t more);
     // A card the person was read from, with the fields it mapped to.
     void Take(const CPerson& person, std::string uid, std::string card);
+    struct Taken {
+        const CPerson* person;
+        std::string uid;
+        std::string card;
+    };
+    // Many cards, each as Take takes it (one for each person at most); the
+    // persons' fields are taken in a few parts at once.
+    void Take(std::vector<Taken> cards);
 
     // A group card, kept beside the document under its UID (a new random one
     // without), in place of one kept with that UID before; exchanged holds
@@ -98,13 +111,30 @@ public:
     static void SetToday(const std::string& isoDay);
 
 private:
+    // A store as AfterOpen reads it: none, or its mark and entries, or why it
+    // cannot be used.
+    struct Contents {
+        std::unique_ptr<CCardStore> store;
+        CDocumentMark mark;
+        std::vector<CCardEntry> entries;
+        CCardStore::UidPairs keptBoth;
+        std::string problem;
+    };
+    static Contents Read(const std::string& storePath);
     static std::string Today();
+    // Room for as many more cards.
+    void Reserve(std::size_t more);
+    static CCardEntry EntryFor(const CPerson& person, std::string uid, std::string card);
     // Links the persons not yet linked to the unmatched entries in states.
     void MatchAmong(const std::vector<const CPerson*>& persons,
                     const std::vector<CCardMatcher::Key>& keys,
                     std::initializer_list<CardState> states, std::vector<bool>& matched);
     void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
     void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
+    // The entries about to be written for the first time, in the order of
+    // their persons in the document: the store numbers them so, and the next
+    // open reads them in that order.
+    void InDocumentOrder(const std::vector<std::size_t>& firstWritten);
     void Compact();
     const std::string& CardOf(CCardEntry& entry);
     std::string StorePath() const;
@@ -122,5 +152,7 @@ private:
     std::unordered_map<const CPerson*, std::size_t> m_links;
     CCardStore::UidPairs m_keptBoth;
     bool m_keptBothChanged = false;
+    std::string m_aheadPath;
+    std::future<Contents> m_ahead;
     static std::string s_today;
 };

@@ -101,6 +101,7 @@ private slots:
     void init();
     void matcherFindsPersons_data();
     void matcherFindsPersons();
+    void matcherGivesNamesakesTheEntriesOfTheirRank();
     void aDocumentWithoutStoreGetsNone();
     void aCardTakenInIsKeptWholeWithItsUid();
     void exportedUidsStayWithTheirPersonsThroughEdits();
@@ -142,6 +143,12 @@ void TestCardStore::matcherFindsPersons_data() {
     annRenamedAndMoved.m_strCity = "Elsewhere";
     QTest::newRow("equal fields, any order")
         << std::vector{bob, ann} << std::vector{ann, bob} << std::vector{1, 0};
+    QTest::newRow("equal fields, in the same order")
+        << std::vector{ann, bob} << std::vector{ann, bob} << std::vector{0, 1};
+    QTest::newRow("in the same order, one edited")
+        << std::vector{annMoved, bob} << std::vector{ann, bob} << std::vector{0, 1};
+    QTest::newRow("in the same order, one more person")
+        << std::vector{ann, bob, ann} << std::vector{ann, bob} << std::vector{0, 1, -1};
     QTest::newRow("edited: by name") << std::vector{annMoved} << std::vector{ann} << std::vector{0};
     QTest::newRow("renamed: by the other fields")
         << std::vector{annRenamed} << std::vector{ann} << std::vector{0};
@@ -168,6 +175,14 @@ void TestCardStore::matcherFindsPersons() {
     QCOMPARE(CCardMatcher::Match(CCardMatcher::KeysOf(personPointers),
                                  CCardMatcher::KeysOf(entryPointers)),
              expected);
+}
+
+// Equal fields in the same order, but the entries' ranks the other way round.
+void TestCardStore::matcherGivesNamesakesTheEntriesOfTheirRank() {
+    const CSavedFields ann = CSavedFields::Of(Person("Ann", "1 Road", "Town", "555", "note"));
+    const std::vector<CCardMatcher::Key> persons = {{ann, 0}, {ann, 1}};
+    const std::vector<CCardMatcher::Key> entries = {{ann, 1}, {ann, 0}};
+    QCOMPARE(CCardMatcher::Match(persons, entries), (std::vector<int>{1, 0}));
 }
 
 void TestCardStore::aDocumentWithoutStoreGetsNone() {

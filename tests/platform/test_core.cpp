@@ -150,16 +150,35 @@ TEST(PtrList, FindsWhatItHoldsBeforeAndAfterItsIndexIsMade) {
     EXPECT_TRUE(list.Contains(&c));
 }
 
-// The published test vectors, and input split across the 64-byte blocks.
+// The published test vectors, and input split across the 64-byte blocks, by
+// the processor's instructions (where it has them) and by the plain code.
 TEST(Sha256, MatchesTheStandardVectors) {
-    EXPECT_EQ(CSha256::HexOf(""),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(CSha256::HexOf("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(CSha256::HexOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(CSha256::HexOf(std::string(1000000, 'a')),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    for (const CSha256::Engine engine : {CSha256::Engine::Fastest, CSha256::Engine::Portable}) {
+        EXPECT_EQ(CSha256::HexOf("", engine),
+                  "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        EXPECT_EQ(CSha256::HexOf("abc", engine),
+                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        EXPECT_EQ(
+            CSha256::HexOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", engine),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+        EXPECT_EQ(CSha256::HexOf(std::string(1000000, 'a'), engine),
+                  "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    }
+}
+
+TEST(Sha256, InstructionsAndPlainCodeAgreeAtEveryLength) {
+    std::string bytes;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 1103515245 + 12345;
+        bytes += static_cast<char>(x >> 24);
+    }
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        const std::string_view part = std::string_view(bytes).substr(0, length);
+        ASSERT_EQ(CSha256::HexOf(part, CSha256::Engine::Fastest),
+                  CSha256::HexOf(part, CSha256::Engine::Portable))
+            << length;
+    }
 }
 
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {

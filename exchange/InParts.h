@@ -1,0 +1,29 @@
+#pragma once
+// Work on many items split in a few parts, each on a thread of its own; small
+// work stays on the calling thread.
+#include <algorithm>
+#include <cstddef>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace inparts {
+
+// Calls work(begin, end) on the parts of [0, count) and returns once all have
+// ended; an exception one throws is thrown again here.
+template <typename Work> void Run(std::size_t count, const Work& work) {
+    constexpr std::size_t kLeastPart = 8192;
+    constexpr std::size_t kMostParts = 4;
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min<std::size_t>(count / kLeastPart, std::thread::hardware_concurrency()), 1,
+        kMostParts);
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(
+            std::async(std::launch::async, work, count * part / parts, count * (part + 1) / parts));
+    work(std::size_t{0}, count / parts);
+    for (std::future<void>& other : others)
+        other.get();
+}
+
+} // namespace inparts
