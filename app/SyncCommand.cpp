@@ -8,7 +8,6 @@
 #include "Resource.h"
 #include "SingleDocTemplate.h"
 #include "StringTable.h"
-#include "SyncPasswordDlg.h"
 #include "SyncSession.h"
 #include "SyncSettingsDlg.h"
 #include "Text.h"
@@ -30,21 +29,8 @@ void Tell(const QString& text) {
 
 } // namespace
 
-CSyncCommand::CSyncCommand(CSingleDocTemplate& docTemplate) : m_template(docTemplate) {}
-
-bool CSyncCommand::Password(const QUrl& url, const QString& user, QString& password) {
-    const QString key = user + '\n' + url.toString();
-    if (const auto it = m_passwords.find(key); it != m_passwords.end()) {
-        password = it->second;
-        return true;
-    }
-    CSyncPasswordDlg dialog(user + QObject::tr(" on ") + url.host(), m_template.GetFrame());
-    if (dialog.DoModal() != IDOK)
-        return false;
-    password = dialog.Password();
-    m_passwords[key] = password;
-    return true;
-}
+CSyncCommand::CSyncCommand(CSingleDocTemplate& docTemplate)
+    : m_template(docTemplate), m_passwords(docTemplate) {}
 
 bool CSyncCommand::HasFileName() {
     return !m_template.GetDocument()->GetPathName().empty() || m_template.OnFileSaveAs();
@@ -64,14 +50,14 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
     const std::optional<Binding> before = BindingOf();
     CSyncSettingsDlg dialog(before ? before->url.toString() : QString(),
                             before ? before->user : QString(), m_template.GetFrame());
+    QString password;
+    bool remembered = false;
+    if (before && m_passwords.Known(before->url, before->user, password, remembered))
+        dialog.SetPassword(password, remembered);
     if (dialog.DoModal() != IDOK)
         return std::nullopt;
     const Binding chosen{dialog.Book(), dialog.User()};
-    const QString key = chosen.user + '\n' + chosen.url.toString();
-    if (dialog.RememberPassword())
-        m_passwords[key] = dialog.Password();
-    else
-        m_passwords.erase(key);
+    m_passwords.Set(chosen.url, chosen.user, dialog.Password(), dialog.RememberPassword());
     CDocumentCards& cards = m_template.GetView()->Cards();
     const std::string path = m_template.GetDocument()->GetPathName();
     try {
@@ -117,7 +103,7 @@ void CSyncCommand::OnSynchronize() {
             return;
         options.allowPlainHttp = true;
     }
-    if (!Password(options.url, options.credentials.user, options.credentials.password))
+    if (!m_passwords.Get(options.url, options.credentials.user, options.credentials.password))
         return;
 
     const CString path = doc->GetPathName();
@@ -151,7 +137,7 @@ void CSyncCommand::OnSynchronize() {
     }
     if (outcome == CSyncSession::Outcome::Refused) {
         // A refused password is asked again next time.
-        m_passwords.erase(options.credentials.user + '\n' + options.url.toString());
+        m_passwords.Refused(options.url, options.credentials.user);
         Tell(Text(IDS_SYNC_FAILED).arg(session.Message()));
         return;
     }

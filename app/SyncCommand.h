@@ -2,7 +2,8 @@
 // Tools, Synchronize: the document and the address book it is bound to are
 // brought up to date with each other. The network work runs on a thread of
 // its own while a modal progress window keeps the document from the user.
-// Passwords are kept in memory for the rest of the session only.
+#include "SyncPasswords.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -30,11 +31,8 @@ private:
     // Asks for the address book; empty when the user cancels.
     std::optional<Binding> AskBinding();
 
-    // Asks once per user and address book; false when the user cancels.
-    bool Password(const QUrl& url, const QString& user, QString& password);
-
     CSingleDocTemplate& m_template;
-    std::map<QString, QString> m_passwords;
+    CSyncPasswords m_passwords;
     // Address books chosen for documents without a card store yet, by path:
     // the first sync makes the store and keeps the binding in it.
     std::map<std::string, Binding> m_chosen;

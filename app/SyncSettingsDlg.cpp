@@ -24,7 +24,16 @@ bool CSyncSettingsDlg::OnInitDialog() {
         edit->setText(m_url);
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_USER)))
         edit->setText(m_user);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD)))
+        edit->setText(m_password);
+    if (auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER)))
+        remember->setChecked(m_remember);
     return result;
+}
+
+void CSyncSettingsDlg::SetPassword(const QString& password, bool remembered) {
+    m_password = password;
+    m_remember = remembered;
 }
 
 QString CSyncSettingsDlg::EditText(int id) const {

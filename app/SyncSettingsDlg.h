@@ -13,6 +13,8 @@ class CSyncSettingsDlg : public CDialog {
     Q_OBJECT
 public:
     CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent = nullptr);
+    // The password known for the address book, and whether the keyring holds it.
+    void SetPassword(const QString& password, bool remembered);
 
     // Once OK was pressed: the address book chosen, and who signs in.
     QUrl Book() const { return m_book; }

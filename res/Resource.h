@@ -197,6 +197,7 @@ constexpr int IDS_SYNC_PARTLY_DONE = 504;
 constexpr int IDS_SYNC_STOPPING = 505;
 constexpr int IDS_SYNC_FINDING = 506;
 constexpr int IDS_SYNC_CHOOSE_BOOK = 507;
+constexpr int IDS_SYNC_NO_KEYRING = 520;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

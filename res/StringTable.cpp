@@ -54,6 +54,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},
+    StringEntry{IDS_SYNC_NO_KEYRING, "The password is kept only until Zandrel closes: the "
+                                     "keyring is not available (%1)."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,
