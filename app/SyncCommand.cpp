@@ -12,6 +12,7 @@
 #include "SyncSettingsDlg.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QStatusBar>
 
 #include <memory>
@@ -30,7 +31,9 @@ void Tell(const QString& text) {
 } // namespace
 
 CSyncCommand::CSyncCommand(CSingleDocTemplate& docTemplate)
-    : m_template(docTemplate), m_passwords(docTemplate) {}
+    : m_template(docTemplate), m_passwords(docTemplate) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { OnSyncTimer(); });
+}
 
 bool CSyncCommand::HasFileName() {
     return !m_template.GetDocument()->GetPathName().empty() || m_template.OnFileSaveAs();
@@ -40,8 +43,8 @@ std::optional<CSyncCommand::Binding> CSyncCommand::BindingOf() {
     CDocumentCards& cards = m_template.GetView()->Cards();
     if (cards.Store())
         if (const auto bound = cards.Store()->ReadBinding(); bound && !bound->url.empty())
-            return Binding{QUrl(QString::fromStdString(bound->url)),
-                           QString::fromStdString(bound->user)};
+            return Binding{
+                QUrl(QString::fromStdString(bound->url)), QString::fromStdString(bound->user), {}};
     const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
     return it == m_chosen.end() ? std::nullopt : std::optional(it->second);
 }
@@ -54,9 +57,11 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
     bool remembered = false;
     if (before && m_passwords.Known(before->url, before->user, password, remembered))
         dialog.SetPassword(password, remembered);
+    if (before)
+        dialog.SetSchedule(ScheduleOf());
     if (dialog.DoModal() != IDOK)
         return std::nullopt;
-    const Binding chosen{dialog.Book(), dialog.User()};
+    const Binding chosen{dialog.Book(), dialog.User(), dialog.Schedule()};
     m_passwords.Set(chosen.url, chosen.user, dialog.Password(), dialog.RememberPassword());
     CDocumentCards& cards = m_template.GetView()->Cards();
     const std::string path = m_template.GetDocument()->GetPathName();
@@ -64,6 +69,7 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
         if (cards.Store()) {
             cards.Store()->WriteBinding(
                 {chosen.url.toString().toStdString(), chosen.user.toStdString(), std::string()});
+            cards.Store()->WriteSchedule(chosen.schedule);
             m_chosen.erase(path);
         } else {
             m_chosen[path] = chosen;
@@ -72,6 +78,7 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
         Tell(Text(IDS_SYNC_FAILED).arg(QString::fromStdString(error.what())));
         return std::nullopt;
     }
+    Reschedule();
     return chosen;
 }
 
@@ -81,13 +88,14 @@ void CSyncCommand::OnSyncSettings() {
 }
 
 void CSyncCommand::OnSynchronize() {
+    if (m_running)
+        return;
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
     if (!view->SaveModifiedEdits())
         return;
     if ((doc->IsModified() || doc->GetPathName().empty()) && !m_template.OnFileSave())
         return;
-    CDocumentCards& cards = view->Cards();
     std::optional<Binding> binding = BindingOf();
     if (!binding)
         binding = AskBinding();
@@ -105,7 +113,14 @@ void CSyncCommand::OnSynchronize() {
     }
     if (!m_passwords.Get(options.url, options.credentials.user, options.credentials.password))
         return;
+    Run(options, false);
+}
 
+void CSyncCommand::Run(const CSyncSession::Options& options, bool quiet) {
+    CQorView* view = m_template.GetView();
+    CQorDoc* doc = m_template.GetDocument();
+    CDocumentCards& cards = view->Cards();
+    m_running = true;
     const CString path = doc->GetPathName();
     CSyncSession session(*doc, cards, [doc, &cards, &path] {
         std::string problem;
@@ -128,9 +143,17 @@ void CSyncCommand::OnSynchronize() {
             failure = QString::fromStdString(error.what());
         }
     });
+    m_running = false;
 
-    view->OnUpdate();
+    const CSyncSession::Summary& done = session.GetSummary();
+    const bool changedHere =
+        done.addedHere + done.updatedHere + done.deletedHere > 0 || !done.conflicts.empty();
+    if (!quiet)
+        view->OnUpdate();
+    else if (!failure.isEmpty() || (outcome != CSyncSession::Outcome::Refused && changedHere))
+        view->OnUpdateKeepingPlace();
     m_template.GetFrame()->OnUpdateFrameTitle();
+    QStatusBar* status = m_template.GetFrame()->statusBar();
     if (!failure.isEmpty()) {
         Tell(Text(IDS_SYNC_FAILED).arg(failure));
         return;
@@ -138,13 +161,104 @@ void CSyncCommand::OnSynchronize() {
     if (outcome == CSyncSession::Outcome::Refused) {
         // A refused password is asked again next time.
         m_passwords.Refused(options.url, options.credentials.user);
-        Tell(Text(IDS_SYNC_FAILED).arg(session.Message()));
+        if (quiet)
+            status->showMessage(Text(IDS_SYNC_FAILED).arg(session.Message()));
+        else
+            Tell(Text(IDS_SYNC_FAILED).arg(session.Message()));
         return;
     }
+    KeepPendingSchedule();
     const QString summary = session.SummaryText();
-    m_template.GetFrame()->statusBar()->showMessage(summary);
-    if (outcome == CSyncSession::Outcome::PartlyDone)
-        Tell(Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary));
-    else
+    status->showMessage(summary);
+    if (outcome == CSyncSession::Outcome::PartlyDone) {
+        if (quiet)
+            status->showMessage(summary + ' ' + session.Message());
+        else
+            Tell(Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary));
+    } else if (!quiet) {
         Tell(summary);
+    }
+}
+
+CSyncSchedule CSyncCommand::ScheduleOf() {
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    try {
+        if (cards.Store() && cards.Store()->ReadBinding())
+            return cards.Store()->ReadSchedule();
+    } catch (const std::exception&) {
+        return {}; // a store that cannot be read syncs only when asked
+    }
+    const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
+    return it == m_chosen.end() ? CSyncSchedule{} : it->second.schedule;
+}
+
+void CSyncCommand::Reschedule() {
+    const int minutes =
+        m_template.GetDocument()->GetPathName().empty() ? 0 : ScheduleOf().everyMinutes;
+    if (minutes > 0)
+        m_timer.start(std::chrono::minutes(minutes));
+    else
+        m_timer.stop();
+}
+
+int CSyncCommand::SyncEveryMinutes() const {
+    return m_timer.isActive() ? m_timer.interval() / 60000 : 0;
+}
+
+void CSyncCommand::KeepPendingSchedule() {
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
+    if (it == m_chosen.end() || !cards.Store())
+        return;
+    try {
+        cards.Store()->WriteSchedule(it->second.schedule);
+        m_chosen.erase(it);
+    } catch (const std::exception& error) {
+        Tell(Text(IDS_SYNC_FAILED).arg(QString::fromStdString(error.what())));
+    }
+}
+
+void CSyncCommand::OnDocumentOpened() {
+    Reschedule();
+    if (m_template.GetDocument()->GetPathName().empty() || !ScheduleOf().onOpen)
+        return;
+    // Once the open is over and the window shows the document.
+    const CString path = m_template.GetDocument()->GetPathName();
+    QTimer::singleShot(0, m_template.GetFrame(), [this, path] {
+        if (m_template.GetDocument()->GetPathName() == path)
+            SyncOfItsOwnAccord(true);
+    });
+}
+
+void CSyncCommand::OnSyncTimer() {
+    SyncOfItsOwnAccord(false);
+}
+
+void CSyncCommand::SyncOfItsOwnAccord(bool mayAsk) {
+    CQorDoc* doc = m_template.GetDocument();
+    if (m_running || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        doc->IsModified() || doc->GetPathName().empty() || m_template.GetView()->HasUnstoredEdits())
+        return; // the next time, then
+    const std::optional<Binding> binding = BindingOf();
+    if (!binding)
+        return;
+    CSyncSession::Options options;
+    options.url = binding->url;
+    options.credentials.user = binding->user;
+    options.onConflict = CSyncPlan::Choice::Both;
+    QStatusBar* status = m_template.GetFrame()->statusBar();
+    if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url)) {
+        status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_PLAIN_HTTP)));
+        return;
+    }
+    bool remembered = false;
+    const bool known = mayAsk ? m_passwords.Get(options.url, options.credentials.user,
+                                                options.credentials.password)
+                              : m_passwords.Known(options.url, options.credentials.user,
+                                                  options.credentials.password, remembered);
+    if (!known) {
+        status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_PASSWORD)));
+        return;
+    }
+    Run(options, true);
 }

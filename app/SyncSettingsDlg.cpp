@@ -8,6 +8,7 @@
 #include "Text.h"
 
 #include <QCheckBox>
+#include <QIntValidator>
 #include <QLineEdit>
 
 CSyncSettingsDlg::CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent)
@@ -28,6 +29,15 @@ bool CSyncSettingsDlg::OnInitDialog() {
         edit->setText(m_password);
     if (auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER)))
         remember->setChecked(m_remember);
+    if (auto* onOpen = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_ON_OPEN)))
+        onOpen->setChecked(m_schedule.onOpen);
+    if (auto* every = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_EVERY)))
+        every->setChecked(m_schedule.everyMinutes > 0);
+    if (auto* minutes = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_MINUTES))) {
+        minutes->setValidator(new QIntValidator(1, kMostMinutes, minutes));
+        minutes->setText(QString::number(m_schedule.everyMinutes > 0 ? m_schedule.everyMinutes
+                                                                     : kDefaultMinutes));
+    }
     return result;
 }
 
@@ -93,6 +103,16 @@ void CSyncSettingsDlg::OnOK() {
         AfxMessageBox(res::LoadString(IDS_SYNC_CHOOSE_BOOK));
         return;
     }
+    const auto* every = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_EVERY));
+    bool number = false;
+    const int minutes = EditText(IDC_SYNC_MINUTES).toInt(&number);
+    if (every && every->isChecked() && (!number || minutes < 1 || minutes > kMostMinutes)) {
+        AfxMessageBox(res::LoadString(IDS_SYNC_MINUTES_RANGE));
+        GetDlgItem(IDC_SYNC_MINUTES)->setFocus();
+        return;
+    }
+    const auto* onOpen = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_ON_OPEN));
+    m_schedule = {onOpen && onOpen->isChecked(), every && every->isChecked() ? minutes : 0};
     m_book = m_books[chosen].url;
     m_user = EditText(IDC_SYNC_USER);
     m_password = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text();

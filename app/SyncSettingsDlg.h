@@ -1,7 +1,8 @@
 #pragma once
-// Sync Settings: the server, the user and the password, and the address book
-// chosen among those found on the server.
+// Sync Settings: the server, the user and the password, the address book
+// chosen among those found on the server, and when to sync unasked.
 #include "CardDavDiscovery.h"
+#include "CardStore.h"
 #include "Controls.h"
 #include "Dialog.h"
 
@@ -15,12 +16,18 @@ public:
     CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent = nullptr);
     // The password known for the address book, and whether the keyring holds it.
     void SetPassword(const QString& password, bool remembered);
+    void SetSchedule(const CSyncSchedule& schedule) { m_schedule = schedule; }
 
     // Once OK was pressed: the address book chosen, and who signs in.
     QUrl Book() const { return m_book; }
     QString User() const { return m_user; }
     QString Password() const { return m_password; }
     bool RememberPassword() const { return m_remember; }
+    CSyncSchedule Schedule() const { return m_schedule; }
+
+    // The minutes shown while "Sync every" is off.
+    static constexpr int kDefaultMinutes = 15;
+    static constexpr int kMostMinutes = 24 * 60;
 
     CListBox m_lbBooks; // the address books found, by name
 
@@ -38,6 +45,7 @@ private:
     QString m_user;
     QString m_password;
     bool m_remember = false;
+    CSyncSchedule m_schedule;
     QList<CAddressBook> m_books;
     QUrl m_book;
 };

@@ -103,6 +103,9 @@ constexpr int IDC_SYNC_PASSWORD = 1212;
 constexpr int IDC_SYNC_REMEMBER = 1213;
 constexpr int IDC_SYNC_FIND = 1214;
 constexpr int IDC_SYNC_BOOKS = 1215;
+constexpr int IDC_SYNC_ON_OPEN = 1230;
+constexpr int IDC_SYNC_EVERY = 1231;
+constexpr int IDC_SYNC_MINUTES = 1232;
 
 // The program's commands
 constexpr int ID_FILE_FORMATTEDREPORT = 32775;
@@ -198,6 +201,10 @@ constexpr int IDS_SYNC_STOPPING = 505;
 constexpr int IDS_SYNC_FINDING = 506;
 constexpr int IDS_SYNC_CHOOSE_BOOK = 507;
 constexpr int IDS_SYNC_NO_KEYRING = 520;
+constexpr int IDS_SYNC_MINUTES_RANGE = 521;
+constexpr int IDS_SYNC_WAITS = 522;
+constexpr int IDS_SYNC_WAITS_PASSWORD = 523;
+constexpr int IDS_SYNC_WAITS_PLAIN_HTTP = 524;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

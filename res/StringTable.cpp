@@ -56,6 +56,12 @@ constexpr std::array kStrings{
                 "Press Find Address Books, then choose the address book to synchronize with."},
     StringEntry{IDS_SYNC_NO_KEYRING, "The password is kept only until Zandrel closes: the "
                                      "keyring is not available (%1)."},
+    StringEntry{IDS_SYNC_MINUTES_RANGE,
+                "Give the minutes between two syncs, a whole number from 1 to 1440."},
+    StringEntry{IDS_SYNC_WAITS, "Not synchronized of its own accord: %1"},
+    StringEntry{IDS_SYNC_WAITS_PASSWORD, "Tools, Synchronize asks for the password first."},
+    StringEntry{IDS_SYNC_WAITS_PLAIN_HTTP,
+                "the address book is reached over plain HTTP; Tools, Synchronize asks first."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,
