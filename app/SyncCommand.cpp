@@ -1,5 +1,6 @@
 #include "SyncCommand.h"
 
+#include "ExchangeProgress.h"
 #include "MainFrame.h"
 #include "OffWindowWork.h"
 #include "PromptService.h"
@@ -27,6 +28,19 @@ QString Text(int id) {
 void Tell(const QString& text) {
     AfxMessageBox(FromQString(text));
 }
+
+// Marks a sync or its questions under way, so that the sync timer, going off
+// in a wait on the keyring or the network, starts none of its own.
+class CBusy {
+public:
+    explicit CBusy(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~CBusy() { m_busy = false; }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    bool& m_busy;
+};
 
 } // namespace
 
@@ -83,6 +97,9 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
 }
 
 void CSyncCommand::OnSyncSettings() {
+    if (m_running)
+        return;
+    const CBusy busy(m_running);
     if (HasFileName())
         AskBinding();
 }
@@ -90,6 +107,7 @@ void CSyncCommand::OnSyncSettings() {
 void CSyncCommand::OnSynchronize() {
     if (m_running)
         return;
+    const CBusy busy(m_running);
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
     if (!view->SaveModifiedEdits())
@@ -120,7 +138,6 @@ void CSyncCommand::Run(const CSyncSession::Options& options, bool quiet) {
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
     CDocumentCards& cards = view->Cards();
-    m_running = true;
     const CString path = doc->GetPathName();
     CSyncSession session(*doc, cards, [doc, &cards, &path] {
         std::string problem;
@@ -143,7 +160,6 @@ void CSyncCommand::Run(const CSyncSession::Options& options, bool quiet) {
             failure = QString::fromStdString(error.what());
         }
     });
-    m_running = false;
 
     const CSyncSession::Summary& done = session.GetSummary();
     const bool changedHere =
