@@ -174,6 +174,27 @@ private slots:
         QVERIFY(!m_doc->IsModified());
     }
 
+    void aTimedSyncKeepsTheGroupsChosen() {
+        BoundWith(false, "10");
+        m_doc->m_groupList.push_back("Work");
+        m_view->OnUpdate();
+        ClickPerson(static_cast<int>(People().indexOf("Zed Here")));
+        ClickRow(m_view->m_lbMemberOf, m_view->m_lbMemberOf.FindStringExact(-1, "Work"));
+        ClickButton(m_view->m_btnUpdate);
+        QVERIFY(m_template->OnFileSave());
+        ClickGroup("Work");
+        QCOMPARE(People(), QStringList{"Zed Here"});
+        PutThere("bob", "Bob");
+
+        m_frame->Sync().OnSyncTimer();
+        QCOMPARE(m_doc->m_personList.GetCount(), 4);
+        QCOMPARE(People(), QStringList{"Zed Here"});
+        QCOMPARE(Shown(), QString("Zed Here"));
+        const auto chosen = m_view->m_lbGroups.GetSelItems();
+        QCOMPARE(chosen.size(), std::size_t(1));
+        QCOMPARE(ToQString(m_view->m_lbGroups.GetText(chosen.front())), QString("Work"));
+    }
+
     // Text typed but not stored, or a document with unsaved changes: the
     // timed sync waits, and goes on once they are stored and saved.
     void aTimedSyncWaitsWhileAnythingIsUnsaved_data() {
