@@ -54,8 +54,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_FINDING, "Looking for address books on %1..."},
     StringEntry{IDS_SYNC_CHOOSE_BOOK,
                 "Press Find Address Books, then choose the address book to synchronize with."},
-    StringEntry{IDS_SYNC_NO_KEYRING, "The password is kept only until Zandrel closes: the "
-                                     "keyring is not available (%1)."},
+    StringEntry{IDS_SYNC_NO_KEYRING,
+                "No keyring: the password is kept only until Zandrel closes (%1)."},
     StringEntry{IDS_SYNC_MINUTES_RANGE,
                 "Give the minutes between two syncs, a whole number from 1 to 1440."},
     StringEntry{IDS_SYNC_WAITS, "Not synchronized of its own accord: %1"},
