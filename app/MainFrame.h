@@ -43,6 +43,7 @@ public:
     void DragAcceptFiles(bool bAccept = true);
 
     QToolBar* ToolBar() const { return m_toolBar; }
+    CSyncCommand& Sync() { return m_sync; }
     // The CAP, NUM and SCRL panes, by their indicator ids.
     QLabel* Indicator(unsigned id) const;
     void UpdateIndicators();

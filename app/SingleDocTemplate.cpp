@@ -81,6 +81,7 @@ void CSingleDocTemplate::OnFileNew() {
         return;
     m_pView->Cards().Reset();
     InitialUpdateFrame();
+    m_pFrame->Sync().OnDocumentOpened();
 }
 
 void CSingleDocTemplate::OnFileOpen() {
@@ -115,6 +116,8 @@ bool CSingleDocTemplate::OnFileSaveAs() {
     ReportCardsProblem(cardsProblem);
     AddToRecentFileList(path);
     m_pFrame->OnUpdateFrameTitle();
+    // The copy is bound to no address book.
+    m_pFrame->Sync().OnDocumentRenamed();
     return true;
 }
 
@@ -156,6 +159,7 @@ bool CSingleDocTemplate::OpenFileQuietly(const CString& path) {
     InitialUpdateFrame();
     ReportCardsProblem(problem);
     m_pView->ShowKeptCards();
+    m_pFrame->Sync().OnDocumentOpened();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "SyncCommand.h"
 
 #include "DocumentText.h"
+#include "ExchangeProgress.h"
 #include "MainFrame.h"
 #include "OffWindowWork.h"
 #include "PromptService.h"
@@ -10,7 +11,6 @@
 #include "SingleDocTemplate.h"
 #include "StringTable.h"
 #include "SyncConflictDlg.h"
-#include "SyncPasswordDlg.h"
 #include "SyncSession.h"
 #include "SyncSettingsDlg.h"
 #include "Text.h"
@@ -55,22 +55,24 @@ std::optional<CSyncPlan::Choice> AskConflict(QWidget* frame, const CPerson& mine
     return answer;
 }
 
+// Marks a sync or its questions under way, so that the sync timer, going off
+// in a wait on the keyring or the network, starts none of its own.
+class CBusy {
+public:
+    explicit CBusy(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~CBusy() { m_busy = false; }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    bool& m_busy;
+};
+
 } // namespace
 
-CSyncCommand::CSyncCommand(CSingleDocTemplate& docTemplate) : m_template(docTemplate) {}
-
-bool CSyncCommand::Password(const QUrl& url, const QString& user, QString& password) {
-    const QString key = user + '\n' + url.toString();
-    if (const auto it = m_passwords.find(key); it != m_passwords.end()) {
-        password = it->second;
-        return true;
-    }
-    CSyncPasswordDlg dialog(user + QObject::tr(" on ") + url.host(), m_template.GetFrame());
-    if (dialog.DoModal() != IDOK)
-        return false;
-    password = dialog.Password();
-    m_passwords[key] = password;
-    return true;
+CSyncCommand::CSyncCommand(CSingleDocTemplate& docTemplate)
+    : m_template(docTemplate), m_passwords(docTemplate) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { OnSyncTimer(); });
 }
 
 bool CSyncCommand::HasFileName() {
@@ -83,7 +85,8 @@ std::optional<CSyncCommand::Binding> CSyncCommand::BindingOf() {
         if (const auto bound = cards.Store()->ReadBinding(); bound && !bound->url.empty())
             return Binding{QUrl(QString::fromStdString(bound->url)),
                            QString::fromStdString(bound->user),
-                           QString::fromStdString(bound->certificate)};
+                           QString::fromStdString(bound->certificate),
+                           {}};
     const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
     return it == m_chosen.end() ? std::nullopt : std::optional(it->second);
 }
@@ -92,14 +95,17 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
     const std::optional<Binding> before = BindingOf();
     CSyncSettingsDlg dialog(before ? before->url.toString() : QString(),
                             before ? before->user : QString(), m_template.GetFrame());
+    QString password;
+    bool remembered = false;
+    if (before && m_passwords.Known(before->url, before->user, password, remembered))
+        dialog.SetPassword(password, remembered);
+    if (before)
+        dialog.SetSchedule(ScheduleOf());
     if (dialog.DoModal() != IDOK)
         return std::nullopt;
-    const Binding chosen{dialog.Book(), dialog.User(), dialog.TrustedCertificate()};
-    const QString key = chosen.user + '\n' + chosen.url.toString();
-    if (dialog.RememberPassword())
-        m_passwords[key] = dialog.Password();
-    else
-        m_passwords.erase(key);
+    const Binding chosen{dialog.Book(), dialog.User(), dialog.TrustedCertificate(),
+                         dialog.Schedule()};
+    m_passwords.Set(chosen.url, chosen.user, dialog.Password(), dialog.RememberPassword());
     CDocumentCards& cards = m_template.GetView()->Cards();
     const std::string path = m_template.GetDocument()->GetPathName();
     try {
@@ -110,6 +116,7 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
                                          {},
                                          {},
                                          chosen.certificate.toStdString()});
+            cards.Store()->WriteSchedule(chosen.schedule);
             m_chosen.erase(path);
         } else {
             m_chosen[path] = chosen;
@@ -118,22 +125,28 @@ std::optional<CSyncCommand::Binding> CSyncCommand::AskBinding() {
         Tell(Text(IDS_SYNC_FAILED).arg(QString::fromStdString(error.what())));
         return std::nullopt;
     }
+    Reschedule();
     return chosen;
 }
 
 void CSyncCommand::OnSyncSettings() {
+    if (m_running)
+        return;
+    const CBusy busy(m_running);
     if (HasFileName())
         AskBinding();
 }
 
 void CSyncCommand::OnSynchronize() {
+    if (m_running)
+        return;
+    const CBusy busy(m_running);
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
     if (!view->SaveModifiedEdits())
         return;
     if ((doc->IsModified() || doc->GetPathName().empty()) && !m_template.OnFileSave())
         return;
-    CDocumentCards& cards = view->Cards();
     std::optional<Binding> binding = BindingOf();
     if (!binding)
         binding = AskBinding();
@@ -155,9 +168,15 @@ void CSyncCommand::OnSynchronize() {
             return;
         options.allowPlainHttp = true;
     }
-    if (!Password(options.url, options.credentials.user, options.credentials.password))
+    if (!m_passwords.Get(options.url, options.credentials.user, options.credentials.password))
         return;
+    Run(options, false);
+}
 
+void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
+    CQorView* view = m_template.GetView();
+    CQorDoc* doc = m_template.GetDocument();
+    CDocumentCards& cards = view->Cards();
     const CString path = doc->GetPathName();
     CSyncSession session(*doc, cards, [doc, &cards, &path] {
         std::string problem;
@@ -187,34 +206,134 @@ void CSyncCommand::OnSynchronize() {
     };
     run();
     // A certificate that does not verify, trusted by the user: pinned by the sync.
-    if (outcome == CSyncSession::Outcome::Refused && failure.isEmpty() &&
+    if (!quiet && outcome == CSyncSession::Outcome::Refused && failure.isEmpty() &&
         !session.UntrustedCertificate().isEmpty() &&
         CSyncSettingsDlg::AskTrust(options.url, session.UntrustedCertificate())) {
         options.trustedCertificate = session.UntrustedCertificate();
         run();
     }
 
-    view->OnUpdate();
+    const CSyncSession::Summary& done = session.GetSummary();
+    const bool changedHere =
+        done.addedHere + done.updatedHere + done.deletedHere > 0 || !done.conflicts.empty();
+    if (!quiet)
+        view->OnUpdate();
+    else if (!failure.isEmpty() || (outcome != CSyncSession::Outcome::Refused && changedHere))
+        view->OnUpdateKeepingPlace();
     m_template.GetFrame()->OnUpdateFrameTitle();
+    QStatusBar* status = m_template.GetFrame()->statusBar();
     if (!failure.isEmpty()) {
         Tell(Text(IDS_SYNC_FAILED).arg(failure));
         return;
     }
     if (outcome == CSyncSession::Outcome::Cancelled) {
-        m_template.GetFrame()->statusBar()->showMessage(session.SummaryText());
-        Tell(session.SummaryText());
+        status->showMessage(session.SummaryText());
+        if (!quiet)
+            Tell(session.SummaryText());
         return;
     }
     if (outcome == CSyncSession::Outcome::Refused) {
         // A refused password is asked again next time.
-        m_passwords.erase(options.credentials.user + '\n' + options.url.toString());
-        Tell(Text(IDS_SYNC_FAILED).arg(session.Message()));
+        m_passwords.Refused(options.url, options.credentials.user);
+        if (quiet)
+            status->showMessage(Text(IDS_SYNC_FAILED).arg(session.Message()));
+        else
+            Tell(Text(IDS_SYNC_FAILED).arg(session.Message()));
         return;
     }
+    KeepPendingSchedule();
     const QString summary = session.SummaryText();
-    m_template.GetFrame()->statusBar()->showMessage(summary);
-    if (outcome == CSyncSession::Outcome::PartlyDone)
-        Tell(Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary));
-    else
+    status->showMessage(summary);
+    if (outcome == CSyncSession::Outcome::PartlyDone) {
+        if (quiet)
+            status->showMessage(summary + ' ' + session.Message());
+        else
+            Tell(Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary));
+    } else if (!quiet) {
         Tell(summary);
+    }
+}
+
+CSyncSchedule CSyncCommand::ScheduleOf() {
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    try {
+        if (cards.Store() && cards.Store()->ReadBinding())
+            return cards.Store()->ReadSchedule();
+    } catch (const std::exception&) {
+        return {}; // a store that cannot be read syncs only when asked
+    }
+    const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
+    return it == m_chosen.end() ? CSyncSchedule{} : it->second.schedule;
+}
+
+void CSyncCommand::Reschedule() {
+    const int minutes =
+        m_template.GetDocument()->GetPathName().empty() ? 0 : ScheduleOf().everyMinutes;
+    if (minutes > 0)
+        m_timer.start(std::chrono::minutes(minutes));
+    else
+        m_timer.stop();
+}
+
+int CSyncCommand::SyncEveryMinutes() const {
+    return m_timer.isActive() ? m_timer.interval() / 60000 : 0;
+}
+
+void CSyncCommand::KeepPendingSchedule() {
+    CDocumentCards& cards = m_template.GetView()->Cards();
+    const auto it = m_chosen.find(m_template.GetDocument()->GetPathName());
+    if (it == m_chosen.end() || !cards.Store())
+        return;
+    try {
+        cards.Store()->WriteSchedule(it->second.schedule);
+        m_chosen.erase(it);
+    } catch (const std::exception& error) {
+        Tell(Text(IDS_SYNC_FAILED).arg(QString::fromStdString(error.what())));
+    }
+}
+
+void CSyncCommand::OnDocumentOpened() {
+    Reschedule();
+    if (m_template.GetDocument()->GetPathName().empty() || !ScheduleOf().onOpen)
+        return;
+    // Once the open is over and the window shows the document.
+    const CString path = m_template.GetDocument()->GetPathName();
+    QTimer::singleShot(0, m_template.GetFrame(), [this, path] {
+        if (m_template.GetDocument()->GetPathName() == path)
+            SyncOfItsOwnAccord(true);
+    });
+}
+
+void CSyncCommand::OnSyncTimer() {
+    SyncOfItsOwnAccord(false);
+}
+
+void CSyncCommand::SyncOfItsOwnAccord(bool mayAsk) {
+    CQorDoc* doc = m_template.GetDocument();
+    if (m_running || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        doc->IsModified() || doc->GetPathName().empty() || m_template.GetView()->HasUnstoredEdits())
+        return; // the next time, then
+    const std::optional<Binding> binding = BindingOf();
+    if (!binding)
+        return;
+    CSyncSession::Options options;
+    options.url = binding->url;
+    options.credentials.user = binding->user;
+    options.trustedCertificate = binding->certificate;
+    options.onConflict = CSyncPlan::Choice::Both;
+    QStatusBar* status = m_template.GetFrame()->statusBar();
+    if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url)) {
+        status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_PLAIN_HTTP)));
+        return;
+    }
+    bool remembered = false;
+    const bool known = mayAsk ? m_passwords.Get(options.url, options.credentials.user,
+                                                options.credentials.password)
+                              : m_passwords.Known(options.url, options.credentials.user,
+                                                  options.credentials.password, remembered);
+    if (!known) {
+        status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_PASSWORD)));
+        return;
+    }
+    Run(options, true);
 }

@@ -2,8 +2,14 @@
 // Tools, Synchronize: the document and the address book it is bound to are
 // brought up to date with each other. The network work runs on a thread of
 // its own while a modal progress window keeps the document from the user.
-// Passwords are kept in memory for the rest of the session only.
+// Where Sync Settings asks for it, the window also syncs of its own accord,
+// quietly: as the document is opened and every so many minutes.
+#include "CardStore.h"
+#include "SyncPasswords.h"
+#include "SyncSession.h"
+
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <map>
@@ -19,11 +25,22 @@ public:
     void OnSynchronize();
     void OnSyncSettings();
 
+    // After a document was opened or made new, or saved under another name.
+    void OnDocumentOpened();
+    void OnDocumentRenamed() { Reschedule(); }
+    // Each time the sync timer goes off: a quiet sync, unless the document
+    // is modified, text typed in the form is not yet stored, or a window
+    // or another sync is open.
+    void OnSyncTimer();
+    // The minutes between timed syncs of the open document, 0 for none.
+    int SyncEveryMinutes() const;
+
 private:
     struct Binding {
         QUrl url;
         QString user;
         QString certificate; // trusted for the server though it does not verify
+        CSyncSchedule schedule;
     };
     // Save As first for a document without a file name; false when cancelled.
     bool HasFileName();
@@ -31,11 +48,23 @@ private:
     // Asks for the address book; empty when the user cancels.
     std::optional<Binding> AskBinding();
 
-    // Asks once per user and address book; false when the user cancels.
-    bool Password(const QUrl& url, const QString& user, QString& password);
+    // The schedule of the open document's binding.
+    CSyncSchedule ScheduleOf();
+    void Reschedule();
+    // The schedule of a binding made before the document had a card store,
+    // into the store the first sync made.
+    void KeepPendingSchedule();
+    // A sync nobody asked for now: never a question but the password where
+    // mayAsk; the outcome in the status bar, a message box only when the
+    // document or its cards could not be saved.
+    void SyncOfItsOwnAccord(bool mayAsk);
+    // Runs the sync and reports it; quiet as above.
+    void Run(CSyncSession::Options options, bool quiet);
 
     CSingleDocTemplate& m_template;
-    std::map<QString, QString> m_passwords;
+    CSyncPasswords m_passwords;
+    QTimer m_timer;
+    bool m_running = false;
     // Address books chosen for documents without a card store yet, by path:
     // the first sync makes the store and keeps the binding in it.
     std::map<std::string, Binding> m_chosen;

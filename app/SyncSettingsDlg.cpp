@@ -9,6 +9,7 @@
 #include "Text.h"
 
 #include <QCheckBox>
+#include <QIntValidator>
 #include <QLineEdit>
 
 #include <atomic>
@@ -27,7 +28,25 @@ bool CSyncSettingsDlg::OnInitDialog() {
         edit->setText(m_url);
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_USER)))
         edit->setText(m_user);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD)))
+        edit->setText(m_password);
+    if (auto* remember = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_REMEMBER)))
+        remember->setChecked(m_remember);
+    if (auto* onOpen = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_ON_OPEN)))
+        onOpen->setChecked(m_schedule.onOpen);
+    if (auto* every = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_EVERY)))
+        every->setChecked(m_schedule.everyMinutes > 0);
+    if (auto* minutes = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_MINUTES))) {
+        minutes->setValidator(new QIntValidator(1, kMostMinutes, minutes));
+        minutes->setText(QString::number(m_schedule.everyMinutes > 0 ? m_schedule.everyMinutes
+                                                                     : kDefaultMinutes));
+    }
     return result;
+}
+
+void CSyncSettingsDlg::SetPassword(const QString& password, bool remembered) {
+    m_password = password;
+    m_remember = remembered;
 }
 
 QString CSyncSettingsDlg::EditText(int id) const {
@@ -143,6 +162,16 @@ void CSyncSettingsDlg::OnOK() {
         AfxMessageBox(res::LoadString(IDS_SYNC_CHOOSE_BOOK));
         return;
     }
+    const auto* every = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_EVERY));
+    bool number = false;
+    const int minutes = EditText(IDC_SYNC_MINUTES).toInt(&number);
+    if (every && every->isChecked() && (!number || minutes < 1 || minutes > kMostMinutes)) {
+        AfxMessageBox(res::LoadString(IDS_SYNC_MINUTES_RANGE));
+        GetDlgItem(IDC_SYNC_MINUTES)->setFocus();
+        return;
+    }
+    const auto* onOpen = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SYNC_ON_OPEN));
+    m_schedule = {onOpen && onOpen->isChecked(), every && every->isChecked() ? minutes : 0};
     m_book = m_books[chosen].url;
     m_user = EditText(IDC_SYNC_USER);
     m_password = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SYNC_PASSWORD))->text();

@@ -1,7 +1,8 @@
 #pragma once
-// Sync Settings: the server, the user and the password, and the address book
-// chosen among those found on the server.
+// Sync Settings: the server, the user and the password, the address book
+// chosen among those found on the server, and when to sync unasked.
 #include "CardDavDiscovery.h"
+#include "CardStore.h"
 #include "Controls.h"
 #include "Dialog.h"
 
@@ -13,6 +14,9 @@ class CSyncSettingsDlg : public CDialog {
     Q_OBJECT
 public:
     CSyncSettingsDlg(const QString& url, const QString& user, QWidget* parent = nullptr);
+    // The password known for the address book, and whether the keyring holds it.
+    void SetPassword(const QString& password, bool remembered);
+    void SetSchedule(const CSyncSchedule& schedule) { m_schedule = schedule; }
 
     // Once OK was pressed: the address book chosen, and who signs in.
     QUrl Book() const { return m_book; }
@@ -25,6 +29,11 @@ public:
     // Shows the fingerprint of a certificate of url's server that does not
     // verify; true when the user trusts it.
     static bool AskTrust(const QUrl& url, const QString& sha256);
+    CSyncSchedule Schedule() const { return m_schedule; }
+
+    // The minutes shown while "Sync every" is off.
+    static constexpr int kDefaultMinutes = 15;
+    static constexpr int kMostMinutes = 24 * 60;
 
     CListBox m_lbBooks; // the address books found, by name
 
@@ -48,6 +57,7 @@ private:
     QString m_certificate;
     bool m_allowPlainHttp = false;
     QUrl m_home; // where the books found live, and new ones go
+    CSyncSchedule m_schedule;
     QList<CAddressBook> m_books;
     QUrl m_book;
 };

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "DocumentCards.h"
 #include "KeptUntilExit.h"
+#include "Keyring.h"
 #include "SyncMessages.h"
 #include "SyncSession.h"
 
@@ -78,8 +79,9 @@ SyncArguments ParseSyncArguments(const std::vector<std::string>& args) {
 // A line typed at the terminal without echo.
 QString AskPassword(const QString& user, const QUrl& url) {
     if (!::isatty(STDIN_FILENO))
-        throw CUsageError("no password for " + user.toStdString() +
-                          ": give --password-file or PNX_PASSWORD");
+        throw CUsageError(
+            "no password for " + user.toStdString() +
+            ": give --password-file or PNX_PASSWORD, or have Zandrel's Sync Settings remember it");
     std::cerr << "Password for " << user.toStdString() << " at " << url.host().toStdString() << ": "
               << std::flush;
     termios old{};
@@ -104,6 +106,10 @@ QString PasswordFor(const SyncArguments& parsed, const QString& user, const QUrl
     }
     if (const char* fromEnvironment = std::getenv("PNX_PASSWORD"))
         return QString::fromUtf8(fromEnvironment);
+    // Where no keyring runs, the terminal is asked as before, without a word.
+    if (const CKeyring::Answer kept = CKeyring::Read(url, user);
+        kept.status == CKeyring::Status::Done)
+        return kept.password;
     return AskPassword(user, url);
 }
 

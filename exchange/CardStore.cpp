@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -321,6 +323,8 @@ void CCardStore::CopyUnboundTo(const std::string& path) {
         char* error = nullptr;
         const int rc = sqlite3_exec(db,
                                     "PRAGMA synchronous = FULL; BEGIN; DELETE FROM binding;"
+                                    " DELETE FROM meta WHERE key IN ('sync_on_open',"
+                                    " 'sync_every_minutes');"
                                     " UPDATE entry SET href = NULL, etag = NULL; COMMIT",
                                     nullptr, nullptr, &error);
         const std::string reason = error ? error : "";
@@ -407,5 +411,44 @@ void CCardStore::WriteKeptBoth(const UidPairs& pairs) {
         }
     } catch (const CCardStoreError& e) {
         Fail(std::string("cannot be written: ") + e.what());
+    }
+}
+
+CSyncSchedule CCardStore::ReadSchedule() {
+    CSyncSchedule schedule;
+    try {
+        Statement rows(m_db, "SELECT key, value FROM meta"
+                             " WHERE key IN ('sync_on_open', 'sync_every_minutes')");
+        while (rows.Step()) {
+            const int value = std::atoi(rows.Text(1).c_str());
+            if (rows.Text(0) == "sync_on_open")
+                schedule.onOpen = value != 0;
+            else
+                schedule.everyMinutes = std::max(value, 0);
+        }
+    } catch (const CCardStoreError& e) {
+        Fail(e.what());
+    }
+    return schedule;
+}
+
+void CCardStore::WriteSchedule(const CSyncSchedule& schedule) {
+    try {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
+            meta.Bind(1, std::string("sync_on_open"));
+            meta.Bind(2, std::to_string(schedule.onOpen ? 1 : 0));
+            meta.Run();
+            meta.Bind(1, std::string("sync_every_minutes"));
+            meta.Bind(2, std::to_string(schedule.everyMinutes));
+            meta.Run();
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const CCardStoreError& e) {
+        Fail(e.what());
     }
 }

@@ -40,6 +40,14 @@ struct CSyncBinding {
     std::string certificate;
 };
 
+// When the window syncs the document of its own accord: as it is opened,
+// and every so many minutes while it is open (0: never).
+struct CSyncSchedule {
+    bool onOpen = false;
+    int everyMinutes = 0;
+    bool operator==(const CSyncSchedule&) const = default;
+};
+
 class CCardStore {
 public:
     // 2: the sync binding's CTag, synced document and pinned certificate, and
@@ -73,14 +81,17 @@ public:
     // the dropped ones removed, and the document's mark, asked for last.
     void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark);
 
-    // A copy of the store at path, bound to no address book: the binding and
-    // each card's place on the server are left out. The copy is made under a
+    // A copy of the store at path, bound to no address book: the binding, its
+    // schedule and each card's place on the server are left out. The copy is made under a
     // temporary name and renamed over path.
     void CopyUnboundTo(const std::string& path);
 
     // The address book the store is bound to, if any; a binding replaces the one before.
     std::optional<CSyncBinding> ReadBinding();
     void WriteBinding(const CSyncBinding& binding);
+    // The window's schedule for the binding; none until one is written.
+    CSyncSchedule ReadSchedule();
+    void WriteSchedule(const CSyncSchedule& schedule);
 
     // The pairs of entries, by UID, that a sync kept both of in a conflict:
     // the server's version and this side's. Written as a whole.

@@ -116,8 +116,13 @@ constexpr std::array kSyncSettingsControls{
     ControlTemplate{IDC_STATIC, K::Label, "&Address books:", 5, 92, 60, 8, 0, 0},
     ControlTemplate{IDC_SYNC_BOOKS, K::ListBox, "", 5, 102, 223, 50,
                     Notify | VScroll | Border | NoIntegralHeight | TabStop, 0},
-    ControlTemplate{IDOK, K::PushButton, "OK", 124, 158, 50, 14, DefaultButton | TabStop, 0},
-    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 178, 158, 50, 14, TabStop, 0},
+    ControlTemplate{IDC_SYNC_ON_OPEN, K::CheckBox, "Sync when the document is &opened", 5, 158, 150,
+                    10, TabStop, 0},
+    ControlTemplate{IDC_SYNC_EVERY, K::CheckBox, "Sync e&very", 5, 173, 52, 10, TabStop, 0},
+    ControlTemplate{IDC_SYNC_MINUTES, K::Edit, "", 58, 171, 24, 13, kSingleEdit, 0},
+    ControlTemplate{IDC_STATIC, K::Label, "minutes", 86, 173, 40, 8, 0, 0},
+    ControlTemplate{IDOK, K::PushButton, "OK", 124, 190, 50, 14, DefaultButton | TabStop, 0},
+    ControlTemplate{IDCANCEL, K::PushButton, "Cancel", 178, 190, 50, 14, TabStop, 0},
 };
 
 constexpr std::array kSyncConflictControls{
@@ -261,7 +266,7 @@ constexpr std::array kDialogs{
                    false, kPrintLabelsControls},
     DialogTemplate{IDD_SYNCPASSWORD, "Synchronize", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
                    false, kSyncPasswordControls},
-    DialogTemplate{IDD_SYNCSETTINGS, "Sync Settings", 0, 0, 233, 177, kFont, kFontPoints, 0, true,
+    DialogTemplate{IDD_SYNCSETTINGS, "Sync Settings", 0, 0, 233, 209, kFont, kFontPoints, 0, true,
                    false, kSyncSettingsControls},
     DialogTemplate{IDD_SYNCNEWBOOK, "New Address Book", 0, 0, 229, 44, kFont, kFontPoints, 0, true,
                    false, kSyncNewBookControls},

@@ -22,6 +22,12 @@ public:
     // Called each time a document has been created or opened.
     void OnInitialUpdate();
     void OnUpdate();
+    // After the document changed under the form (a sync of its own accord):
+    // the lists rebuilt with the groups chosen, the person shown and the focus
+    // and text caret where they were.
+    void OnUpdateKeepingPlace();
+    // Text typed in the fields and not yet added or updated.
+    bool HasUnstoredEdits() const { return m_bChanged; }
 
     // Operations the handlers build on.
     int AddPersonToList(CPerson* pPerson);

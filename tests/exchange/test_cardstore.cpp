@@ -113,6 +113,7 @@ private slots:
     void aStoreThatCannotBeUsedIsReportedAndLeftAlone();
     void saveAsCopiesTheCardsWithoutTheBinding();
     void aStoreOfTheSchemaBeforeKeepsItsBinding();
+    void theSyncScheduleStaysThroughSavesButNotInACopy();
     void aMergedPersonsEntryNamesTheOneItWentInto();
     void mergedCardsAddWhatTheKeptOneLacks_data();
     void mergedCardsAddWhatTheKeptOneLacks();
@@ -484,6 +485,38 @@ void TestCardStore::saveAsCopiesTheCardsWithoutTheBinding() {
     Open(copy, copyCards, copyPath);
     QCOMPARE(Uids(copy, copyCards)[0], uids[0]);
     QCOMPARE(Uids(copy, copyCards)[1], uids[1]);
+}
+
+void TestCardStore::theSyncScheduleStaysThroughSavesButNotInACopy() {
+    const std::string path = PathIn("scheduled.pnx");
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road"));
+    Save(doc, cards, path);
+    Uids(doc, cards);
+    cards.AfterExport(doc, path);
+    QVERIFY(cards.Store());
+    QVERIFY(cards.Store()->ReadSchedule() == CSyncSchedule{});
+    cards.Store()->WriteBinding({"https://dav.example/ab/", "ann", "token-1", {}, {}, {}});
+    cards.Store()->WriteSchedule({true, 15});
+    cards.Store()->WriteSchedule({false, 5}); // replaces the one before
+
+    CQorDoc reopened;
+    CDocumentCards later;
+    Open(reopened, later, path);
+    QVERIFY(later.Store()->ReadSchedule() == (CSyncSchedule{false, 5}));
+    Add(reopened, Person("Bob"));
+    later.UidFor(*At(reopened, 1));
+    Save(reopened, later, path);
+    later.Store()->WriteBinding({"https://dav.example/ab/", "ann", "token-2", {}, {}, {}});
+    QVERIFY(later.Store()->ReadSchedule() == (CSyncSchedule{false, 5}));
+
+    const std::string copyPath = PathIn("scheduled-copy.pnx");
+    Save(reopened, later, copyPath);
+    CCardStore copy;
+    QVERIFY(copy.Open(CCardStore::PathFor(copyPath)));
+    QVERIFY(!copy.ReadBinding());
+    QVERIFY(copy.ReadSchedule() == CSyncSchedule{});
 }
 
 void TestCardStore::aMergedPersonsEntryNamesTheOneItWentInto() {

@@ -36,17 +36,18 @@ for file in \
     usr/share/man/man1/zandrel.1.gz \
     usr/libexec/zandrel/pnx-exchange \
     usr/libexec/zandrel/pnx-duplicates \
-    usr/libexec/zandrel/pnx-print; do
+    usr/libexec/zandrel/pnx-print \
+    usr/libexec/zandrel/pnx-sync; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 for program in zandrel pnx; do
     [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
 done
 
-# Every Qt library the program links is a dependency, and so is the C library.
+# Every Qt library the program links (and QtKeychain) is a dependency, and so is the C library.
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
-    libqt6network6; do
+    libqt6network6 libqt6keychain1; do
     echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
         fail "Depends lacks $package: $depends"
 done

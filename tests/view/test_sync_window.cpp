@@ -3,6 +3,7 @@
 // brought down into the list, the summary shown, the password asked once; a
 // conflict answered through its dialog; Cancel in the progress window; a pair
 // kept both ways listed by Find Duplicates until it is set apart or merged.
+// No keyring runs on this test's bus: passwords live for the session only.
 #include "CardDavBook.h"
 #include "CardStore.h"
 #include "DavServer.h"
@@ -10,6 +11,7 @@
 #include "FaultProxy.h"
 #include "FileDialogService.h"
 #include "FormFixture.h"
+#include "SecretService.h"
 #include "StringTable.h"
 #include "SyncConflictDlg.h"
 #include "SyncNewBookDlg.h"
@@ -18,9 +20,11 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 
 namespace {
@@ -42,6 +46,7 @@ QString Listed(QStringList entries) {
 class SyncWindowTest : public FormFixture {
     Q_OBJECT
 
+    std::unique_ptr<CSecretService> m_bus;
     std::unique_ptr<CDavServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     CScriptedFileDialogs* m_files = nullptr;
@@ -150,7 +155,27 @@ class SyncWindowTest : public FormFixture {
         return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
     }
 
+    // Every byte of the files the test's settings and document folders hold.
+    QByteArray FilesWritten() const {
+        QByteArray bytes;
+        for (const QString& folder : {m_dir->path(), m_settingsDir->path()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (file.open(QIODevice::ReadOnly))
+                    bytes += file.readAll();
+            }
+        }
+        return bytes;
+    }
+
 private slots:
+    void initTestCase() {
+        m_bus = std::make_unique<CSecretService>(false);
+        QVERIFY(m_bus->Start());
+        m_bus->UseInThisProcess();
+    }
+    void cleanupTestCase() { m_bus.reset(); }
     void init() {
         m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale);
         QVERIFY(m_server->Start());
@@ -178,7 +203,8 @@ private slots:
         AnswerDialogs(m_server->Root().toString(), CDavServer::kPassword, false);
         m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
         QCOMPARE(m_booksShown.size(), 1);
-        QCOMPARE(m_passwordsAsked, 1);
+        // Typed in Sync Settings, the password serves the rest of the session.
+        QCOMPARE(m_passwordsAsked, 0);
         QVERIFY2(People().join('|').contains("Ann"), qPrintable(People().join('|')));
         const QString summary = LastMessage();
         QVERIFY2(summary.contains("added here"), qPrintable(summary));
@@ -186,7 +212,7 @@ private slots:
 
         // Bound now: the next sync asks for nothing and finds nothing new.
         m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
-        QCOMPARE(m_passwordsAsked, 1);
+        QCOMPARE(m_passwordsAsked, 0);
         QVERIFY2(!LastMessage().contains("added"), qPrintable(LastMessage()));
         CCardStore store;
         QVERIFY(store.Open(CCardStore::PathFor(FromQStringPath(DocPath()))));
@@ -539,6 +565,50 @@ private slots:
         m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
         QVERIFY(reasons.isEmpty());
         QCOMPARE(m_prompts->Texts().size(), said + 1); // no duplicates found
+    }
+
+    // Without a keyring, "Remember the password" keeps it until the program
+    // closes: the next session asks once, and it is written nowhere.
+    void withoutAKeyringThePasswordIsAskedOnceASessionAndWrittenNowhere() {
+        PutThere("ann", kAnn);
+        QStringList said; // every message and status line, both sessions
+        const auto heard = [&](QSignalSpy& status) {
+            for (const QList<QVariant>& message : status)
+                said << message.at(0).toString();
+            for (const CString& text : m_prompts->Texts())
+                said << ToQString(text);
+        };
+        const QString keyringLine =
+            ToQString(res::LoadString(IDS_SYNC_NO_KEYRING)).section('(', 0, 0);
+        {
+            QSignalSpy status(m_frame->statusBar(), &QStatusBar::messageChanged);
+            AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+            m_frame->Action(ID_TOOLS_SYNCSETTINGS)->trigger();
+            m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+            QCOMPARE(m_passwordsAsked, 0);
+            QVERIFY2(People().join('|').contains("Ann"), qPrintable(People().join('|')));
+            heard(status);
+        }
+        QCOMPARE(said.filter(keyringLine).size(), 1);
+
+        // The next session.
+        TearDownForm();
+        SetUpForm();
+        Show();
+        QSignalSpy status(m_frame->statusBar(), &QStatusBar::messageChanged);
+        QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
+        PutThere("bob", QByteArray(kAnn).replace("ann", "bob").replace("Ann", "Bob"));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_passwordsAsked, 1);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_passwordsAsked, 1);
+        QVERIFY2(People().join('|').contains("Bob"), qPrintable(People().join('|')));
+        heard(status);
+        QVERIFY2(said.filter(keyringLine).size() == 2, qPrintable(said.join('\n')));
+        QVERIFY(!said.join('\n').contains(CDavServer::kPassword));
+        const QByteArray files = FilesWritten();
+        QVERIFY(files.contains("BEGIN:VCARD")); // the store is among them
+        QVERIFY(!files.contains(CDavServer::kPassword));
     }
 
     void aWrongPasswordIsReportedAndBindsNothing() {
