@@ -68,6 +68,11 @@ CDavClient::Credentials CSyncSettingsDlg::Credentials() const {
 
 void CSyncSettingsDlg::FindBooks() {
     m_home.clear();
+    if (EditText(IDC_SYNC_SERVER).isEmpty()) {
+        AfxMessageBox(res::LoadString(IDS_SYNC_NO_SERVER));
+        GetDlgItem(IDC_SYNC_SERVER)->setFocus();
+        return;
+    }
     const QUrl given = QUrl::fromUserInput(EditText(IDC_SYNC_SERVER));
     if (!given.isValid() || (given.scheme() != "http" && given.scheme() != "https")) {
         AfxMessageBox(FromQString(DescribeNotCardDav(given)));

@@ -220,6 +220,7 @@ constexpr int IDS_SYNC_MINUTES_RANGE = 525;
 constexpr int IDS_SYNC_WAITS = 526;
 constexpr int IDS_SYNC_WAITS_PASSWORD = 527;
 constexpr int IDS_SYNC_WAITS_PLAIN_HTTP = 528;
+constexpr int IDS_SYNC_NO_SERVER = 529;
 constexpr int IDS_SYNC_CONFLICT_WHO = 530;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;

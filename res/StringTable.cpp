@@ -69,6 +69,8 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_WAITS_PASSWORD, "Tools, Synchronize asks for the password first."},
     StringEntry{IDS_SYNC_WAITS_PLAIN_HTTP,
                 "the address book is reached over plain HTTP; Tools, Synchronize asks first."},
+    StringEntry{IDS_SYNC_NO_SERVER,
+                "Type the address of the server, or of the address book, first."},
     StringEntry{IDS_SYNC_CONFLICT_WHO,
                 "%1 was changed here and on the server in different ways. Which version is "
                 "to be kept?"},

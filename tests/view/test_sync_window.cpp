@@ -620,6 +620,16 @@ private slots:
         // OK without a book chosen keeps the dialog open; the driver cancels it.
         QVERIFY(!QFile::exists(CCardStore::PathFor(DocPath().toStdString()).c_str()));
     }
+
+    // Find Address Books with no address typed says what is missing.
+    void findWithoutAnAddressAsksForOne() {
+        AnswerDialogs("", CDavServer::kPassword, false);
+        m_frame->Action(ID_TOOLS_SYNCSETTINGS)->trigger();
+        QVERIFY(m_booksShown.isEmpty());
+        QVERIFY(!m_prompts->Texts().empty());
+        QCOMPARE(ToQString(m_prompts->Texts().front()),
+                 ToQString(res::LoadString(IDS_SYNC_NO_SERVER)));
+    }
 };
 
 QTEST_MAIN(SyncWindowTest)
