@@ -302,7 +302,7 @@ QByteArray ShapeOf(const QList<Property>& card, const Unit& unit) {
     return shape;
 }
 
-// The value as a reader has it: unfolded and unescaped.
+// The value as a reader has it: unfolded and unescaped, a phone's number.
 QByteArray ValueOf(const Property& p) {
     QByteArray value = p.raw.mid(p.raw.indexOf(':') + 1);
     value.replace("\r\n ", "").replace("\r\n\t", "").replace("\r\n", "");
@@ -315,7 +315,11 @@ QByteArray ValueOf(const Property& p) {
             plain += value[i];
         }
     }
-    return plain.trimmed();
+    plain = plain.trimmed();
+    // A 4.0 phone's tel: URI is the number the person has.
+    if (p.name == "TEL" && plain.left(4).toLower() == "tel:")
+        plain.remove(0, 4);
+    return plain;
 }
 
 // For each unit of one card, the index of its like in the other, or -1:

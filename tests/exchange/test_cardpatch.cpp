@@ -231,6 +231,24 @@ private slots:
         QCOMPARE(QString::fromStdString(back.m_strNotes), QString::fromStdString(now.m_strNotes));
     }
 
+    // 4.0's tel: URIs are the numbers the person has; the preferred phone,
+    // first in the person's lines, is still the card's second.
+    void a_phone_of_a_40_card_keeps_its_uri_line() {
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:card-4\r\nFN:Ann Lee\r\n"
+                                "TEL;VALUE=uri;TYPE=work:tel:+1-555-0100\r\n"
+                                "TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+1-555-0111\r\n"
+                                "END:VCARD\r\n";
+        const CPerson base = Mapped(card);
+        CPerson now = base;
+        Replace(now.m_strPhone, "+1-555-0100 (work)", "+1-555-0100 (home)");
+        const QByteArray patched = cardpatch::Patched(card, base, now, "card-4");
+        QVERIFY2(patched.contains("\r\nTEL;VALUE=uri;TYPE=cell;PREF=1:tel:+1-555-0111\r\n"),
+                 patched.constData());
+        QVERIFY2(!patched.contains("TYPE=work"), patched.constData());
+        QCOMPARE(QString::fromStdString(Mapped(patched).m_strPhone),
+                 QString::fromStdString(now.m_strPhone));
+    }
+
     void a_new_card_reads_back_as_the_person() {
         CPerson person;
         person.m_strName = "Bob Stone";
