@@ -235,6 +235,126 @@ QByteArray PatchedAs(const QByteArray& card, const CPerson& base, const CPerson&
 
 namespace {
 
+// The properties that hold one value each of several: the phones, e-mails,
+// web pages and the addresses beside the main one.
+enum class Kind { Phone, Email, WebPage, OtherAddress };
+constexpr std::array<Kind, 4> kKinds{Kind::Phone, Kind::Email, Kind::WebPage, Kind::OtherAddress};
+
+std::optional<Kind> KindOf(const QList<Property>& card, qsizetype i, qsizetype main) {
+    const QByteArray& name = card[i].name;
+    if (name == "TEL")
+        return Kind::Phone;
+    if (name == "EMAIL")
+        return Kind::Email;
+    if (name == "URL")
+        return Kind::WebPage;
+    if (name == "ADR" && i != main)
+        return Kind::OtherAddress;
+    return std::nullopt;
+}
+
+bool Replaces(const Replaced& replaced, Kind kind) {
+    switch (kind) {
+    case Kind::Phone:
+        return replaced.names.count("TEL") > 0;
+    case Kind::Email:
+        return replaced.names.count("EMAIL") > 0;
+    case Kind::WebPage:
+        return replaced.names.count("URL") > 0;
+    case Kind::OtherAddress:
+        return replaced.otherAddresses;
+    }
+    return false;
+}
+
+// One value's property and the properties of its group that go with it
+// (Apple's X-ABLabel).
+struct Unit {
+    qsizetype at = 0;
+    std::vector<qsizetype> companions;
+};
+
+std::vector<Unit> UnitsOf(const QList<Property>& card, Kind kind, qsizetype main) {
+    std::vector<Unit> units;
+    for (qsizetype i = 0; i < card.size(); ++i) {
+        if (KindOf(card, i, main) != kind)
+            continue;
+        Unit unit{i, {}};
+        if (!card[i].group.isEmpty())
+            for (qsizetype j = 0; j < card.size(); ++j)
+                if (j != i && !KindOf(card, j, main) &&
+                    card[j].group.compare(card[i].group, Qt::CaseInsensitive) == 0)
+                    unit.companions.push_back(j);
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+QByteArray WithoutGroup(const Property& p) {
+    return p.group.isEmpty() ? p.raw : p.raw.mid(p.group.size() + 1);
+}
+
+// A unit as written, whatever group name it was given.
+QByteArray ShapeOf(const QList<Property>& card, const Unit& unit) {
+    QByteArray shape = WithoutGroup(card[unit.at]);
+    for (const qsizetype j : unit.companions)
+        shape += WithoutGroup(card[j]);
+    return shape;
+}
+
+// The value as a reader has it: unfolded and unescaped, a phone's number.
+QByteArray ValueOf(const Property& p) {
+    QByteArray value = p.raw.mid(p.raw.indexOf(':') + 1);
+    value.replace("\r\n ", "").replace("\r\n\t", "").replace("\r\n", "");
+    QByteArray plain;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            ++i;
+            plain += value[i] == 'n' || value[i] == 'N' ? '\n' : value[i];
+        } else {
+            plain += value[i];
+        }
+    }
+    plain = plain.trimmed();
+    // A 4.0 phone's tel: URI is the number the person has.
+    if (p.name == "TEL" && plain.left(4).toLower() == "tel:")
+        plain.remove(0, 4);
+    return plain;
+}
+
+// For each unit of one card, the index of its like in the other, or -1:
+// the first of the same value, then the ones left over in their order.
+std::vector<qsizetype> Paired(const QList<Property>& from, const std::vector<Unit>& units,
+                              const QList<Property>& to, const std::vector<Unit>& others,
+                              bool byShape) {
+    const auto key = [byShape](const QList<Property>& card, const Unit& unit) {
+        return byShape ? ShapeOf(card, unit) : ValueOf(card[unit.at]);
+    };
+    std::vector<qsizetype> pair(units.size(), -1);
+    std::vector<bool> taken(others.size(), false);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        for (std::size_t j = 0; j < others.size(); ++j)
+            if (!taken[j] && key(from, units[i]) == key(to, others[j])) {
+                pair[i] = qsizetype(j);
+                taken[j] = true;
+                break;
+            }
+    if (byShape)
+        return pair;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (pair[i] >= 0)
+            continue;
+        while (next < others.size() && taken[next])
+            ++next;
+        if (next == others.size())
+            break;
+        pair[i] = qsizetype(next);
+        taken[next] = true;
+    }
+    return pair;
+}
+
 QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CPerson& now,
                      const QByteArray& uid, vcard::Version version) {
     const Replaced replaced = WhatChanged(base, now);
@@ -242,16 +362,66 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
     const QList<Property> ours = PropertiesOf(Written(now, uid, version));
     const qsizetype serverMain = MainAddress(server);
     const qsizetype ourMain = MainAddress(ours);
-    // A replaced phone's group goes with it: its label, which ours write anew.
-    const bool phones = replaced.names.count("TEL") > 0;
-    std::set<QByteArray> replacedGroups;
+
+    // Of the values of which a card holds several, the card's value stays as
+    // it is, group and labels included, while the person still has it as it
+    // was (a phone with its type words); the others go, and ours come in for
+    // the values edited or added here.
+    std::set<qsizetype> serverGone;
+    std::set<qsizetype> oursAtEnd;                    // written with the other replaced properties
+    std::map<qsizetype, QList<qsizetype>> oursBefore; // before the card's property there
+    std::map<qsizetype, QList<qsizetype>> oursAfter;  // after it
+    const bool anyKind =
+        std::any_of(kKinds.begin(), kKinds.end(), [&](Kind k) { return Replaces(replaced, k); });
+    const QList<Property> before = anyKind ? PropertiesOf(Written(base, uid, version)) : ours;
+    const qsizetype beforeMain = MainAddress(before);
+    for (const Kind kind : kKinds) {
+        if (!Replaces(replaced, kind))
+            continue;
+        const std::vector<Unit> serverUnits = UnitsOf(server, kind, serverMain);
+        const std::vector<Unit> baseUnits = UnitsOf(before, kind, beforeMain);
+        const std::vector<Unit> ourUnits = UnitsOf(ours, kind, ourMain);
+        const std::vector<qsizetype> ofBase = Paired(before, baseUnits, ours, ourUnits, true);
+        const std::vector<qsizetype> ofServer =
+            Paired(server, serverUnits, before, baseUnits, false);
+        std::vector<bool> oursKept(ourUnits.size(), false);
+        std::vector<qsizetype> goneUnits;
+        qsizetype last = -1; // the last property of the card's values
+        for (std::size_t i = 0; i < serverUnits.size(); ++i) {
+            const Unit& unit = serverUnits[i];
+            last = std::max(last, unit.at);
+            for (const qsizetype j : unit.companions)
+                last = std::max(last, j);
+            const qsizetype at = ofServer[i] < 0 ? -1 : ofBase[std::size_t(ofServer[i])];
+            if (at >= 0) {
+                oursKept[std::size_t(at)] = true;
+                continue;
+            }
+            goneUnits.push_back(unit.at);
+            serverGone.insert(unit.at);
+            serverGone.insert(unit.companions.begin(), unit.companions.end());
+        }
+        // An edited value takes the place of the one it replaces, in the
+        // person's order; values added here follow the last of the card's.
+        std::size_t slot = 0;
+        for (std::size_t i = 0; i < ourUnits.size(); ++i) {
+            if (oursKept[i])
+                continue;
+            QList<qsizetype> unit{ourUnits[i].at};
+            for (const qsizetype j : ourUnits[i].companions)
+                unit.append(j);
+            if (serverUnits.empty())
+                oursAtEnd.insert(unit.begin(), unit.end());
+            else if (slot < goneUnits.size())
+                oursBefore[goneUnits[slot++]] += unit;
+            else
+                oursAfter[last] += unit;
+        }
+    }
     std::set<QByteArray> keptGroups;
-    for (const Property& p : server)
-        if (phones && p.name == "TEL" && !p.group.isEmpty())
-            replacedGroups.insert(p.group.toLower());
-    for (const Property& p : server)
-        if (!p.group.isEmpty() && replacedGroups.count(p.group.toLower()) == 0)
-            keptGroups.insert(p.group.toLower());
+    for (qsizetype i = 0; i < server.size(); ++i)
+        if (!server[i].group.isEmpty() && serverGone.count(i) == 0)
+            keptGroups.insert(server[i].group.toLower());
 
     // A card keeps its own UID, in the form it has, when it is the one it is
     // kept with; else (read from a file without one, or a copy given a UID of
@@ -260,14 +430,16 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
     const bool hasUid = std::any_of(server.begin(), server.end(), [&](const Property& p) {
         return p.name == "UID" && UidKeyOf(p) == keptUid;
     });
+    // The single-valued properties replaced whole.
     const auto goes = [&](const QList<Property>& card, qsizetype i, qsizetype main) {
         const Property& p = card[i];
-        if (p.name == "ADR")
-            return i == main ? replaced.mainAddress : replaced.otherAddresses;
+        if (p.name == "ADR" && i == main)
+            return replaced.mainAddress;
+        if (KindOf(card, i, main))
+            return false;
         if (p.name == "UID")
             return !hasUid;
-        return replaced.names.count(p.name) > 0 ||
-               (&card == &server && replacedGroups.count(p.group.toLower()) > 0);
+        return replaced.names.count(p.name) > 0;
     };
     // Our groups take names the kept properties do not use.
     std::map<QByteArray, QByteArray> ourGroups;
@@ -284,6 +456,10 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
     };
 
     QByteArray patched;
+    const auto write = [&](const QList<qsizetype>& indices) {
+        for (const qsizetype i : indices)
+            patched += WithLineEnd(renamed(ours[i]));
+    };
     bool inserted = false;
     const auto insertOurs = [&] {
         if (inserted)
@@ -291,18 +467,23 @@ QByteArray PatchedIn(const QByteArray& serverCard, const CPerson& base, const CP
         inserted = true;
         for (qsizetype i = 0; i < ours.size(); ++i)
             if (ours[i].name != "BEGIN" && ours[i].name != "END" &&
-                (goes(ours, i, ourMain) ||
-                 (phones && !ours[i].group.isEmpty() && ours[i].name == "X-ABLABEL")))
+                (goes(ours, i, ourMain) || oursAtEnd.count(i) > 0))
                 patched += WithLineEnd(renamed(ours[i]));
     };
     for (qsizetype i = 0; i < server.size(); ++i) {
         if (server[i].name == "END")
             insertOurs();
-        if (server[i].name != "BEGIN" && server[i].name != "END" && goes(server, i, serverMain)) {
-            insertOurs(); // where the first replaced property stood
-            continue;
+        if (const auto at = oursBefore.find(i); at != oursBefore.end())
+            write(at->second);
+        if (server[i].name != "BEGIN" && server[i].name != "END" &&
+            (goes(server, i, serverMain) || serverGone.count(i) > 0)) {
+            if (serverGone.count(i) == 0)
+                insertOurs(); // where the first replaced property stood
+        } else {
+            patched += WithLineEnd(server[i].raw);
         }
-        patched += WithLineEnd(server[i].raw);
+        if (const auto at = oursAfter.find(i); at != oursAfter.end())
+            write(at->second);
     }
     return patched;
 }

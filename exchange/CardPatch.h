@@ -14,6 +14,10 @@
 // fields, the TELs for the phone, CATEGORIES for the groups, NOTE for the
 // note's free text, and each labelled notes line's own property (EMAIL, ORG,
 // TITLE, BDAY, URL, NICKNAME, the other ADRs) only when its lines changed.
+// Of TEL, EMAIL, URL and the other ADRs only the values edited, removed or
+// added change: a value the person still has as it was keeps its lines,
+// group and label included; an edited one takes the place of the one it
+// replaces, an added one follows the last of its kind.
 // PHOTO, X- properties and everything else stay as the server has them.
 namespace cardpatch {
 

@@ -5,11 +5,13 @@ and imported once more, nothing is lost and nothing invented.
 For each vCard file, python3-vobject compares the exported cards with the
 original ones property by property: an untouched person's card comes back
 whole (a UID may be added); after a person's phone is edited here, by another
-program writing the document, exactly its TEL properties differ. For every
+program writing the document, exactly its TEL properties differ, and after one
+of its e-mails is edited, that e-mail alone. For every
 file, vCard or CSV, importing the export gives the same persons again.
 
 usage: check_roundtrip.py PNX VCARD_DIR CSV_FILE..."""
 import json
+from collections import Counter
 import os
 import subprocess
 import sys
@@ -66,7 +68,7 @@ def properties(card):
     way every reader treats them, and values as vobject decodes them."""
     found = {}
     # Apple's labels go with the property of their group ("item1.TEL" and
-    # "item1.X-ABLabel"): they are compared as part of it.
+    # "item1.X-ABLabel"): they are compared as part of it, marked as labels.
     main_of_group = {}
     for line in card.lines():
         if line.group and not line.name.upper().startswith("X-AB"):
@@ -87,16 +89,41 @@ def properties(card):
         value = line.value
         if isinstance(value, bytes):
             value = value.hex()
-        found.setdefault(name, []).append((tuple(sorted(params.items())), str(value)))
+        label = name != line.name.upper()
+        found.setdefault(name, []).append((tuple(sorted(params.items())), str(value), label))
     for values in found.values():
         values.sort()
     return found
 
 
-def compare_cards(where, original, exported, allowed_to_differ=()):
+def changed_values(before, after):
+    """How many values, and how many labels, one list has that the other lacks."""
+    lost = Counter(before) - Counter(after)
+    come = Counter(after) - Counter(before)
+    counts = []
+    for side in (lost, come):
+        labels = sum(n for entry, n in side.items() if entry[2])
+        counts.append((sum(side.values()) - labels, labels))
+    return counts
+
+
+def compare_cards(where, original, exported, allowed_to_differ=None):
+    """allowed_to_differ: for each property name, how many of its values may
+    differ (None: all of them)."""
+    allowed_to_differ = allowed_to_differ or {}
     before, after = properties(original), properties(exported)
     for name in sorted(set(before) | set(after)):
-        if name in VERSION_ONLY or name in allowed_to_differ:
+        if name in VERSION_ONLY:
+            continue
+        if name in allowed_to_differ:
+            limit = allowed_to_differ[name]
+            if limit is None:
+                continue
+            for values, labels in changed_values(before.get(name, []), after.get(name, [])):
+                if values > limit or labels > limit:
+                    fail(where, f"{name}: more than {limit} changed: {before.get(name)} "
+                                f"became {after.get(name)}")
+                    break
             continue
         if name not in before and name in MAY_BE_ADDED:
             continue
@@ -150,10 +177,11 @@ def new_email(notes):
 
 
 # Edits another program makes to the first person: the field, the edit (None
-# when it does not apply) and the only properties that may then differ.
+# when it does not apply) and the only properties that may then differ, with
+# how many of their values (None: all). The other e-mails keep their lines.
 EDITS = [
-    ("phone", lambda phone: "+1 555 0100 (home)", {"TEL"}),
-    ("notes", new_email, {"EMAIL"}),
+    ("phone", lambda phone: "+1 555 0100 (home)", {"TEL": None}),
+    ("notes", new_email, {"EMAIL": 1}),
 ]
 
 

@@ -115,7 +115,8 @@ private slots:
         QTest::newRow("untouched") << "" << QByteArrayList{};
         QTest::newRow("phone") << "phone" << QByteArrayList{"TEL"};
         QTest::newRow("nickname line") << "nickname" << QByteArrayList{"NICKNAME"};
-        QTest::newRow("e-mail line") << "email" << QByteArrayList{"EMAIL"};
+        // The edited e-mail's label goes with it: the line shows none to keep.
+        QTest::newRow("e-mail line") << "email" << QByteArrayList{"EMAIL", "X-ABLABEL"};
         QTest::newRow("main address") << "city" << QByteArrayList{"ADR"};
     }
     void aKeptCardGoesOutWithOnlyTheEditedPropertiesReplaced() {

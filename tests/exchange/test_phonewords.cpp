@@ -174,9 +174,10 @@ private slots:
         }
     }
 
-    // An edited phone replaces the kept card's phones and their labels; the
-    // labels of other properties stay, and the new groups take other names.
-    void anEditedPhoneReplacesTheKeptPhonesAndTheirLabels() {
+    // An edited phone replaces that phone of the kept card and its label; the
+    // other phones keep their lines, the labels of other properties stay, and
+    // the new groups take other names.
+    void anEditedPhoneReplacesThatPhoneAndItsLabel() {
         const QByteArray kept = Card("3.0", "item1.EMAIL;type=INTERNET:ann@work.example\r\n"
                                             "item1.X-ABLabel:office\r\n"
                                             "item2.TEL:555-0100\r\n"
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(PhoneLinesOf(card), QByteArray("item1.X-ABLabel:office\n"
                                                 "item2.TEL:555-0199\n"
                                                 "item2.X-ABLabel:Cabin\n"
-                                                "TEL;TYPE=cell:555-0101"));
+                                                "TEL;type=CELL:555-0101"));
         QCOMPARE(PhoneOf(card), QByteArray("555-0199 (Cabin)\n555-0101 (mobile)"));
     }
 };

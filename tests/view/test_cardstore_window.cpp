@@ -123,7 +123,8 @@ private slots:
 
     // Two cards of one person, merged in the Duplicates dialog: the preview
     // shows the person as stored, and the export writes one card with every
-    // phone and e-mail, the first card's photo and UID.
+    // phone and e-mail, the first card's photo and UID; the first card's own
+    // phone and e-mail keep their lines.
     void mergedDuplicatesExportOneCardWithEverything() {
         const QString vcf = Path("kim.vcf");
         WriteFileSafely(vcf.toStdString(),
@@ -169,12 +170,13 @@ private slots:
         const qsizetype begin = cards.indexOf("FN:Kim Card");
         const QString kim = cards.mid(begin, cards.indexOf("END:VCARD", begin) - begin);
         for (const char* line :
-             {"\r\nTEL;TYPE=cell:+1 555 0100\r\n", "\r\nTEL;TYPE=home:+1 555 0177\r\n",
+             {"\r\nTEL;TYPE=CELL:+1 555 0100\r\n", "\r\nTEL;TYPE=home:+1 555 0177\r\n",
               "\r\nEMAIL:kim@example.org\r\n", "\r\nEMAIL:kim@work.example\r\n",
               "\r\nURL:https://kim.example\r\n", "\r\nUID:kim-phone\r\n",
               "\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"})
             QVERIFY2(kim.contains(line), qPrintable(line + kim));
         QCOMPARE(kim.count("PHOTO"), 1);
+        QCOMPARE(kim.count("TEL;"), 2);
         QCOMPARE(kim.count("EMAIL"), 2);
         QCOMPARE(kim.count("TEL"), 2);
     }
