@@ -55,6 +55,27 @@ std::optional<CSyncPlan::Choice> AskConflict(QWidget* frame, const CPerson& mine
     return answer;
 }
 
+QString Counted(int count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+// Whether a sync deleting this many persons here and cards there, more than
+// half of one side, is to go on. Asked like a conflict; the answer is No
+// unless the user chooses Yes.
+bool AskMassDelete(QWidget* frame, int here, int there) {
+    bool yes = false;
+    QMetaObject::invokeMethod(
+        frame,
+        [&] {
+            yes = AfxMessageBox(FromQString(Text(IDS_SYNC_MASS_DELETE)
+                                                .arg(Counted(here, "person", "persons"),
+                                                     Counted(there, "card", "cards"))),
+                                MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        },
+        Qt::BlockingQueuedConnection);
+    return yes;
+}
+
 // Marks a sync or its questions under way, so that the sync timer, going off
 // in a wait on the keyring or the network, starts none of its own.
 class CBusy {
@@ -192,6 +213,12 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     });
     CSyncSession::Outcome outcome = CSyncSession::Outcome::Refused;
     QString failure;
+    // The deletions, when more than half of one side: asked about unless quiet.
+    std::optional<std::pair<int, int>> massive;
+    options.askMassDelete = [&massive, quiet, frame = m_template.GetFrame()](int here, int there) {
+        massive = {here, there};
+        return !quiet && AskMassDelete(frame, here, there);
+    };
     const auto run = [&] {
         RunOffTheWindow(
             m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
@@ -230,6 +257,18 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
         status->showMessage(session.SummaryText());
         if (!quiet)
             Tell(session.SummaryText());
+        return;
+    }
+    if (outcome == CSyncSession::Outcome::Refused && massive) {
+        const QString declined =
+            quiet ? Text(IDS_SYNC_WAITS)
+                        .arg(Text(IDS_SYNC_WAITS_MASS_DELETE)
+                                 .arg(Counted(massive->first, "person", "persons"),
+                                      Counted(massive->second, "card", "cards")))
+                  : Text(IDS_SYNC_MASS_DELETE_DECLINED);
+        status->showMessage(declined);
+        if (!quiet)
+            Tell(declined);
         return;
     }
     if (outcome == CSyncSession::Outcome::Refused) {

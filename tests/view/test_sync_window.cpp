@@ -103,6 +103,17 @@ class SyncWindowTest : public FormFixture {
             if (ref.href == book.HrefFor(uid))
                 QVERIFY(book.Put(ref.href, card, ref.etag).Ok());
     }
+    // Deletes every card on the server, as another client would.
+    void EmptyThere() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        for (const auto& ref : changes.changed)
+            QVERIFY(book.Remove(ref.href, ref.etag).Ok());
+    }
     QString There() {
         CDavClient client;
         client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
@@ -565,6 +576,60 @@ private slots:
         m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
         QVERIFY(reasons.isEmpty());
         QCOMPARE(m_prompts->Texts().size(), said + 1); // no duplicates found
+    }
+
+    // The server emptied by another client: Synchronize asks before it
+    // deletes everyone here, No the default. No changes nothing and asks
+    // again the next time; Yes deletes them here.
+    void anEmptiedServerIsAskedAboutBeforeEveryoneIsDeletedHere_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::newRow("no") << int(IDNO)
+                            << "Ann Lee=555-0100|Bob Stone=555-0200|Cy Here=" << QString();
+        QTest::newRow("yes") << int(IDYES) << "Cy Here="
+                             << "Cy Here=";
+    }
+    void anEmptiedServerIsAskedAboutBeforeEveryoneIsDeletedHere() {
+        QFETCH(int, answer);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        EmptyThere();
+        // Added since: two of the three persons here would go.
+        AddHere("Cy Here");
+        m_prompts->Clear();
+
+        m_prompts->setNextAnswer(answer);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY(!m_prompts->Texts().empty());
+        const QString question = ToQString(m_prompts->Texts().front());
+        QVERIFY2(question.contains("delete 2 persons here and 0 cards on the server"),
+                 qPrintable(question));
+        QCOMPARE(m_prompts->Buttons().front(), MB_YESNO | MB_DEFBUTTON2);
+        if (answer == IDNO) {
+            QCOMPARE(Here(), here);
+            QCOMPARE(LastMessage(), ToQString(res::LoadString(IDS_SYNC_MASS_DELETE_DECLINED)));
+            QCOMPARE(m_frame->statusBar()->currentMessage(), LastMessage());
+            QCOMPARE(There(), there);
+            // Nothing was taken as synchronized: the next sync asks again.
+            m_prompts->Clear();
+            m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+            QCOMPARE(m_prompts->Texts().size(), std::size_t(2));
+            QCOMPARE(ToQString(m_prompts->Texts().front()), question);
+            QCOMPARE(Here(), here);
+            // A mass deletion declined keeps the password: nothing asked for it.
+            QCOMPARE(m_passwordsAsked, 0);
+        } else {
+            QCOMPARE(Here(), here);
+            QVERIFY2(LastMessage().startsWith("2 persons deleted here"), qPrintable(LastMessage()));
+            QVERIFY(!m_doc->IsModified());
+            QCOMPARE(There(), there);
+        }
     }
 
     // Without a keyring, "Remember the password" keeps it until the program
