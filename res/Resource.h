@@ -224,6 +224,7 @@ constexpr int IDS_SYNC_CONFLICT_WHO = 530;
 constexpr int IDS_SYNC_MASS_DELETE = 531;
 constexpr int IDS_SYNC_MASS_DELETE_DECLINED = 532;
 constexpr int IDS_SYNC_WAITS_MASS_DELETE = 533;
+constexpr int IDS_SYNC_WAITS_TYPED = 534;
 constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_HELPMODEMESSAGE = 57346;

@@ -79,6 +79,8 @@ constexpr std::array kStrings{
                 "Nothing was deleted: the document and the address book are as they were."},
     StringEntry{IDS_SYNC_WAITS_MASS_DELETE,
                 "it would delete %1 here and %2 on the server; Tools, Synchronize asks first."},
+    StringEntry{IDS_SYNC_WAITS_TYPED,
+                "text was typed in the form meanwhile; it tries again at the next turn."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -271,6 +271,10 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         return Outcome::Done;
     }
 
+    if (options.mayChange && !options.mayChange()) {
+        m_message = QStringLiteral("The document is in use. Nothing was changed.");
+        return Outcome::Refused;
+    }
     ApplyHere(plan, locals);
     binding.token = sameBook ? binding.token : std::string();
     m_save();

@@ -39,6 +39,9 @@ public:
         // or all of it; false, or unset, refuses the sync. Called on the
         // sync's thread, before anything changes on either side.
         std::function<bool(int deleteHere, int deleteThere)> askMassDelete;
+        // When set, asked on the sync's thread right before the document
+        // changes; false stops the sync there, nothing changed on either side.
+        std::function<bool()> mayChange;
         bool allowPlainHttp = false;
         QString trustedCertificate;
     };

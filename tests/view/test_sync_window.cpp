@@ -632,6 +632,80 @@ private slots:
         }
     }
 
+    // A timed sync against a slow server shows no progress window and leaves
+    // the window to typing: keys typed into Name while the request the rule
+    // names waits at the proxy all reach the field. Typed before the sync
+    // changes the document, they stop it there, nothing changed; typed
+    // after, they wait for its result and then reach the field.
+    void aTimedSyncLeavesTheWindowToTyping_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("typed while the changes are listed")
+            << QByteArray(R"("method": "REPORT", "nth": 1, "delay": 2)") << "Ann Lee=555-0111"
+            << "Ann Lee=555-0100|Eve Moss=555-0500" << false;
+        QTest::newRow("typed during the upload")
+            << QByteArray(R"("method": "PUT", "nth": 1, "delay": 2)")
+            << "Ann Lee=555-0111|Eve Moss=555-0500"
+            << "Ann Lee=555-0111|Eve Moss=555-0500" << true;
+    }
+    void aTimedSyncLeavesTheWindowToTyping() {
+        QFETCH(QByteArray, rule);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        QFETCH(bool, synced);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        AnswerDialogs(proxy.Through(m_server->Book()).toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        // Saved here, not yet up; and Eve new there.
+        EditPhoneHere("Ann Lee", "555-0111");
+        QVERIFY(m_template->OnFileSave());
+        PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        name->setFocus();
+        name->setCursorPosition(static_cast<int>(name->text().size()));
+        const std::size_t said = m_prompts->Texts().size();
+
+        const QString arrived = m_dir->filePath("arrived");
+        QVERIFY(proxy.SetRules("[{" + rule + ", \"mark_file\": \"" + arrived.toUtf8() + "\"}]"));
+        bool typed = false;
+        bool modal = false;
+        QString status;
+        QTimer typer;
+        connect(&typer, &QTimer::timeout, this, [&] {
+            if (typed || !QFile::exists(arrived))
+                return;
+            typed = true;
+            modal = QApplication::activeModalWidget() != nullptr;
+            status = m_frame->statusBar()->currentMessage();
+            QTest::keyClicks(name, " Jr");
+        });
+        typer.start(50);
+        m_frame->Sync().OnSyncTimer();
+        typer.stop();
+        QVERIFY(typed);
+        QVERIFY(!modal);
+        QCOMPARE(status, ToQString(res::LoadString(IDS_SYNC_PROGRESS)).arg("127.0.0.1"));
+        QCOMPARE(Text(IDC_NAME), QStringLiteral("Ann Lee Jr"));
+        QCOMPARE(m_prompts->Texts().size(), said);
+        QCOMPARE(Here(), here);
+        QCOMPARE(There(), there);
+        QVERIFY(!m_doc->IsModified());
+        QVERIFY(m_view->HasUnstoredEdits());
+        const QString waits = ToQString(res::LoadString(IDS_SYNC_WAITS))
+                                  .arg(ToQString(res::LoadString(IDS_SYNC_WAITS_TYPED)));
+        if (synced)
+            QVERIFY2(m_frame->statusBar()->currentMessage().contains("1 person added here"),
+                     qPrintable(m_frame->statusBar()->currentMessage()));
+        else
+            QCOMPARE(m_frame->statusBar()->currentMessage(), waits);
+        // The cut-off request reaches the server after its delay.
+        QTest::qWait(2500);
+    }
+
     // Without a keyring, "Remember the password" keeps it until the program
     // closes: the next session asks once, and it is written nowhere.
     void withoutAKeyringThePasswordIsAskedOnceASessionAndWrittenNowhere() {
