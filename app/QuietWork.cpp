@@ -20,9 +20,11 @@ void CQuietWork::Run(const std::function<void()>& work) {
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     qApp->installEventFilter(this);
+    ++s_running;
     worker->start();
     loop.exec();
     worker->wait();
+    --s_running;
     qApp->removeEventFilter(this);
     m_holding = false;
 }
@@ -67,6 +69,9 @@ bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
         return true;
     case QEvent::Close:
         return watched == m_window;

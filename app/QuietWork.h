@@ -21,6 +21,8 @@ public:
     ~CQuietWork() override;
 
     void Run(const std::function<void()>& work);
+    // Whether a quiet work runs: whatever would change the document waits.
+    static bool Running() { return s_running > 0; }
     // On the window's thread, while Run runs.
     void HoldTyping() { m_holding = true; }
     void ReleaseTyping();
@@ -31,6 +33,7 @@ protected:
 private:
     bool TakesTyping(QObject* watched) const;
 
+    static inline int s_running = 0;
     QWidget* m_window;
     bool m_holding = false;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;

@@ -681,6 +681,9 @@ private slots:
             typed = true;
             modal = QApplication::activeModalWidget() != nullptr;
             status = m_frame->statusBar()->currentMessage();
+            // Commands wait for the sync: none of these does anything.
+            ClickButton(m_view->m_btnDelete);
+            QTest::keyClick(name, Qt::Key_Return);
             QTest::keyClicks(name, " Jr");
         });
         typer.start(50);
