@@ -1,5 +1,7 @@
 #include "ShellOpenQueue.h"
 
+#include "QuietWork.h"
+
 #include <QApplication>
 
 namespace {
@@ -23,7 +25,8 @@ void CShellOpenQueue::OpenNext() {
     // path waits for it.
     if (m_bOpening || m_paths.empty())
         return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        CQuietWork::Running()) {
         m_retry.start();
         return;
     }

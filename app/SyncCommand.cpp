@@ -7,6 +7,7 @@
 #include "PromptService.h"
 #include "QorDoc.h"
 #include "QorView.h"
+#include "QuietWork.h"
 #include "Resource.h"
 #include "SingleDocTemplate.h"
 #include "StringTable.h"
@@ -53,6 +54,27 @@ std::optional<CSyncPlan::Choice> AskConflict(QWidget* frame, const CPerson& mine
         },
         Qt::BlockingQueuedConnection);
     return answer;
+}
+
+QString Counted(int count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+// Whether a sync deleting this many persons here and cards there, more than
+// half of one side, is to go on. Asked like a conflict; the answer is No
+// unless the user chooses Yes.
+bool AskMassDelete(QWidget* frame, int here, int there) {
+    bool yes = false;
+    QMetaObject::invokeMethod(
+        frame,
+        [&] {
+            yes = AfxMessageBox(FromQString(Text(IDS_SYNC_MASS_DELETE)
+                                                .arg(Counted(here, "person", "persons"),
+                                                     Counted(there, "card", "cards"))),
+                                MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        },
+        Qt::BlockingQueuedConnection);
+    return yes;
 }
 
 // Marks a sync or its questions under way, so that the sync timer, going off
@@ -192,17 +214,45 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     });
     CSyncSession::Outcome outcome = CSyncSession::Outcome::Refused;
     QString failure;
+    // The deletions, when more than half of one side: asked about unless quiet.
+    std::optional<std::pair<int, int>> massive;
+    options.askMassDelete = [&massive, quiet, frame = m_template.GetFrame()](int here, int there) {
+        massive = {here, there};
+        return !quiet && AskMassDelete(frame, here, there);
+    };
+    // A quiet sync leaves the window to the user's typing, and changes the
+    // document only if nothing was typed or changed meanwhile.
+    CQuietWork beside(m_template.GetFrame());
+    bool typed = false;
+    if (quiet)
+        options.mayChange = [&] {
+            QMetaObject::invokeMethod(
+                m_template.GetFrame(),
+                [&] {
+                    typed = doc->IsModified() || view->HasUnstoredEdits();
+                    if (!typed)
+                        beside.HoldTyping();
+                },
+                Qt::BlockingQueuedConnection);
+            return !typed;
+        };
+    const auto work = [&] {
+        try {
+            outcome = session.Run(options);
+        } catch (const std::exception& error) {
+            failure = QString::fromStdString(error.what());
+        }
+    };
+    QStatusBar* status = m_template.GetFrame()->statusBar();
     const auto run = [&] {
-        RunOffTheWindow(
-            m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
-            [&] {
-                try {
-                    outcome = session.Run(options);
-                } catch (const std::exception& error) {
-                    failure = QString::fromStdString(error.what());
-                }
-            },
-            [&session] { session.Stop(); });
+        if (quiet) {
+            status->showMessage(Text(IDS_SYNC_PROGRESS).arg(options.url.host()));
+            beside.Run(work);
+            status->clearMessage();
+            return;
+        }
+        RunOffTheWindow(m_template.GetFrame(), Text(IDS_SYNC_PROGRESS).arg(options.url.host()),
+                        work, [&session] { session.Stop(); });
     };
     run();
     // A certificate that does not verify, trusted by the user: pinned by the sync.
@@ -221,7 +271,7 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     else if (!failure.isEmpty() || (outcome != CSyncSession::Outcome::Refused && changedHere))
         view->OnUpdateKeepingPlace();
     m_template.GetFrame()->OnUpdateFrameTitle();
-    QStatusBar* status = m_template.GetFrame()->statusBar();
+    beside.ReleaseTyping();
     if (!failure.isEmpty()) {
         Tell(Text(IDS_SYNC_FAILED).arg(failure));
         return;
@@ -230,6 +280,22 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
         status->showMessage(session.SummaryText());
         if (!quiet)
             Tell(session.SummaryText());
+        return;
+    }
+    if (outcome == CSyncSession::Outcome::Refused && typed) {
+        status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_TYPED)));
+        return;
+    }
+    if (outcome == CSyncSession::Outcome::Refused && massive) {
+        const QString declined =
+            quiet ? Text(IDS_SYNC_WAITS)
+                        .arg(Text(IDS_SYNC_WAITS_MASS_DELETE)
+                                 .arg(Counted(massive->first, "person", "persons"),
+                                      Counted(massive->second, "card", "cards")))
+                  : Text(IDS_SYNC_MASS_DELETE_DECLINED);
+        status->showMessage(declined);
+        if (!quiet)
+            Tell(declined);
         return;
     }
     if (outcome == CSyncSession::Outcome::Refused) {
@@ -313,6 +379,7 @@ void CSyncCommand::SyncOfItsOwnAccord(bool mayAsk) {
     if (m_running || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         doc->IsModified() || doc->GetPathName().empty() || m_template.GetView()->HasUnstoredEdits())
         return; // the next time, then
+    const CBusy busy(m_running);
     const std::optional<Binding> binding = BindingOf();
     if (!binding)
         return;

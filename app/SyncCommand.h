@@ -3,7 +3,8 @@
 // brought up to date with each other. The network work runs on a thread of
 // its own while a modal progress window keeps the document from the user.
 // Where Sync Settings asks for it, the window also syncs of its own accord,
-// quietly: as the document is opened and every so many minutes.
+// quietly: as the document is opened and every so many minutes, without a
+// progress window, the fields taking typing meanwhile.
 #include "CardStore.h"
 #include "SyncPasswords.h"
 #include "SyncSession.h"

@@ -17,7 +17,7 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     // File names and other outside text are never taken as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(text));
-    switch (buttons & ~MB_ICONWARNING) {
+    switch (buttons & ~(MB_ICONWARNING | MB_DEFBUTTON2)) {
     case MB_YESNO:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -32,6 +32,8 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    if ((buttons & MB_DEFBUTTON2) != 0)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return IDYES;
@@ -40,7 +42,7 @@ int CMessageBoxPrompts::MessageBox(const CString& text, int buttons) {
     case QMessageBox::Cancel:
         return IDCANCEL;
     default:
-        return (buttons & ~MB_ICONWARNING) == MB_OK ? IDOK : IDCANCEL;
+        return (buttons & ~(MB_ICONWARNING | MB_DEFBUTTON2)) == MB_OK ? IDOK : IDCANCEL;
     }
 }
 

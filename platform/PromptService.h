@@ -10,8 +10,15 @@
 
 class QWidget;
 
-// Buttons, and MB_ICONWARNING added to MB_OK for a warning.
-enum PromptButtons { MB_OK = 0, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_ICONWARNING = 0x30 };
+// Buttons, and MB_ICONWARNING added to MB_OK for a warning; MB_DEFBUTTON2
+// makes the second button (No) the default.
+enum PromptButtons {
+    MB_OK = 0,
+    MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
+    MB_ICONWARNING = 0x30,
+    MB_DEFBUTTON2 = 0x100
+};
 // Answers: IDOK and IDCANCEL (as the dialog ids), IDYES, IDNO.
 enum PromptAnswer { IDYES = 6, IDNO = 7 };
 

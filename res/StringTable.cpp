@@ -74,6 +74,15 @@ constexpr std::array kStrings{
     StringEntry{IDS_SYNC_CONFLICT_WHO,
                 "%1 was changed here and on the server in different ways. Which version is "
                 "to be kept?"},
+    StringEntry{IDS_SYNC_MASS_DELETE,
+                "This sync would delete %1 here and %2 on the server: more than half of one "
+                "side, or all of it.\n\nDo you want to delete them?"},
+    StringEntry{IDS_SYNC_MASS_DELETE_DECLINED,
+                "Nothing was deleted: the document and the address book are as they were."},
+    StringEntry{IDS_SYNC_WAITS_MASS_DELETE,
+                "it would delete %1 here and %2 on the server; Tools, Synchronize asks first."},
+    StringEntry{IDS_SYNC_WAITS_TYPED,
+                "text was typed in the form meanwhile; it tries again at the next turn."},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

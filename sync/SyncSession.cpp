@@ -230,7 +230,9 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     const std::size_t cardsThere =
         changes.complete ? listing.present.size() : static_cast<std::size_t>(knownEtag.size());
     if (plan.DeletesMassively(m_doc.m_personList.GetCount(), cardsThere) &&
-        !options.allowMassDelete) {
+        !options.allowMassDelete &&
+        !(options.askMassDelete &&
+          options.askMassDelete(plan.Count(Kind::DeleteHere), plan.Count(Kind::DeleteThere)))) {
         m_message = QStringLiteral("This sync would delete %1 persons here and %2 cards on the "
                                    "server, more than half of one side. Nothing was changed.")
                         .arg(plan.Count(Kind::DeleteHere))
@@ -269,6 +271,10 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         return Outcome::Done;
     }
 
+    if (options.mayChange && !options.mayChange()) {
+        m_message = QStringLiteral("The document is in use. Nothing was changed.");
+        return Outcome::Refused;
+    }
     ApplyHere(plan, locals);
     binding.token = sameBook ? binding.token : std::string();
     m_save();

@@ -34,6 +34,14 @@ public:
         CSyncPlan::Chooser askConflict;
         bool dryRun = false;
         bool allowMassDelete = false;
+        // Unless allowMassDelete, asked with the persons here and the cards
+        // there a sync would delete when that is more than half of one side
+        // or all of it; false, or unset, refuses the sync. Called on the
+        // sync's thread, before anything changes on either side.
+        std::function<bool(int deleteHere, int deleteThere)> askMassDelete;
+        // When set, asked on the sync's thread right before the document
+        // changes; false stops the sync there, nothing changed on either side.
+        std::function<bool()> mayChange;
         bool allowPlainHttp = false;
         QString trustedCertificate;
     };

@@ -4,6 +4,7 @@
 #include "CommandLineInfo.h"
 #include "MainFrame.h"
 #include "PromptService.h"
+#include "QuietWork.h"
 #include "Service.h"
 #include "ShellOpenQueue.h"
 #include "ShellOpenServer.h"
@@ -437,6 +438,22 @@ private slots:
         QTRY_COMPARE(opened, QStringList({"a.pnx", "b.pnx", "c.pnx"}));
         QTRY_COMPARE(queue.GetCount(), std::size_t(0));
         QCOMPARE(deepest, 1);
+    }
+
+    // A path handed over while a quiet sync runs waits until it is done.
+    void handedOverPathsWaitForAQuietSync() {
+        QStringList opened;
+        CShellOpenQueue queue([&](const CString& path) { opened << QString::fromStdString(path); });
+        QWidget window;
+        window.show();
+        CQuietWork quiet(&window);
+        quiet.Run([&queue] {
+            QMetaObject::invokeMethod(
+                &queue, [&queue] { queue.Enqueue("a.pnx"); }, Qt::BlockingQueuedConnection);
+            QThread::msleep(300);
+        });
+        QCOMPARE(opened, QStringList());
+        QTRY_COMPARE(opened, QStringList{"a.pnx"});
     }
 
     // Starts that hand over paths while the save question is open add no

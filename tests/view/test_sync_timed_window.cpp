@@ -249,6 +249,38 @@ private slots:
         QCOMPARE(People().size(), 3);
     }
 
+    // The server emptied by another client: the timed sync deletes nobody
+    // here and asks nothing; the status bar sends the user to Synchronize,
+    // which asks, with the password still known.
+    void aTimedSyncLeavesAMassDeletionToSynchronize() {
+        BoundWith(false, "10");
+        {
+            CDavClient client;
+            client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+            CCardDavBook book(client, m_server->Book());
+            CCardDavBook::Changes changes;
+            CDavReply failure;
+            QVERIFY(book.ListChanges({}, changes, failure));
+            QCOMPARE(changes.changed.size(), 3);
+            for (const auto& ref : changes.changed)
+                QVERIFY(book.Remove(ref.href, ref.etag).Ok());
+        }
+        const std::size_t said = m_prompts->Texts().size();
+        m_frame->Sync().OnSyncTimer();
+        QCOMPARE(m_prompts->Texts().size(), said);
+        QCOMPARE(People().size(), 3);
+        QVERIFY(!m_doc->IsModified());
+        QCOMPARE(Status(), ToQString(res::LoadString(IDS_SYNC_WAITS))
+                               .arg(ToQString(res::LoadString(IDS_SYNC_WAITS_MASS_DELETE))
+                                        .arg("3 persons", "0 cards")));
+
+        m_prompts->setNextAnswer(IDYES);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_passwordsAsked, 0);
+        QCOMPARE(m_prompts->Texts().size(), said + 2); // the question, the summary
+        QVERIFY(People().isEmpty());
+    }
+
     void syncWhenOpenedBringsChangesInAsTheDocumentOpens() {
         BoundWith(true, {});
         QCOMPARE(m_frame->Sync().SyncEveryMinutes(), 0);

@@ -103,6 +103,17 @@ class SyncWindowTest : public FormFixture {
             if (ref.href == book.HrefFor(uid))
                 QVERIFY(book.Put(ref.href, card, ref.etag).Ok());
     }
+    // Deletes every card on the server, as another client would.
+    void EmptyThere() {
+        CDavClient client;
+        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        for (const auto& ref : changes.changed)
+            QVERIFY(book.Remove(ref.href, ref.etag).Ok());
+    }
     QString There() {
         CDavClient client;
         client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
@@ -565,6 +576,137 @@ private slots:
         m_frame->Action(ID_TOOLS_FINDDUPLICATES)->trigger();
         QVERIFY(reasons.isEmpty());
         QCOMPARE(m_prompts->Texts().size(), said + 1); // no duplicates found
+    }
+
+    // The server emptied by another client: Synchronize asks before it
+    // deletes everyone here, No the default. No changes nothing and asks
+    // again the next time; Yes deletes them here.
+    void anEmptiedServerIsAskedAboutBeforeEveryoneIsDeletedHere_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::newRow("no") << int(IDNO)
+                            << "Ann Lee=555-0100|Bob Stone=555-0200|Cy Here=" << QString();
+        QTest::newRow("yes") << int(IDYES) << "Cy Here="
+                             << "Cy Here=";
+    }
+    void anEmptiedServerIsAskedAboutBeforeEveryoneIsDeletedHere() {
+        QFETCH(int, answer);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        PutThere("bob", Card("bob", "Bob Stone", "555-0200"));
+        AnswerDialogs(m_server->Book().toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(Here(), QStringLiteral("Ann Lee=555-0100|Bob Stone=555-0200"));
+        EmptyThere();
+        // Added since: two of the three persons here would go.
+        AddHere("Cy Here");
+        m_prompts->Clear();
+
+        m_prompts->setNextAnswer(answer);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY(!m_prompts->Texts().empty());
+        const QString question = ToQString(m_prompts->Texts().front());
+        QVERIFY2(question.contains("delete 2 persons here and 0 cards on the server"),
+                 qPrintable(question));
+        QCOMPARE(m_prompts->Buttons().front(), MB_YESNO | MB_DEFBUTTON2);
+        if (answer == IDNO) {
+            QCOMPARE(Here(), here);
+            QCOMPARE(LastMessage(), ToQString(res::LoadString(IDS_SYNC_MASS_DELETE_DECLINED)));
+            QCOMPARE(m_frame->statusBar()->currentMessage(), LastMessage());
+            QCOMPARE(There(), there);
+            // Nothing was taken as synchronized: the next sync asks again.
+            m_prompts->Clear();
+            m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+            QCOMPARE(m_prompts->Texts().size(), std::size_t(2));
+            QCOMPARE(ToQString(m_prompts->Texts().front()), question);
+            QCOMPARE(Here(), here);
+            // A mass deletion declined keeps the password: nothing asked for it.
+            QCOMPARE(m_passwordsAsked, 0);
+        } else {
+            QCOMPARE(Here(), here);
+            QVERIFY2(LastMessage().startsWith("2 persons deleted here"), qPrintable(LastMessage()));
+            QVERIFY(!m_doc->IsModified());
+            QCOMPARE(There(), there);
+        }
+    }
+
+    // A timed sync against a slow server shows no progress window and leaves
+    // the window to typing: keys typed into Name while the request the rule
+    // names waits at the proxy all reach the field. Typed before the sync
+    // changes the document, they stop it there, nothing changed; typed
+    // after, they wait for its result and then reach the field.
+    void aTimedSyncLeavesTheWindowToTyping_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("typed while the changes are listed")
+            << QByteArray(R"("method": "REPORT", "nth": 1, "delay": 2)") << "Ann Lee=555-0111"
+            << "Ann Lee=555-0100|Eve Moss=555-0500" << false;
+        QTest::newRow("typed during the upload")
+            << QByteArray(R"("method": "PUT", "nth": 1, "delay": 2)")
+            << "Ann Lee=555-0111|Eve Moss=555-0500"
+            << "Ann Lee=555-0111|Eve Moss=555-0500" << true;
+    }
+    void aTimedSyncLeavesTheWindowToTyping() {
+        QFETCH(QByteArray, rule);
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        QFETCH(bool, synced);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        PutThere("ann", Card("ann", "Ann Lee", "555-0100"));
+        AnswerDialogs(proxy.Through(m_server->Book()).toString(), CDavServer::kPassword, true);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        // Saved here, not yet up; and Eve new there.
+        EditPhoneHere("Ann Lee", "555-0111");
+        QVERIFY(m_template->OnFileSave());
+        PutThere("eve", Card("eve", "Eve Moss", "555-0500"));
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        name->setFocus();
+        name->setCursorPosition(static_cast<int>(name->text().size()));
+        const std::size_t said = m_prompts->Texts().size();
+
+        const QString arrived = m_dir->filePath("arrived");
+        QVERIFY(proxy.SetRules("[{" + rule + ", \"mark_file\": \"" + arrived.toUtf8() + "\"}]"));
+        bool typed = false;
+        bool modal = false;
+        QString status;
+        QTimer typer;
+        connect(&typer, &QTimer::timeout, this, [&] {
+            if (typed || !QFile::exists(arrived))
+                return;
+            typed = true;
+            modal = QApplication::activeModalWidget() != nullptr;
+            status = m_frame->statusBar()->currentMessage();
+            // Commands wait for the sync: none of these does anything.
+            ClickButton(m_view->m_btnDelete);
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::keyClicks(name, " Jr");
+        });
+        typer.start(50);
+        m_frame->Sync().OnSyncTimer();
+        typer.stop();
+        QVERIFY(typed);
+        QVERIFY(!modal);
+        QCOMPARE(status, ToQString(res::LoadString(IDS_SYNC_PROGRESS)).arg("127.0.0.1"));
+        QCOMPARE(Text(IDC_NAME), QStringLiteral("Ann Lee Jr"));
+        QCOMPARE(m_prompts->Texts().size(), said);
+        QCOMPARE(Here(), here);
+        QCOMPARE(There(), there);
+        QVERIFY(!m_doc->IsModified());
+        QVERIFY(m_view->HasUnstoredEdits());
+        const QString waits = ToQString(res::LoadString(IDS_SYNC_WAITS))
+                                  .arg(ToQString(res::LoadString(IDS_SYNC_WAITS_TYPED)));
+        if (synced)
+            QVERIFY2(m_frame->statusBar()->currentMessage().contains("1 person added here"),
+                     qPrintable(m_frame->statusBar()->currentMessage()));
+        else
+            QCOMPARE(m_frame->statusBar()->currentMessage(), waits);
+        // The cut-off request reaches the server after its delay.
+        QTest::qWait(2500);
     }
 
     // Without a keyring, "Remember the password" keeps it until the program
