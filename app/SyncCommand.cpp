@@ -299,8 +299,9 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
         return;
     }
     if (outcome == CSyncSession::Outcome::Refused) {
-        // A refused password is asked again next time.
-        m_passwords.Refused(options.url, options.credentials.user);
+        // A refused password is asked again next time; an unreachable server is no reason.
+        if (session.CredentialsRefused())
+            m_passwords.Refused(options.url, options.credentials.user);
         if (quiet)
             status->showMessage(Text(IDS_SYNC_FAILED).arg(session.Message()));
         else

@@ -36,6 +36,11 @@ std::string Std(const QByteArray& bytes) {
 CSyncSession::CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save)
     : m_doc(doc), m_cards(cards), m_save(std::move(save)) {}
 
+void CSyncSession::Refuse(const CDavReply& failure, const QUrl& url) {
+    m_message = DescribeFailure(failure, url);
+    m_credentialsRefused = failure.failure == CDavReply::Failure::Refused;
+}
+
 void CSyncSession::Failed(const CDavReply& reply, const QString& what) {
     ++m_summary.failed;
     if (m_message.isEmpty())
@@ -56,7 +61,7 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     if (found.failure.failure != CDavReply::Failure::None) {
         if (found.failure.failure == CDavReply::Failure::Certificate)
             m_untrusted = found.failure.certificateSha256;
-        m_message = DescribeFailure(found.failure, given);
+        Refuse(found.failure, given);
         return false;
     }
     if (found.notCardDav || found.books.isEmpty()) {
@@ -115,7 +120,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     QByteArray ctag;
     CDavReply failure;
     if (!book.Ctag(ctag, failure)) {
-        m_message = DescribeFailure(failure, m_bookUrl);
+        Refuse(failure, m_bookUrl);
         return Outcome::Refused;
     }
     if (sameBook && bound->certificate == binding.certificate && UnchangedSince(*bound, ctag))
@@ -166,7 +171,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
         if (Stopping())
             return cancelled();
-        m_message = DescribeFailure(failure, m_bookUrl);
+        Refuse(failure, m_bookUrl);
         return Outcome::Refused;
     }
     if (changes.complete && static_cast<std::size_t>(changes.changed.size()) > kMostCards) {
@@ -192,7 +197,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (!book.Fetch(wanted, cards, failure) || Stopping()) {
         if (Stopping())
             return cancelled();
-        m_message = DescribeFailure(failure, m_bookUrl);
+        Refuse(failure, m_bookUrl);
         return Outcome::Refused;
     }
     m_fetched.clear();

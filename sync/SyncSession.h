@@ -73,6 +73,8 @@ public:
 
     const Summary& GetSummary() const { return m_summary; }
     const QString& Message() const { return m_message; }
+    // Refused because the server did not take the user name or password.
+    bool CredentialsRefused() const { return m_credentialsRefused; }
     // When the server holds several address books and none was named.
     const QList<CAddressBook>& Books() const { return m_books; }
     QUrl BookUrl() const { return m_bookUrl; }
@@ -107,6 +109,8 @@ private:
     void JoinGroups(CPerson& person);
     void Keep(const CPerson& person, const std::string& uid, const QByteArray& card,
               const QString& href, const QByteArray& etag, const CPerson& exchanged);
+    // Refused before anything changed: the failure said in Message().
+    void Refuse(const CDavReply& failure, const QUrl& url);
     void Failed(const CDavReply& reply, const QString& what);
     bool Stopping() const { return m_stop.load(); }
     // A step on the server that the stop left undone.
@@ -125,6 +129,7 @@ private:
     std::set<std::string> m_uidsThere; // of the cards on the server, as far as known here
     Summary m_summary;
     QString m_message;
+    bool m_credentialsRefused = false;
     QString m_trusted;
     QString m_untrusted;
     std::atomic<bool> m_stop = false;

@@ -21,6 +21,9 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -761,6 +764,37 @@ private slots:
         QVERIFY(!LastMessage().contains(CDavServer::kPassword));
         // OK without a book chosen keeps the dialog open; the driver cancels it.
         QVERIFY(!QFile::exists(CCardStore::PathFor(DocPath().toStdString()).c_str()));
+    }
+
+    // A sync the server fails for another reason than the password keeps the
+    // password for the session; one it refuses the password for asks again.
+    void onlyARefusedPasswordIsAskedAgain() {
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        PutThere("ann", kAnn);
+        AnswerDialogs(proxy.Through(m_server->Book()).toString(), CDavServer::kPassword, false);
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(People().join('|').contains("Ann"), qPrintable(LastMessage()));
+        const int asked = m_passwordsAsked;
+        // Every request that could find or list the book fails.
+        const auto failing = [](int status) {
+            QJsonArray rules;
+            for (const char* method : {"PROPFIND", "REPORT"})
+                for (int nth = 1; nth <= 8; ++nth)
+                    rules.append(QJsonObject{{"method", method}, {"nth", nth}, {"status", status}});
+            return QJsonDocument(rules).toJson();
+        };
+        QVERIFY(proxy.SetRules(failing(500)));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY2(LastMessage().contains("did not take place"), qPrintable(LastMessage()));
+        QVERIFY(proxy.SetRules("[]"));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_passwordsAsked, asked);
+        QVERIFY(proxy.SetRules(failing(401)));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QVERIFY(proxy.SetRules("[]"));
+        m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
+        QCOMPARE(m_passwordsAsked, asked + 1);
     }
 
     // Find Address Books with no address typed says what is missing.
