@@ -234,11 +234,25 @@ void CCardStore::ReadCard(CCardEntry& entry) {
     entry.cardRead = true;
 }
 
-void CCardStore::Write(std::vector<CCardEntry>& entries,
-                       const std::function<CDocumentMark()>& mark) {
+void CCardStore::InTransaction(const std::function<void()>& work, const std::string& failing) {
     try {
         Exec("BEGIN IMMEDIATE");
         try {
+            work();
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const CCardStoreError& e) {
+        Fail(failing + e.what());
+    }
+}
+
+void CCardStore::Write(std::vector<CCardEntry>& entries,
+                       const std::function<CDocumentMark()>& mark) {
+    InTransaction(
+        [&] {
             Statement insert(m_db, "INSERT INTO entry(uid, has_card, saved, saved_rank, state,"
                                    " state_date, merged_into, href, etag)"
                                    " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -293,14 +307,8 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
             meta.Bind(1, std::string("document_file"));
             meta.Bind(2, document.file);
             meta.Run();
-            Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    } catch (const CCardStoreError& e) {
-        Fail(std::string("cannot be written: ") + e.what());
-    }
+        },
+        "cannot be written: ");
     for (CCardEntry& entry : entries) {
         entry.dirty = false;
         entry.cardChanged = false;
@@ -354,9 +362,8 @@ std::optional<CSyncBinding> CCardStore::ReadBinding() {
 }
 
 void CCardStore::WriteBinding(const CSyncBinding& binding) {
-    try {
-        Exec("BEGIN IMMEDIATE");
-        try {
+    InTransaction(
+        [&] {
             Exec("DELETE FROM binding");
             Statement insert(m_db, "INSERT INTO binding VALUES(?, ?, ?, ?, ?, ?)");
             insert.Bind(1, binding.url);
@@ -366,14 +373,8 @@ void CCardStore::WriteBinding(const CSyncBinding& binding) {
             insert.Bind(5, binding.syncedDocument);
             insert.Bind(6, binding.certificate);
             insert.Run();
-            Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    } catch (const CCardStoreError& e) {
-        Fail(e.what());
-    }
+        },
+        "");
 }
 
 CCardStore::UidPairs CCardStore::ReadKeptBoth() {
@@ -393,9 +394,8 @@ CCardStore::UidPairs CCardStore::ReadKeptBoth() {
 }
 
 void CCardStore::WriteKeptBoth(const UidPairs& pairs) {
-    try {
-        Exec("BEGIN IMMEDIATE");
-        try {
+    InTransaction(
+        [&] {
             Exec("CREATE TABLE IF NOT EXISTS kept_both(first TEXT NOT NULL, second TEXT NOT NULL);"
                  " DELETE FROM kept_both; PRAGMA user_version = 2");
             Statement insert(m_db, "INSERT INTO kept_both VALUES(?, ?)");
@@ -404,14 +404,8 @@ void CCardStore::WriteKeptBoth(const UidPairs& pairs) {
                 insert.Bind(2, second);
                 insert.Run();
             }
-            Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    } catch (const CCardStoreError& e) {
-        Fail(std::string("cannot be written: ") + e.what());
-    }
+        },
+        "cannot be written: ");
 }
 
 CSyncSchedule CCardStore::ReadSchedule() {
@@ -433,9 +427,8 @@ CSyncSchedule CCardStore::ReadSchedule() {
 }
 
 void CCardStore::WriteSchedule(const CSyncSchedule& schedule) {
-    try {
-        Exec("BEGIN IMMEDIATE");
-        try {
+    InTransaction(
+        [&] {
             Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
             meta.Bind(1, std::string("sync_on_open"));
             meta.Bind(2, std::to_string(schedule.onOpen ? 1 : 0));
@@ -443,12 +436,6 @@ void CCardStore::WriteSchedule(const CSyncSchedule& schedule) {
             meta.Bind(1, std::string("sync_every_minutes"));
             meta.Bind(2, std::to_string(schedule.everyMinutes));
             meta.Run();
-            Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    } catch (const CCardStoreError& e) {
-        Fail(e.what());
-    }
+        },
+        "");
 }

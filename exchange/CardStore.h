@@ -102,6 +102,9 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what) const;
     void Exec(const char* sql);
+    // Runs work in one transaction: committed whole, or rolled back and
+    // failed with failing and the reason.
+    void InTransaction(const std::function<void()>& work, const std::string& failing);
     void Tune();
     void Close();
 
