@@ -15,16 +15,6 @@
 namespace {
 using Kind = CSyncPlan::Step::Kind;
 
-QByteArray UidOf(const QByteArray& card) {
-    static const QRegularExpression uid(QStringLiteral("^UID[;:][^\\r\\n]*?:?([^:\\r\\n]*)\\r?$"),
-                                        QRegularExpression::MultilineOption |
-                                            QRegularExpression::CaseInsensitiveOption);
-    QByteArray unfolded = card;
-    unfolded.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
-    const auto match = uid.match(QString::fromUtf8(unfolded));
-    return match.hasMatch() ? match.captured(1).trimmed().toUtf8() : QByteArray();
-}
-
 std::string Std(const QString& text) {
     return text.toStdString();
 }
@@ -34,7 +24,7 @@ std::string Std(const QByteArray& bytes) {
 } // namespace
 
 CSyncSession::CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save)
-    : m_doc(doc), m_cards(cards), m_save(std::move(save)) {}
+    : m_doc(doc), m_cards(cards), m_save(std::move(save)), m_groupCards(doc, cards) {}
 
 void CSyncSession::Refuse(const CDavReply& failure, const QUrl& url) {
     m_message = DescribeFailure(failure, url);
@@ -166,6 +156,10 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         if (!entry.href.empty() && sameBook)
             addLocal(nullptr, index, &entry);
     }
+    if (sameBook)
+        for (const std::size_t index : m_cards.GroupEntries())
+            if (const CCardEntry& entry = m_cards.Entry(index); !entry.href.empty())
+                knownEtag.emplace(entry.href, entry.etag);
 
     CCardDavBook::Changes changes;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
@@ -201,17 +195,34 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         return Outcome::Refused;
     }
     m_fetched.clear();
+    std::vector<CCardDavBook::Card> others; // group cards, and cards without a person
     for (CCardDavBook::Card& card : cards) {
-        Fetched fetched{card, UidOf(card.vcard), {}, false};
+        Fetched fetched{card, CGroupCardSync::UidOf(card.vcard), {}, false};
         if (auto batch = contactimport::Read(card.vcard); batch && batch->persons.size() == 1) {
             fetched.fields = std::move(batch->persons.front());
             fetched.person = true;
         }
-        if (!fetched.person)
-            continue; // group cards and cards without a person stay as they are
-        listing.changed.push_back(
-            {Std(card.href), Std(card.etag), Std(fetched.uid), fetched.fields});
+        if (!fetched.person) {
+            others.push_back(card);
+            continue;
+        }
         m_fetched.push_back(std::move(fetched));
+    }
+    // Group cards there give their members groups, as an import reads them.
+    m_groupCards.Read(others, listing, sameBook);
+    for (Fetched& fetched : m_fetched) {
+        m_groupCards.JoinGroupsThere(fetched.fields, Std(fetched.uid));
+        listing.changed.push_back(
+            {Std(fetched.card.href), Std(fetched.card.etag), Std(fetched.uid), fetched.fields});
+    }
+    for (CGroupCardSync::Changed& member : m_groupCards.ChangedMembers(locals, listing)) {
+        const CSyncPlan::Server& server = member.server;
+        m_fetched.push_back({{QString::fromStdString(server.href),
+                              QByteArray::fromStdString(server.etag), member.card},
+                             QByteArray::fromStdString(server.uid),
+                             server.fields,
+                             true});
+        listing.changed.push_back(std::move(member.server));
     }
 
     m_uidsThere.clear();
@@ -260,9 +271,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
              m_summary.conflicts.back().name != step.result.m_strName))
             m_summary.conflicts.push_back({step.result.m_strName, step.conflicts});
     }
+    const CGroupCardSync::Counts groups = m_groupCards.Plan(plan, locals, m_unlinkedEntry);
+    m_summary.updatedThere += groups.updated;
+    m_summary.addedThere += groups.added;
+    m_summary.deletedThere += groups.removed;
     if (options.dryRun)
         return Outcome::Done;
-    if (plan.Steps().empty()) {
+    if (plan.Steps().empty() && !m_groupCards.HasWork()) {
         // Both sides the same: nothing to save but where the server is now.
         binding.token = Std(changes.token);
         binding.ctag = Std(ctag);
@@ -286,6 +301,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
+    ApplyGroupsThere(book);
     if (m_summary.failed == 0 && !m_summary.cancelled) {
         binding.token = Std(changes.token);
         binding.ctag = Std(ctag); // as listed: our own uploads change it again
@@ -398,6 +414,30 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
             break;
         }
     }
+    m_groupCards.ApplyHere();
+}
+
+void CSyncSession::ApplyGroupsThere(CCardDavBook& book) {
+    using Step = CGroupCardSync::Step;
+    m_groupCards.ApplyThere(
+        book, [this] { return Stopping(); },
+        [this](const CDavReply& reply, const QString& what) { Failed(reply, what); },
+        [this](const CString& group) {
+            ++m_summary.failed;
+            m_summary.conflicts.push_back({group, {}});
+            if (m_message.isEmpty())
+                m_message = QString::fromStdString(group) +
+                            QStringLiteral(" was changed on the server during the sync");
+        },
+        [this](Step step) {
+            m_summary.cancelled = true;
+            if (step == Step::Update)
+                --m_summary.updatedThere;
+            else if (step == Step::Add)
+                --m_summary.addedThere;
+            else if (step == Step::Remove)
+                --m_summary.deletedThere;
+        });
 }
 
 void CSyncSession::Undone(const CSyncPlan::Step& step) {
@@ -538,7 +578,8 @@ bool CSyncSession::AdoptSameUid(CCardDavBook& book, CPerson& person, const std::
     auto batch = contactimport::Read(there.vcard);
     if (!batch || batch->persons.size() != 1)
         return false;
-    const CPerson theirs = batch->persons.front();
+    CPerson theirs = batch->persons.front();
+    m_groupCards.JoinGroupsThere(theirs, uid);
     QByteArray card = there.vcard;
     QByteArray etag = there.etag;
     if (!(theirs == person)) {
@@ -563,7 +604,8 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
     auto batch = contactimport::Read(now.first().vcard);
     if (!batch || batch->persons.size() != 1)
         return false;
-    const CPerson theirs = batch->persons.front();
+    CPerson theirs = batch->persons.front();
+    m_groupCards.JoinGroupsThere(theirs, uid);
     const CThreeWayMerge merge(base, person, theirs);
     // Left as it is on both sides, for the next sync to merge.
     const auto changedThere = [&](const std::vector<CThreeWayMerge::Conflict>& fields) {
