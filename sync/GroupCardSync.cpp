@@ -187,24 +187,35 @@ CGroupCardSync::Counts CGroupCardSync::Plan(const CSyncPlan& plan,
     const auto groupsOf = [](const std::string& exchanged) {
         return CDocumentCards::FieldsOf(exchanged);
     };
+    std::vector<QString> names; // each group's name, folded
+    for (const Group& group : m_groups)
+        names.push_back(Folded(group.name));
+    const auto folded = [](const CStringList& groups) {
+        std::set<QString> set;
+        for (const CString& group : groups)
+            set.insert(Folded(group));
+        return set;
+    };
     // Each person's groups at the last sync (or read) and now.
-    for (std::size_t i = 0; i < locals.size(); ++i) {
-        const CSyncPlan::Local& local = locals[i];
+    for (const CSyncPlan::Local& local : locals) {
         if (!local.person)
             continue;
-        CPerson before;
+        CStringList before;
         if (local.base)
-            before = *local.base;
+            before = local.base->m_groups;
         else if (const CCardEntry* entry = m_cards.EntryOf(*local.person); entry && entry->hasCard)
-            before = groupsOf(entry->exchanged);
-        for (Group& group : m_groups) {
-            if (group.gone)
+            before = groupsOf(entry->exchanged).m_groups;
+        if (before == local.person->m_groups)
+            continue;
+        const std::set<QString> was = folded(before);
+        const std::set<QString> is = folded(local.person->m_groups);
+        for (std::size_t g = 0; g < m_groups.size(); ++g) {
+            Group& group = m_groups[g];
+            if (group.gone || was.count(names[g]) == is.count(names[g]))
                 continue;
-            const bool was = HasGroup(before, group.name);
-            const bool is = HasGroup(*local.person, group.name);
-            if (is && !was)
+            if (is.count(names[g]))
                 group.joined.push_back(local.person);
-            else if (was && !is && !local.uid.empty())
+            else if (!local.uid.empty())
                 group.left.insert(GroupMemberKey(local.uid));
         }
     }

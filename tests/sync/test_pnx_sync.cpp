@@ -898,6 +898,8 @@ private slots:
             << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
         QTest::newRow("left here") << v3 << "ann leaves" << false << 2 << QStringList{"bob", "zed"}
                                    << QStringList{"Bob Stone"};
+        QTest::newRow("deleted here") << v4 << "bob deleted" << false << 1
+                                      << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
         QTest::newRow("left there") << v4 << "bob left there" << false << 0
                                     << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
         QTest::newRow("joined here, left there")
@@ -964,6 +966,8 @@ private slots:
             EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
         if (change.startsWith("cy joins"))
             EditDocument(joins("Cy Young", true));
+        if (change == "bob deleted")
+            EditHere("Bob Stone", {});
         if (change.startsWith("ann leaves"))
             EditDocument(joins("Ann Lee", false));
         if (change.contains("bob left there"))
