@@ -178,6 +178,52 @@ CGroupCardSync::ChangedMembers(const std::vector<CSyncPlan::Local>& locals,
     return changed;
 }
 
+std::vector<CString> CGroupCardSync::CarriedFor(const QByteArray& card) const {
+    std::vector<CString> carried;
+    if (m_groups.empty())
+        return carried;
+    CPerson own;
+    if (auto batch = contactimport::Read(card); batch && batch->persons.size() == 1)
+        own = batch->persons.front();
+    for (const Group& group : m_groups)
+        if (!group.gone && !HasGroup(own, group.name))
+            carried.push_back(group.name);
+    return carried;
+}
+
+CPerson CGroupCardSync::Without(const CPerson& person, const std::vector<CString>& groups) {
+    CPerson without = person;
+    for (const CString& group : groups)
+        SetGroup(without, group, false);
+    return without;
+}
+
+CPerson CGroupCardSync::WithGroupsOf(const CPerson& person, const CPerson& base,
+                                     const std::vector<CString>& groups) {
+    CPerson with = person;
+    for (const CString& group : groups)
+        SetGroup(with, group, HasGroup(base, group));
+    return with;
+}
+
+void CGroupCardSync::Settled(const Group& group) {
+    const auto settle = [&](const CPerson* person, bool member) {
+        CCardEntry* entry = m_cards.EntryOf(*person);
+        if (!entry || !entry->hasCard)
+            return;
+        CPerson exchanged = CDocumentCards::FieldsOf(entry->exchanged);
+        if (HasGroup(exchanged, group.name) == member)
+            return;
+        SetGroup(exchanged, group.name, member);
+        entry->exchanged = CDocumentCards::ExchangedOf(exchanged);
+        entry->dirty = true;
+    };
+    for (const CPerson* person : group.joined)
+        settle(person, true);
+    for (const CPerson* person : group.leftHere)
+        settle(person, false);
+}
+
 CGroupCardSync::Counts CGroupCardSync::Plan(const CSyncPlan& plan,
                                             const std::vector<CSyncPlan::Local>& locals,
                                             const std::vector<std::size_t>& unlinkedEntry) {
@@ -213,10 +259,13 @@ CGroupCardSync::Counts CGroupCardSync::Plan(const CSyncPlan& plan,
             Group& group = m_groups[g];
             if (group.gone || was.count(names[g]) == is.count(names[g]))
                 continue;
-            if (is.count(names[g]))
+            if (is.count(names[g])) {
                 group.joined.push_back(local.person);
-            else if (!local.uid.empty())
-                group.left.insert(GroupMemberKey(local.uid));
+            } else {
+                group.leftHere.push_back(local.person);
+                if (!local.uid.empty())
+                    group.left.insert(GroupMemberKey(local.uid));
+            }
         }
     }
     // Persons deleted here whose cards go there: they leave their groups too.
@@ -335,8 +384,11 @@ void CGroupCardSync::ApplyThere(CCardDavBook& book, const std::function<bool()>&
                                 const Failed& failed, const Conflict& conflict,
                                 const Undone& undone) {
     for (Group& group : m_groups) {
-        if (group.step == Step::None)
+        if (group.step == Step::None) {
+            if (!group.gone)
+                Settled(group);
             continue;
+        }
         if (stopping()) {
             undone(group.step);
             continue;
@@ -349,9 +401,10 @@ void CGroupCardSync::ApplyThere(CCardDavBook& book, const std::function<bool()>&
             const QByteArray card =
                 cardpatch::GroupWithMembers(group.card, Merged(group), KnownHere(group), version);
             const CDavReply reply = book.Put(href, card, {});
-            if (reply.Ok())
+            if (reply.Ok()) {
                 Keep(group, card, href, reply.ETag());
-            else if (reply.failure == CDavReply::Failure::Cancelled)
+                Settled(group);
+            } else if (reply.failure == CDavReply::Failure::Cancelled)
                 undone(group.step);
             else
                 failed(reply, what);
@@ -367,8 +420,10 @@ void CGroupCardSync::ApplyThere(CCardDavBook& book, const std::function<bool()>&
             } else {
                 card = cardpatch::GroupWithMembers(group.card, Merged(group), KnownHere(group),
                                                    version);
-                if (card == group.card)
+                if (card == group.card) {
+                    Settled(group);
                     break;
+                }
                 reply = book.Put(group.href, card, group.etag);
             }
             if (reply.Ok() || (remove && reply.status == 404)) {
@@ -376,6 +431,7 @@ void CGroupCardSync::ApplyThere(CCardDavBook& book, const std::function<bool()>&
                     Keep(group, card, group.href, reply.ETag());
                 else if (group.entry != CSyncPlan::kNone)
                     m_cards.Entry(group.entry).dropped = true;
+                Settled(group);
                 break;
             }
             if (reply.failure == CDavReply::Failure::Cancelled) {

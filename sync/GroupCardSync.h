@@ -47,6 +47,17 @@ public:
     std::vector<Changed> ChangedMembers(const std::vector<CSyncPlan::Local>& locals,
                                         const CSyncPlan::Listing& listing);
 
+    // The groups group cards there carry that the card of a person does not
+    // (in its own CATEGORIES): they change on the group cards, never on the
+    // person's card.
+    std::vector<CString> CarriedFor(const QByteArray& card) const;
+    // The person without those groups, as its card is patched from.
+    static CPerson Without(const CPerson& person, const std::vector<CString>& groups);
+    // The person with those groups as in base: what the store keeps for it
+    // until the group cards are up.
+    static CPerson WithGroupsOf(const CPerson& person, const CPerson& base,
+                                const std::vector<CString>& groups);
+
     // Decides which group cards go up, from the persons' groups now and at
     // the last sync; returns how many cards are updated, added and removed there.
     struct Counts {
@@ -85,8 +96,9 @@ private:
         bool fetched = false;         // new or changed there
         bool gone = false;            // deleted there
         Step step = Step::None;
-        std::vector<const CPerson*> joined; // persons who joined it here
-        std::set<std::string> left;         // keys of those who left it here
+        std::vector<const CPerson*> joined;   // persons who joined it here
+        std::vector<const CPerson*> leftHere; // persons here who left it
+        std::set<std::string> left;           // keys of all who left it here, deleted ones too
     };
 
     // The members a group card names (keys, GroupMemberKey), its name and UID.
@@ -97,6 +109,8 @@ private:
     std::vector<std::string> Merged(const Group& group) const;
     std::set<std::string> KnownHere(const Group& group) const;
     void Keep(Group& group, const QByteArray& card, const QString& href, const QByteArray& etag);
+    // The group is up: those who joined or left it here keep that as exchanged.
+    void Settled(const Group& group);
 
     CQorDoc& m_doc;
     CDocumentCards& m_cards;

@@ -263,7 +263,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         if (step.kind == Kind::UpdateHere &&
             !(m_persons[step.local] && step.result == *m_persons[step.local]))
             ++m_summary.updatedHere;
-        if (step.kind == Kind::UpdateThere)
+        if (step.kind == Kind::UpdateThere && GoesUp(step, locals))
             ++m_summary.updatedThere;
         if (!step.conflicts.empty() && !step.keptBoth &&
             (step.kind == Kind::UpdateHere || step.kind == Kind::UpdateThere) &&
@@ -440,13 +440,34 @@ void CSyncSession::ApplyGroupsThere(CCardDavBook& book) {
         });
 }
 
-void CSyncSession::Undone(const CSyncPlan::Step& step) {
+bool CSyncSession::GoesUp(const CSyncPlan::Step& step,
+                          const std::vector<CSyncPlan::Local>& locals) {
+    CPerson* person = step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local];
+    const Fetched* fetched = step.server == CSyncPlan::kNone ? nullptr : &m_fetched[step.server];
+    // A card others were merged into goes up whole.
+    if (!fetched && step.local != CSyncPlan::kNone && !locals[step.local].base)
+        return true;
+    CCardEntry* entry = person ? m_cards.EntryOf(*person) : nullptr;
+    if (!fetched && !entry)
+        return true;
+    const QByteArray serverCard =
+        fetched ? fetched->card.vcard : QByteArray::fromStdString(entry->card);
+    if (serverCard.isEmpty())
+        return true;
+    const CPerson base = fetched ? fetched->fields : CDocumentCards::FieldsOf(entry->exchanged);
+    const std::vector<CString> carried = m_groupCards.CarriedFor(serverCard);
+    return !(CGroupCardSync::Without(step.result, carried) ==
+             CGroupCardSync::Without(base, carried));
+}
+
+void CSyncSession::Undone(const CSyncPlan::Step& step,
+                          const std::vector<CSyncPlan::Local>& locals) {
     if (step.kind == Kind::AddThere || step.kind == Kind::UpdateThere ||
         step.kind == Kind::DeleteThere)
         m_summary.cancelled = true;
     if (step.kind == Kind::AddThere && !step.keptBoth)
         --m_summary.addedThere;
-    else if (step.kind == Kind::UpdateThere)
+    else if (step.kind == Kind::UpdateThere && GoesUp(step, locals))
         --m_summary.updatedThere;
     else if (step.kind == Kind::DeleteThere)
         --m_summary.deletedThere;
@@ -468,7 +489,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             // server; the next sync finds out either way.
             for (std::size_t rest = 0; rest < plan.Steps().size(); ++rest)
                 if (!done[rest])
-                    Undone(plan.Steps()[rest]);
+                    Undone(plan.Steps()[rest], locals);
             return;
         }
         done[s] = true;
@@ -486,14 +507,20 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const bool keptCard = entry->hasCard && !entry->card.empty() &&
                                   (entry->card.find("VERSION:3.0") != std::string::npos ||
                                    entry->card.find("VERSION:4.0") != std::string::npos);
+            // Groups that group cards carry go up on those, not on the person's card.
+            const QByteArray kept = QByteArray::fromStdString(entry->card);
+            const std::vector<CString> carried =
+                keptCard ? m_groupCards.CarriedFor(kept) : std::vector<CString>{};
+            const CPerson keptBase = CDocumentCards::FieldsOf(entry->exchanged);
+            const CPerson exchanged = CGroupCardSync::WithGroupsOf(*person, keptBase, carried);
             const QByteArray card =
-                keptCard ? cardpatch::Patched(QByteArray::fromStdString(entry->card),
-                                              CDocumentCards::FieldsOf(entry->exchanged), *person,
+                keptCard ? cardpatch::Patched(kept, CGroupCardSync::Without(keptBase, carried),
+                                              CGroupCardSync::Without(*person, carried),
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, {});
             if (reply.failure == CDavReply::Failure::Cancelled) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (reply.status == 409 && AdoptSameUid(book, *person, uid, reply)) {
@@ -507,7 +534,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                 notUp.insert(uid);
                 continue;
             }
-            Keep(*person, uid, card, href, reply.ETag(), *person);
+            Keep(*person, uid, card, href, reply.ETag(), exchanged);
         } else if (step.kind == Kind::UpdateThere && person) {
             CCardEntry* entry = m_cards.EntryOf(*person);
             const std::string uid = entry ? entry->uid : locals[step.local].uid;
@@ -520,12 +547,21 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const QString href =
                 QString::fromStdString(locals[step.local].href.empty() ? Std(fetched->card.href)
                                                                        : locals[step.local].href);
+            const std::vector<CString> carried = m_groupCards.CarriedFor(serverCard);
+            const CPerson exchanged = CGroupCardSync::WithGroupsOf(*person, base, carried);
+            const CPerson sentBase = CGroupCardSync::Without(base, carried);
+            const CPerson sent = CGroupCardSync::Without(*person, carried);
+            // Only groups carried by group cards changed: those go up, this one stays.
+            if (!GoesUp(step, locals)) {
+                Keep(*person, uid, serverCard, href, etag, exchanged);
+                continue;
+            }
             // A card whose upload was cut off before it was written there has
             // nothing to patch yet: it goes up whole.
-            QByteArray card =
-                serverCard.isEmpty()
-                    ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
-                    : cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
+            QByteArray card = serverCard.isEmpty()
+                                  ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
+                                  : cardpatch::Patched(serverCard, sentBase, sent,
+                                                       QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, etag);
             const int failed = m_summary.failed;
             if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply)) {
@@ -536,7 +572,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             if (reply.status == 409 && etag.isEmpty() && AdoptSameUid(book, *person, uid, reply))
                 continue;
             if (reply.failure == CDavReply::Failure::Cancelled || (!reply.Ok() && Stopping())) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (!reply.Ok()) {
@@ -544,7 +580,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                 notUp.insert(uid);
                 continue;
             }
-            Keep(*person, uid, card, href, reply.ETag(), *person);
+            Keep(*person, uid, card, href, reply.ETag(), exchanged);
         } else if (step.kind == Kind::DeleteThere) {
             const CSyncPlan::Local& local = locals[step.local];
             const CCardEntry& entry = m_cards.Entry(m_unlinkedEntry[step.local]);
@@ -553,7 +589,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const CDavReply reply = book.Remove(QString::fromStdString(local.href),
                                                 QByteArray::fromStdString(local.etag));
             if (reply.failure == CDavReply::Failure::Cancelled) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (!reply.Ok() && reply.status != 404) {
@@ -621,16 +657,25 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
     // The person here takes the merge only once it is there too.
     CPerson merged = merge.Result(CThreeWayMerge::Side::Mine);
     JoinGroups(merged);
-    card = cardpatch::Patched(now.first().vcard, theirs, merged, QByteArray::fromStdString(uid));
-    reply = book.Put(href, card, now.first().etag);
-    if (reply.status == 412) // changed there once more
-        return changedThere({});
-    if (!reply.Ok())
-        return false;
+    const std::vector<CString> carried = m_groupCards.CarriedFor(now.first().vcard);
+    const CPerson exchanged = CGroupCardSync::WithGroupsOf(merged, base, carried);
+    const CPerson sent = CGroupCardSync::Without(merged, carried);
+    const CPerson sentBase = CGroupCardSync::Without(theirs, carried);
+    QByteArray etag = now.first().etag;
+    card = now.first().vcard;
+    if (!(sent == sentBase)) {
+        card = cardpatch::Patched(card, sentBase, sent, QByteArray::fromStdString(uid));
+        reply = book.Put(href, card, etag);
+        if (reply.status == 412) // changed there once more
+            return changedThere({});
+        if (!reply.Ok())
+            return false;
+        etag = reply.ETag();
+    }
     if (!(merged == person))
         ++m_summary.updatedHere;
     person = merged;
-    Keep(person, uid, card, href, reply.ETag(), person);
+    Keep(person, uid, card, href, etag, exchanged);
     return true;
 }
 

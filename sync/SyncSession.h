@@ -116,8 +116,10 @@ private:
     void Refuse(const CDavReply& failure, const QUrl& url);
     void Failed(const CDavReply& reply, const QString& what);
     bool Stopping() const { return m_stop.load(); }
+    // An update there that changes the card: not only groups that group cards carry.
+    bool GoesUp(const CSyncPlan::Step& step, const std::vector<CSyncPlan::Local>& locals);
     // A step on the server that the stop left undone.
-    void Undone(const CSyncPlan::Step& step);
+    void Undone(const CSyncPlan::Step& step, const std::vector<CSyncPlan::Local>& locals);
 
     CQorDoc& m_doc;
     CDocumentCards& m_cards;

@@ -883,7 +883,7 @@ private slots:
         QTest::addColumn<QByteArray>("version");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("xandikos");
-        QTest::addColumn<int>("updatedThere");
+        QTest::addColumn<int>("updatedThere");         // cards: the group's goes up alone
         QTest::addColumn<QStringList>("membersThere"); // empty: the card is gone
         QTest::addColumn<QStringList>("inTeamHere");
         const QByteArray v3 = "3.0", v4 = "4.0";
@@ -891,29 +891,29 @@ private slots:
         QTest::newRow("an edit of another field leaves it as it is")
             << v4 << "phone" << false << 1 << all << QStringList{"Ann Lee", "Bob Stone"};
         QTest::newRow("joined here, 4.0")
-            << v4 << "cy joins" << false << 2 << QStringList{"ann", "bob", "zed", "cy"}
+            << v4 << "cy joins" << false << 1 << QStringList{"ann", "bob", "zed", "cy"}
             << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
         QTest::newRow("joined here, Apple's 3.0")
-            << v3 << "cy joins" << false << 2 << QStringList{"ann", "bob", "zed", "cy"}
+            << v3 << "cy joins" << false << 1 << QStringList{"ann", "bob", "zed", "cy"}
             << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
-        QTest::newRow("left here") << v3 << "ann leaves" << false << 2 << QStringList{"bob", "zed"}
+        QTest::newRow("left here") << v3 << "ann leaves" << false << 1 << QStringList{"bob", "zed"}
                                    << QStringList{"Bob Stone"};
         QTest::newRow("deleted here") << v4 << "bob deleted" << false << 1
                                       << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
         QTest::newRow("left there") << v4 << "bob left there" << false << 0
                                     << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
         QTest::newRow("joined here, left there")
-            << v4 << "cy joins, bob left there" << false << 2 << QStringList{"ann", "zed", "cy"}
+            << v4 << "cy joins, bob left there" << false << 1 << QStringList{"ann", "zed", "cy"}
             << QStringList{"Ann Lee", "Cy Young"};
         QTest::newRow("left here, joined there")
-            << v3 << "ann leaves, cy joined there" << false << 2 << QStringList{"bob", "zed", "cy"}
+            << v3 << "ann leaves, cy joined there" << false << 1 << QStringList{"bob", "zed", "cy"}
             << QStringList{"Bob Stone", "Cy Young"};
         QTest::newRow("group deleted here: the member who is nobody here stays")
-            << v4 << "team deleted" << false << 3 << QStringList{"zed"} << QStringList{};
+            << v4 << "team deleted" << false << 1 << QStringList{"zed"} << QStringList{};
         QTest::newRow("group deleted here: no member left, the card goes")
-            << v4 << "team deleted, no zed" << false << 2 << QStringList{} << QStringList{};
+            << v4 << "team deleted, no zed" << false << 0 << QStringList{} << QStringList{};
         QTest::newRow("joined here, on Xandikos")
-            << v4 << "cy joins" << true << 2 << QStringList{"ann", "bob", "zed", "cy"}
+            << v4 << "cy joins" << true << 1 << QStringList{"ann", "bob", "zed", "cy"}
             << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
     }
     void group_cards_follow_the_membership_on_both_sides() {
@@ -976,11 +976,12 @@ private slots:
             PutOrReplaceThere("team", team({"ann", "bob", "zed", "cy"}));
         if (change.startsWith("team deleted"))
             EditDocument([&](CQorDoc& doc) {
-                doc.m_groupList.clear();
+                std::erase(doc.m_groupList, "Team");
                 for (CPerson* person : doc.m_personList)
-                    person->m_groups.clear();
+                    std::erase(person->m_groups, "Team");
             });
-        const QByteArray before = There()["team"];
+        const auto cardsBefore = There();
+        const QByteArray before = cardsBefore["team"];
         run = Sync();
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), updatedThere);
@@ -997,6 +998,10 @@ private slots:
             if (updatedThere == 0 || change == "phone")
                 QCOMPARE(card, before); // not rewritten
         }
+        // The members' own cards do not change for the group.
+        for (const QString uid : {"ann", "bob", "cy"})
+            if (there.contains(uid) && !(uid == "ann" && change == "phone"))
+                QCOMPARE(there[uid], cardsBefore[uid]);
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
         QCOMPARE(InGroup("Team"), inTeamHere);
     }
@@ -1019,11 +1024,11 @@ private slots:
         });
         QByteArray theirs = team;
         theirs.replace("END:VCARD", "MEMBER:urn:uuid:dee\r\nEND:VCARD");
-        // Cy's own card goes up first, then the group's.
+        // The group's card goes up alone.
         SetRules(
             QJsonDocument(QJsonArray{QJsonObject{
                               {"method", "PUT"},
-                              {"nth", 2},
+                              {"nth", 1},
                               {"inject", QJsonObject{{"method", "PUT"},
                                                      {"path", m_server->Book().path() + "team.vcf"},
                                                      {"body", QString::fromUtf8(theirs)}}}}})
@@ -1059,9 +1064,11 @@ private slots:
         file.close();
         QCOMPARE(Pnx({"import", file.fileName(), "--into", m_doc}).code, 0);
         QCOMPARE(InGroup("Club"), QStringList{"Bob Stone"});
+        const QByteArray bob = There()["bob"];
         run = Sync();
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(MembersOf(There()["club"]), QStringList{"BOB"});
+        QCOMPARE(There()["bob"], bob); // the group card says it
         QVERIFY(There()["club"].contains("VERSION:4.0"));
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
         QCOMPARE(InGroup("Club"), QStringList{"Bob Stone"});
@@ -1077,8 +1084,8 @@ private slots:
         const QByteArray before = There()["team"];
         const Run run = Sync({"--dry-run"});
         QVERIFY2(run.code == 0, run.err.constData());
-        // Ann's own card and the group's.
-        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 2);
+        // The group's card, not Ann's own.
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
         QCOMPARE(There()["team"], before);
         QCOMPARE(Sync().code, 0);
         QVERIFY(There()["team"].contains("FN:Team"));
