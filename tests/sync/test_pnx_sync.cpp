@@ -912,6 +912,11 @@ private slots:
             << v4 << "team deleted" << false << 1 << QStringList{"zed"} << QStringList{};
         QTest::newRow("group deleted here: no member left, the card goes")
             << v4 << "team deleted, no zed" << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("group deleted there: its members leave it here")
+            << v3 << "card deleted there" << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("joined here, group deleted there: the member's own card says it")
+            << v4 << "cy joins, card deleted there" << false << 1 << QStringList{}
+            << QStringList{"Cy Young"};
         QTest::newRow("joined here, on Xandikos")
             << v4 << "cy joins" << true << 1 << QStringList{"ann", "bob", "zed", "cy"}
             << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
@@ -974,6 +979,12 @@ private slots:
             PutOrReplaceThere("team", team({"ann", "zed"}));
         if (change.contains("cy joined there"))
             PutOrReplaceThere("team", team({"ann", "bob", "zed", "cy"}));
+        if (change.endsWith("card deleted there")) {
+            CDavClient client;
+            SignIn(client);
+            CCardDavBook book(client, m_server->Book());
+            QVERIFY(book.Remove(book.HrefFor("team"), {}).Ok());
+        }
         if (change.startsWith("team deleted"))
             EditDocument([&](CQorDoc& doc) {
                 std::erase(doc.m_groupList, "Team");
@@ -998,10 +1009,15 @@ private slots:
             if (updatedThere == 0 || change == "phone")
                 QCOMPARE(card, before); // not rewritten
         }
-        // The members' own cards do not change for the group.
+        // The members' own cards do not change for the group, unless it is gone there.
+        const QString rewritten = change == "phone"                          ? "ann"
+                                  : change == "cy joins, card deleted there" ? "cy"
+                                                                             : "";
         for (const QString uid : {"ann", "bob", "cy"})
-            if (there.contains(uid) && !(uid == "ann" && change == "phone"))
-                QCOMPARE(there[uid], cardsBefore[uid]);
+            if (there.contains(uid))
+                QCOMPARE(there[uid] == cardsBefore[uid], uid != rewritten);
+        if (!rewritten.isEmpty() && rewritten != "ann")
+            QVERIFY(there[rewritten].contains("CATEGORIES:Team"));
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
         QCOMPARE(InGroup("Team"), inTeamHere);
     }
