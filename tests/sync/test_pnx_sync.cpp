@@ -1091,6 +1091,41 @@ private slots:
         QCOMPARE(InGroup("Team"), QStringList{"Ann Lee"});
     }
 
+    // Killed right before or after the group card's upload: the next sync
+    // puts it up or finds it there, and both sides settle.
+    void a_group_card_upload_cut_off_converges_data() {
+        QTest::addColumn<QByteArray>("when");
+        QTest::newRow("killed before the upload") << QByteArray("before");
+        QTest::newRow("killed after the upload") << QByteArray("after");
+    }
+    void a_group_card_upload_cut_off_converges() {
+        QFETCH(QByteArray, when);
+        PutThere("ann", kAnn);
+        PutThere("cy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cy\r\nFN:Cy Young\r\nEND:VCARD\r\n");
+        PutThere("team", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:team\r\n"
+                         "FN:Team\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n");
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditDocument([](CQorDoc& doc) {
+            for (CPerson* person : doc.m_personList)
+                if (person->m_strName == "Cy Young")
+                    person->m_groups.push_back("Team");
+        });
+        const QByteArray cy = There()["cy"];
+        SetRules("[{\"method\": \"PUT\", \"nth\": 1, \"when\": \"" + when +
+                 "\", \"kill_pid_file\": \"" + m_folder->filePath("pnx.pid").toUtf8() + "\"}]");
+        QCOMPARE(SyncThrough(through).code, -1); // killed
+        SetRules("[]");
+        const Run again = SyncThrough(through);
+        QVERIFY2(again.code == 0, again.err.constData());
+        QCOMPARE(MembersOf(There()["team"]), QStringList({"ann", "cy"}));
+        QCOMPARE(InGroup("Team"), QStringList({"Ann Lee", "Cy Young"}));
+        QCOMPARE(There()["cy"], cy);
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
     void a_dry_run_counts_a_group_card_as_updated_there() {
         PutThere("ann", kAnn);
         PutThere("team", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:team\r\n"
