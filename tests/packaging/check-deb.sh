@@ -48,10 +48,13 @@ done
 # Every Qt library the program links (and QtKeychain) is a dependency, and so is the C library.
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
-    libqt6network6 libqt6keychain1 libphonenumber8; do
+    libqt6network6 libqt6keychain1; do
     echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
         fail "Depends lacks $package: $depends"
 done
+# The phone number module's library (Debian names it after its protobuf too).
+echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -q '^libphonenumber8' ||
+    fail "Depends lacks libphonenumber8: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = zandrel ] || fail "the package is not named zandrel"
 
 entry=$root/usr/share/applications/zandrel.desktop
