@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QThread>
@@ -43,6 +44,17 @@ bool GivesCommands(const QWidget* widget) {
 CListBoxWidget* ListOf(QObject* watched) {
     auto* list = qobject_cast<CListBoxWidget*>(watched);
     return list ? list : qobject_cast<CListBoxWidget*>(watched->parent());
+}
+
+// A click there is a command: a button, or a choice in a list (its rows,
+// not its scroll bar).
+bool ClickGivesCommand(QObject* watched) {
+    if (CListBoxWidget* list = ListOf(watched))
+        return watched == list || watched == list->viewport();
+    for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
+        if (qobject_cast<QAbstractButton*>(widget))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -121,7 +133,12 @@ void CQuietWork::Replay(Held& held) {
     QCoreApplication::sendEvent(held.receiver, held.event.get());
 }
 
-QString CQuietWork::NameOf(QObject* watched) {
+QString CQuietWork::NameOf(QObject* watched) const {
+    // A button's mnemonic: the button it presses.
+    if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+        for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+            if (QKeySequence::mnemonic(button->text()) == shortcut->key())
+                return button->text().remove('&');
     for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             return button->text().remove('&');
@@ -160,6 +177,12 @@ bool CQuietWork::TakesTyping(QObject* watched) const {
 bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
     if (watched->isWindowType())
         return false; // judged as it reaches its widget
+    // The form's mnemonics press its buttons.
+    if (auto* shortcut = qobject_cast<QShortcut*>(watched)) {
+        auto* owner = qobject_cast<QWidget*>(shortcut->parent());
+        return event->type() == QEvent::Shortcut && owner && owner->window() == m_window &&
+               Hold(watched, event, true);
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     // Other windows (help, say) touch no document.
     if (!widget || widget->window() != m_window)
@@ -167,19 +190,20 @@ bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        // The window's accelerators hand their commands to Defer.
+        const bool accelerator =
+            (press->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+            (key >= Qt::Key_F1 && key <= Qt::Key_F35);
         // Enter and Escape press the form's buttons; keys outside the
         // fields move in lists and press buttons.
-        const bool command = !TakesTyping(watched) || key == Qt::Key_Return ||
-                             key == Qt::Key_Enter || key == Qt::Key_Escape;
-        if (command || m_holding)
+        const bool command = !accelerator && (!TakesTyping(watched) || key == Qt::Key_Return ||
+                                              key == Qt::Key_Enter || key == Qt::Key_Escape);
+        if (command || (m_holding && TakesTyping(watched)))
             return Hold(watched, event, command && event->type() == QEvent::KeyPress);
         return false;
     }
-    case QEvent::ShortcutOverride:
-        // Every key goes to its widget as a key press, none to a shortcut.
-        event->accept();
-        return false;
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
         if (GivesCommands(widget))
@@ -193,12 +217,16 @@ bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
         return m_holding && !(data && data->hasUrls());
     }
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
         m_clickHeld = false;
-        if (GivesCommands(widget) || (!m_holding && TakesTyping(watched)))
+        if (GivesCommands(widget))
+            return false;
+        const bool command = ClickGivesCommand(watched);
+        if (!command && !(m_holding && TakesTyping(watched)))
             return false;
         m_clickHeld = true;
-        return Hold(watched, event, !TakesTyping(watched));
+        return Hold(watched, event, command);
+    }
     case QEvent::MouseButtonRelease:
         if (!m_clickHeld)
             return false;
@@ -207,7 +235,8 @@ bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         return m_clickHeld;
     case QEvent::Wheel:
-        return m_holding || !TakesTyping(watched);
+        // Lists scroll; a field's value waits like its keys.
+        return m_holding && TakesTyping(watched) && Hold(watched, event, false);
     default:
         return false;
     }

@@ -63,7 +63,7 @@ private:
     bool TakesTyping(QObject* watched) const;
     // Holds an event for Release; a command makes the work give way.
     bool Hold(QObject* watched, QEvent* event, bool command);
-    static QString NameOf(QObject* watched);
+    QString NameOf(QObject* watched) const;
     static void Replay(Held& held);
     void Say(const QString& text) const;
 

@@ -349,21 +349,33 @@ private slots:
     // next sync converges.
     void aClickOnAFormButtonMakesTheSyncGiveWay_data() {
         QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("mnemonic");
         QTest::addColumn<bool>("bobHere");
-        QTest::newRow("while the changes are listed")
-            << QByteArray(R"("method": "REPORT", "nth": 1)") << false;
-        QTest::newRow("during the upload") << QByteArray(R"("method": "PUT", "nth": 1)") << true;
+        const QByteArray listing = R"("method": "REPORT", "nth": 1)";
+        QTest::newRow("while the changes are listed") << listing << false << false;
+        QTest::newRow("during the upload")
+            << QByteArray(R"("method": "PUT", "nth": 1)") << false << true;
+        QTest::newRow("by its mnemonic") << listing << true << false;
     }
     void aClickOnAFormButtonMakesTheSyncGiveWay() {
         QFETCH(QByteArray, held);
+        QFETCH(bool, mnemonic);
         QFETCH(bool, bobHere);
         CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
         BoundThroughProxy(proxy);
+        if (mnemonic) { // a window shortcut: the window is to be active
+            m_frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_frame));
+        }
         QSignalSpy status(m_frame->statusBar(), &QStatusBar::messageChanged);
         const std::size_t said = m_prompts->Texts().size();
         m_prompts->setNextAnswer(IDYES);
-        const qint64 took =
-            SlowTimedSync(proxy, held, [this] { ClickButton(m_view->m_btnDelete); });
+        const qint64 took = SlowTimedSync(proxy, held, [&] {
+            if (mnemonic)
+                QTest::keyClick(Item(IDC_NAME), Qt::Key_D, Qt::AltModifier);
+            else
+                ClickButton(m_view->m_btnDelete);
+        });
         QVERIFY2(GaveWayAtOnce(took), qPrintable(QString::number(took)));
         QCOMPARE(m_statusDuring, String(IDS_SYNC_GIVING_WAY).arg("Delete"));
         QCOMPARE(m_prompts->Texts().size(), said + 1); // the question
