@@ -133,12 +133,17 @@ void CQuietWork::Replay(Held& held) {
     QCoreApplication::sendEvent(held.receiver, held.event.get());
 }
 
+const QAbstractButton* CQuietWork::ButtonOf(const QShortcut* mnemonic) const {
+    for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+        if (QKeySequence::mnemonic(button->text()) == mnemonic->key())
+            return button;
+    return nullptr;
+}
+
 QString CQuietWork::NameOf(QObject* watched) const {
-    // A button's mnemonic: the button it presses.
     if (auto* shortcut = qobject_cast<QShortcut*>(watched))
-        for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
-            if (QKeySequence::mnemonic(button->text()) == shortcut->key())
-                return button->text().remove('&');
+        if (const QAbstractButton* button = ButtonOf(shortcut))
+            return button->text().remove('&');
     for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             return button->text().remove('&');
@@ -177,10 +182,14 @@ bool CQuietWork::TakesTyping(QObject* watched) const {
 bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
     if (watched->isWindowType())
         return false; // judged as it reaches its widget
-    // The form's mnemonics press its buttons.
+    // The form's mnemonics press its buttons; a button that cannot be
+    // pressed now does nothing.
     if (auto* shortcut = qobject_cast<QShortcut*>(watched)) {
         auto* owner = qobject_cast<QWidget*>(shortcut->parent());
-        return event->type() == QEvent::Shortcut && owner && owner->window() == m_window &&
+        if (event->type() != QEvent::Shortcut || !owner || owner->window() != m_window)
+            return false;
+        const QAbstractButton* button = ButtonOf(shortcut);
+        return (!button || (button->isEnabled() && button->isVisible())) &&
                Hold(watched, event, true);
     }
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -190,12 +199,18 @@ bool CQuietWork::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // A key a field did not take goes on to its parents as it would.
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && focus != watched && TakesTyping(focus))
+            return false;
         const auto* press = static_cast<QKeyEvent*>(event);
         const int key = press->key();
-        // The window's accelerators hand their commands to Defer.
+        // The window's accelerators hand their commands to Defer; a
+        // modifier alone does nothing.
         const bool accelerator =
             (press->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
-            (key >= Qt::Key_F1 && key <= Qt::Key_F35);
+            (key >= Qt::Key_F1 && key <= Qt::Key_F35) ||
+            (key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr;
         // Enter and Escape press the form's buttons; keys outside the
         // fields move in lists and press buttons.
         const bool command = !accelerator && (!TakesTyping(watched) || key == Qt::Key_Return ||

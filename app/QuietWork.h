@@ -19,7 +19,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QEvent;
+class QShortcut;
 class QWidget;
 
 class CQuietWork : public QObject {
@@ -64,6 +66,8 @@ private:
     // Holds an event for Release; a command makes the work give way.
     bool Hold(QObject* watched, QEvent* event, bool command);
     QString NameOf(QObject* watched) const;
+    // The button a mnemonic presses, or nullptr.
+    const QAbstractButton* ButtonOf(const QShortcut* mnemonic) const;
     static void Replay(Held& held);
     void Say(const QString& text) const;
 
