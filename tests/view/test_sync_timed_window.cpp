@@ -151,7 +151,8 @@ class SyncTimedWindowTest : public SyncWindowFixture {
         names.sort();
         return names.join('|');
     }
-    // Saved and synchronized again: both sides hold the same persons.
+    // Saved and synchronized again: both sides hold the same persons, and
+    // the card store knows it: the sync after finds nothing to do.
     void Converges(const QString& names) {
         if (m_doc->IsModified())
             QVERIFY(m_template->OnFileSave());
@@ -159,6 +160,8 @@ class SyncTimedWindowTest : public SyncWindowFixture {
         QCOMPARE(NamesHere(), names);
         QCOMPARE(NamesThere(), names);
         QVERIFY(!m_doc->IsModified());
+        m_frame->Sync().OnSyncTimer();
+        QVERIFY2(Status().startsWith("Nothing to synchronize"), qPrintable(Status()));
     }
     static QString GaveWay(const QString& command) {
         return String(IDS_SYNC_GAVE_WAY).arg(command);
