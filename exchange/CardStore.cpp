@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +170,12 @@ public:
         const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
         return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
                     : std::string();
+    }
+    std::string_view Bytes(int i) const {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return data ? std::string_view(data,
+                                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+                    : std::string_view();
     }
     std::int64_t Int(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
@@ -344,34 +352,92 @@ CDocumentMark CCardStore::DocumentMark() {
     return mark;
 }
 
+void CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                               std::vector<CCardEntry>& entries) const {
+    Statement rows(db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
+                       " merged_into, href, etag, pack, slot FROM entry"
+                       " WHERE id BETWEEN ? AND ? ORDER BY id");
+    rows.Bind(1, first);
+    rows.Bind(2, last);
+    while (rows.Step()) {
+        CCardEntry& entry = entries.emplace_back();
+        entry.id = rows.Int(0);
+        entry.uid = rows.Text(1);
+        entry.hasCard = rows.Int(2) != 0;
+        const auto saved = CSavedFields::FromBytes(rows.Bytes(3));
+        const std::int64_t state = rows.Int(5);
+        if (!saved || state < 0 || state > static_cast<int>(CardState::Group))
+            Fail("holds an entry it cannot read");
+        entry.saved = *saved;
+        entry.savedRank = static_cast<int>(rows.Int(4));
+        entry.state = static_cast<CardState>(state);
+        entry.stateDate = rows.Text(6);
+        entry.mergedInto = rows.Text(7);
+        entry.href = rows.Text(8);
+        entry.etag = rows.Text(9);
+        entry.pack = rows.Int(10);
+        entry.slot = static_cast<int>(rows.Int(11));
+        entry.dirty = false;
+    }
+}
+
 std::vector<CCardEntry> CCardStore::ReadEntries() {
     std::vector<CCardEntry> entries;
     try {
-        Statement count(m_db, "SELECT count(*) FROM entry");
-        count.Step();
-        entries.reserve(static_cast<std::size_t>(count.Int(0)));
-        Statement rows(m_db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
-                             " merged_into, href, etag, pack, slot FROM entry ORDER BY id");
-        while (rows.Step()) {
-            CCardEntry& entry = entries.emplace_back();
-            entry.id = rows.Int(0);
-            entry.uid = rows.Text(1);
-            entry.hasCard = rows.Int(2) != 0;
-            const auto saved = CSavedFields::FromBytes(rows.Text(3));
-            const std::int64_t state = rows.Int(5);
-            if (!saved || state < 0 || state > static_cast<int>(CardState::Group))
-                Fail("holds an entry it cannot read");
-            entry.saved = *saved;
-            entry.savedRank = static_cast<int>(rows.Int(4));
-            entry.state = static_cast<CardState>(state);
-            entry.stateDate = rows.Text(6);
-            entry.mergedInto = rows.Text(7);
-            entry.href = rows.Text(8);
-            entry.etag = rows.Text(9);
-            entry.pack = rows.Int(10);
-            entry.slot = static_cast<int>(rows.Int(11));
-            entry.dirty = false;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        {
+            Statement range(m_db, "SELECT coalesce(min(id), 0), coalesce(max(id), 0) FROM entry");
+            range.Step();
+            first = range.Int(0);
+            last = range.Int(1);
         }
+        // A large store is read in a few parts at once, each through a
+        // connection of its own. Should another program write the store
+        // meanwhile, it is read again in one.
+        constexpr std::int64_t kLeastPart = 16384;
+        const auto parts = static_cast<std::int64_t>(std::clamp<std::size_t>(
+            std::min<std::size_t>(static_cast<std::size_t>((last - first + 1) / kLeastPart),
+                                  std::thread::hardware_concurrency()),
+            1, 4));
+        if (parts > 1 && !m_fresh) {
+            const auto dataVersion = [this] {
+                Statement version(m_db, "PRAGMA data_version");
+                version.Step();
+                return version.Int(0);
+            };
+            const std::int64_t before = dataVersion();
+            const auto bound = [&](std::int64_t part) {
+                return first + (last - first + 1) * part / parts;
+            };
+            std::vector<std::future<std::vector<CCardEntry>>> others;
+            for (std::int64_t part = 1; part < parts; ++part)
+                others.push_back(std::async(std::launch::async, [&, part] {
+                    sqlite3* db = nullptr;
+                    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+                        SQLITE_OK) {
+                        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+                        sqlite3_close(db);
+                        throw CCardStoreError(reason);
+                    }
+                    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, sqlite3_close);
+                    sqlite3_busy_timeout(db, 5000);
+                    std::vector<CCardEntry> some;
+                    some.reserve(static_cast<std::size_t>(bound(part + 1) - bound(part)));
+                    ReadEntriesIn(db, bound(part), bound(part + 1) - 1, some);
+                    return some;
+                }));
+            entries.reserve(static_cast<std::size_t>(last - first + 1));
+            ReadEntriesIn(m_db, first, bound(1) - 1, entries);
+            for (auto& other : others) {
+                std::vector<CCardEntry> some = other.get();
+                std::move(some.begin(), some.end(), std::back_inserter(entries));
+            }
+            if (dataVersion() == before)
+                return entries;
+            entries.clear();
+        }
+        ReadEntriesIn(m_db, first, last, entries);
     } catch (const CCardStoreError& e) {
         if (std::string_view(e.what()).starts_with("\""))
             throw;

@@ -119,6 +119,9 @@ private:
     void Tune();
     void Close();
     void Upgrade(std::int64_t schema);
+    // Appends the entries whose ids are in [first, last], read through db.
+    void ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                       std::vector<CCardEntry>& entries) const;
     // The fresh store's file synced, renamed to m_path and opened there.
     void PutInPlace();
     // The cards of a pack as written, each the card's text and its exchanged fields.
