@@ -395,11 +395,12 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
         // A large store is read in a few parts at once, each through a
         // connection of its own. Should another program write the store
         // meanwhile, it is read again in one.
-        constexpr std::int64_t kLeastPart = 16384;
+        constexpr std::int64_t kLeastPart = 8192;
+        constexpr std::size_t kMostParts = 8;
         const auto parts = static_cast<std::int64_t>(std::clamp<std::size_t>(
             std::min<std::size_t>(static_cast<std::size_t>((last - first + 1) / kLeastPart),
                                   std::thread::hardware_concurrency()),
-            1, 4));
+            1, kMostParts));
         if (parts > 1 && !m_fresh) {
             const auto dataVersion = [this] {
                 Statement version(m_db, "PRAGMA data_version");
