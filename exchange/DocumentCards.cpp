@@ -402,11 +402,15 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         auto store = std::make_unique<CCardStore>();
         if (!store->Open(StorePath()))
             store->Create(StorePath());
-        // A new store is there only once its first write has put it in place.
-        store->Write(m_entries, mark);
         m_store = std::move(store);
-    } else {
+    }
+    try {
         m_store->Write(m_entries, mark);
+    } catch (const CCardStoreError&) {
+        // A new store is there only once its first write has put it in place.
+        if (!m_store->IsOpen())
+            m_store.reset();
+        throw;
     }
     ForgetPairsNoLongerHere();
     if (m_keptBothChanged)

@@ -135,6 +135,7 @@ private slots:
     void aDocumentWithoutStoreGetsNone();
     void aCardTakenInIsKeptWholeWithItsUid();
     void exportedUidsStayWithTheirPersonsThroughEdits();
+    void anEditedDocumentsFirstExportKeepsItsUidsForTheNextSave();
     void twoNamesakesKeepTheirOwnEntries();
     void aPersonDeletedHereIsMarkedAndDroppedLater();
     void aDocumentChangedElsewhereOrphansButDropsNothing();
@@ -290,6 +291,30 @@ void TestCardStore::exportedUidsStayWithTheirPersonsThroughEdits() {
     QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
     QCOMPARE(Uids(reopened, later), first);
     QCOMPARE(Entries(path).size(), std::size_t{2});
+}
+
+// The store that a first export creates while the document has unsaved
+// edits holds the UIDs under the digest of no document; the save after
+// gives them their persons.
+void TestCardStore::anEditedDocumentsFirstExportKeepsItsUidsForTheNextSave() {
+    const std::string path = PathIn("edited-export.pnx");
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road"));
+    Add(doc, Person("Bob", "2 Lane"));
+    Save(doc, cards, path);
+    At(doc, 1)->m_strCity = "Town";
+    doc.SetModifiedFlag();
+    const std::vector<std::string> uids = Uids(doc, cards);
+    QCOMPARE(QString::fromStdString(cards.AfterExport(doc, path)), QString());
+    QVERIFY(cards.HasStore());
+    QCOMPARE(Entries(path).size(), std::size_t{2});
+    Save(doc, cards, path);
+
+    CQorDoc reopened;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
+    QCOMPARE(Uids(reopened, later), uids);
 }
 
 void TestCardStore::twoNamesakesKeepTheirOwnEntries() {
