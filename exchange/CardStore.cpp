@@ -1,6 +1,7 @@
 #include "CardStore.h"
 
 #include "InParts.h"
+#include "SafeFile.h"
 
 #include <sqlite3.h>
 #include <zstd.h>
@@ -207,7 +208,7 @@ void CCardStore::Close() {
     m_db = nullptr;
     // A store never put in place leaves nothing behind.
     if (m_fresh)
-        std::remove((m_path + ".new").c_str());
+        std::remove((m_target + ".new").c_str());
     m_fresh = false;
     m_unpackedId = 0;
     m_unpacked.clear();
@@ -280,7 +281,9 @@ void CCardStore::Upgrade(std::int64_t schema) {
 void CCardStore::Create(const std::string& path) {
     Close();
     m_path = path;
-    const std::string temporary = path + ".new";
+    // A store's name that is a symbolic link keeps it: the store goes where it leads.
+    m_target = ResolvedTarget(path);
+    const std::string temporary = m_target + ".new";
     // What a kill before the rename left.
     std::remove(temporary.c_str());
     if (sqlite3_open_v2(temporary.c_str(), &m_db,
@@ -310,7 +313,7 @@ void CCardStore::Create(const std::string& path) {
 }
 
 void CCardStore::PutInPlace() {
-    const std::string temporary = m_path + ".new";
+    const std::string temporary = m_target + ".new";
     sqlite3_close(m_db);
     m_db = nullptr;
     const auto failed = [&](const char* what) {
@@ -325,11 +328,11 @@ void CCardStore::PutInPlace() {
         failed("the new file cannot be synced");
     }
     ::close(file);
-    if (std::rename(temporary.c_str(), m_path.c_str()) != 0)
+    if (std::rename(temporary.c_str(), m_target.c_str()) != 0)
         failed("the new file cannot be renamed");
     m_fresh = false;
-    const std::size_t slash = m_path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "." : m_path.substr(0, slash + 1);
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         // Some file systems cannot sync a folder; the rename has happened.
@@ -352,15 +355,16 @@ CDocumentMark CCardStore::DocumentMark() {
     return mark;
 }
 
-void CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
-                               std::vector<CCardEntry>& entries) const {
+std::size_t CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                                      std::vector<CCardEntry>& entries, std::size_t at) const {
     Statement rows(db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
                        " merged_into, href, etag, pack, slot FROM entry"
                        " WHERE id BETWEEN ? AND ? ORDER BY id");
     rows.Bind(1, first);
     rows.Bind(2, last);
     while (rows.Step()) {
-        CCardEntry& entry = entries.emplace_back();
+        CCardEntry& entry = at < entries.size() ? entries[at] : entries.emplace_back();
+        ++at;
         entry.id = rows.Int(0);
         entry.uid = rows.Text(1);
         entry.hasCard = rows.Int(2) != 0;
@@ -379,18 +383,22 @@ void CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t las
         entry.slot = static_cast<int>(rows.Int(11));
         entry.dirty = false;
     }
+    return at;
 }
 
 std::vector<CCardEntry> CCardStore::ReadEntries() {
     std::vector<CCardEntry> entries;
     try {
+        std::int64_t count = 0;
         std::int64_t first = 0;
         std::int64_t last = 0;
         {
-            Statement range(m_db, "SELECT coalesce(min(id), 0), coalesce(max(id), 0) FROM entry");
+            Statement range(m_db, "SELECT count(*), coalesce(min(id), 0), coalesce(max(id), 0)"
+                                  " FROM entry");
             range.Step();
-            first = range.Int(0);
-            last = range.Int(1);
+            count = range.Int(0);
+            first = range.Int(1);
+            last = range.Int(2);
         }
         // A large store is read in a few parts at once, each through a
         // connection of its own. Should another program write the store
@@ -401,7 +409,9 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
             std::min<std::size_t>(static_cast<std::size_t>((last - first + 1) / kLeastPart),
                                   std::thread::hardware_concurrency()),
             1, kMostParts));
-        if (parts > 1 && !m_fresh) {
+        // Parts fill the places of all ids in their range: not for ids far
+        // apart.
+        if (parts > 1 && !m_fresh && last - first + 1 <= 2 * count) {
             const auto dataVersion = [this] {
                 Statement version(m_db, "PRAGMA data_version");
                 version.Step();
@@ -411,7 +421,13 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
             const auto bound = [&](std::int64_t part) {
                 return first + (last - first + 1) * part / parts;
             };
-            std::vector<std::future<std::vector<CCardEntry>>> others;
+            // Each part fills the places of its ids; the places of ids no
+            // entry has any longer are closed up after.
+            entries.resize(static_cast<std::size_t>(last - first + 1));
+            const auto at = [&](std::int64_t part) {
+                return static_cast<std::size_t>(bound(part) - first);
+            };
+            std::vector<std::future<std::size_t>> others;
             for (std::int64_t part = 1; part < parts; ++part)
                 others.push_back(std::async(std::launch::async, [&, part] {
                     sqlite3* db = nullptr;
@@ -423,22 +439,24 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
                     }
                     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, sqlite3_close);
                     sqlite3_busy_timeout(db, 5000);
-                    std::vector<CCardEntry> some;
-                    some.reserve(static_cast<std::size_t>(bound(part + 1) - bound(part)));
-                    ReadEntriesIn(db, bound(part), bound(part + 1) - 1, some);
-                    return some;
+                    return ReadEntriesIn(db, bound(part), bound(part + 1) - 1, entries, at(part));
                 }));
-            entries.reserve(static_cast<std::size_t>(last - first + 1));
-            ReadEntriesIn(m_db, first, bound(1) - 1, entries);
-            for (auto& other : others) {
-                std::vector<CCardEntry> some = other.get();
-                std::move(some.begin(), some.end(), std::back_inserter(entries));
+            std::size_t read = ReadEntriesIn(m_db, first, bound(1) - 1, entries, 0);
+            for (std::int64_t part = 1; part < parts; ++part) {
+                const std::size_t end = others[static_cast<std::size_t>(part - 1)].get();
+                if (read != at(part))
+                    std::move(entries.begin() + static_cast<std::ptrdiff_t>(at(part)),
+                              entries.begin() + static_cast<std::ptrdiff_t>(end),
+                              entries.begin() + static_cast<std::ptrdiff_t>(read));
+                read += end - at(part);
             }
+            entries.resize(read);
             if (dataVersion() == before)
                 return entries;
-            entries.clear();
         }
-        ReadEntriesIn(m_db, first, last, entries);
+        entries.clear();
+        entries.resize(static_cast<std::size_t>(count));
+        entries.resize(ReadEntriesIn(m_db, first, last, entries, 0));
     } catch (const CCardStoreError& e) {
         if (std::string_view(e.what()).starts_with("\""))
             throw;

@@ -119,9 +119,10 @@ private:
     void Tune();
     void Close();
     void Upgrade(std::int64_t schema);
-    // Appends the entries whose ids are in [first, last], read through db.
-    void ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
-                       std::vector<CCardEntry>& entries) const;
+    // Reads the entries whose ids are in [first, last] through db into
+    // entries from at on, appending past its end; returns the place after the last.
+    std::size_t ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                              std::vector<CCardEntry>& entries, std::size_t at) const;
     // The fresh store's file synced, renamed to m_path and opened there.
     void PutInPlace();
     // The cards of a pack as written, each the card's text and its exchanged fields.
@@ -129,8 +130,10 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_path;
-    // Created and not yet in place: the file is m_path's temporary name.
+    // Created and not yet in place: the file is the temporary name of
+    // m_target, the file m_path names (symbolic links followed).
     bool m_fresh = false;
+    std::string m_target;
     // The pack read last, unpacked, for reads of cards one after another.
     std::mutex m_unpackedMutex;
     std::int64_t m_unpackedId = 0;
