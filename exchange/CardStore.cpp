@@ -1,6 +1,5 @@
 #include "CardStore.h"
 
-#include "InParts.h"
 #include "SafeFile.h"
 
 #include <sqlite3.h>
@@ -9,10 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <future>
-#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -254,7 +251,8 @@ bool CCardStore::Open(const std::string& path) {
             Fail("is not a store of kept cards");
         if (schema < kSchemaVersion)
             Upgrade(schema);
-        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0");
+        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0"
+                              " JOIN card_pack ON 0");
         check.Step();
     } catch (const CCardStoreError& e) {
         Close();
@@ -316,20 +314,21 @@ void CCardStore::PutInPlace() {
     const std::string temporary = m_target + ".new";
     sqlite3_close(m_db);
     m_db = nullptr;
-    const auto failed = [&](const char* what) {
-        const std::string reason = what + std::string(": ") + std::strerror(errno);
+    const auto failed = [&](const char* what, int error) {
+        const std::string reason = what + std::string(": ") + SystemErrorText(error);
         Close();
         Fail("cannot be written: " + reason);
     };
     const int file = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0 || ::fsync(file) != 0) {
+        const int error = errno;
         if (file >= 0)
             ::close(file);
-        failed("the new file cannot be synced");
+        failed("the new file cannot be synced", error);
     }
     ::close(file);
     if (std::rename(temporary.c_str(), m_target.c_str()) != 0)
-        failed("the new file cannot be renamed");
+        failed("the new file cannot be renamed", errno);
     m_fresh = false;
     const std::size_t slash = m_target.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
@@ -473,7 +472,7 @@ const std::string& CCardStore::Unpacked(std::int64_t pack) {
     row.Bind(1, pack);
     if (!row.Step())
         Fail("holds a card it cannot read");
-    const std::string packed = row.Text(0);
+    const std::string_view packed = row.Bytes(0);
     const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
     // No pack holds more than a few cards of any size a card can have.
     constexpr unsigned long long kMostUnpacked = 1ULL << 31;
