@@ -9,7 +9,9 @@
 //   open:   read the document; with the store, also match its persons to the
 //           store's entries (goal <= 1.3x);
 //   size:   the store against the vCard file it was imported from (goal < 2x).
-// A save after some persons were edited is shown too (no goal).
+// A save after some persons were edited is shown too (no goal). The
+// processor time the process spent (all threads) is shown beside each ratio:
+// on a busy machine it varies less than the wall time the goals are met in.
 #include "BenchDocument.h"
 #include "ContactImport.h"
 #include "DocumentCards.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,27 +32,41 @@ constexpr int kRounds = 9;
 struct Times {
     double without = 0;
     double with = 0;
+    // The medians of the processor time, all threads.
+    double cpuWithout = 0;
+    double cpuWith = 0;
+    double CpuRatio() const { return cpuWith / cpuWithout; }
 };
+
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // The medians of rounds of the work without the store and with it, taken in
 // turns, so that a machine busy for a while weighs on both alike; prepare
 // runs untimed before each.
 template <typename Prepare, typename Without, typename With>
 Times Medians(Prepare prepare, Without without, With with) {
-    std::vector<double> a, b;
+    std::vector<double> a, b, cpuA, cpuB;
     for (int i = 0; i < kRounds; ++i) {
         prepare();
+        double cpu = CpuMs();
         auto start = bench::Clock::now();
         without();
         a.push_back(bench::MsSince(start));
+        cpuA.push_back(CpuMs() - cpu);
         prepare();
+        cpu = CpuMs();
         start = bench::Clock::now();
         with();
         b.push_back(bench::MsSince(start));
+        cpuB.push_back(CpuMs() - cpu);
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[kRounds / 2], b[kRounds / 2]};
+    for (std::vector<double>* times : {&a, &b, &cpuA, &cpuB})
+        std::sort(times->begin(), times->end());
+    return {a[kRounds / 2], b[kRounds / 2], cpuA[kRounds / 2], cpuB[kRounds / 2]};
 }
 
 // A vCard text value: backslash, comma, semicolon and line breaks escaped.
@@ -231,13 +248,19 @@ void Measure(const std::filesystem::path& dir, int persons) {
     std::printf("%d persons, each read from a card (%d found again at open); medians of %d "
                 "rounds\n",
                 persons, linked, kRounds);
-    std::printf("  import: %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
-                import.without, import.with, importRatio, bench::Verdict(importRatio <= 1.5));
+    std::printf("  import: %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s"
+                "  (processor time %.2fx)\n",
+                import.without, import.with, importRatio, bench::Verdict(importRatio <= 1.5),
+                import.CpuRatio());
     std::printf("  import in the window, not saved:\n"
-                "          %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s\n",
-                window.without, window.with, windowRatio, bench::Verdict(windowRatio <= 1.5));
-    std::printf("  open:   %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.3x: %s\n",
-                open.without, open.with, openRatio, bench::Verdict(openRatio <= 1.3));
+                "          %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.5x: %s"
+                "  (processor time %.2fx)\n",
+                window.without, window.with, windowRatio, bench::Verdict(windowRatio <= 1.5),
+                window.CpuRatio());
+    std::printf("  open:   %8.1f ms without a store, %8.1f ms with it: %5.2fx  goal <= 1.3x: %s"
+                "  (processor time %.2fx)\n",
+                open.without, open.with, openRatio, bench::Verdict(openRatio <= 1.3),
+                open.CpuRatio());
     std::printf("  size:   %8.2f MB of vCard,        %8.2f MB of store: %5.2fx  goal < 2x:    %s\n",
                 static_cast<double>(vcards.size()) / 1e6, static_cast<double>(storeBytes) / 1e6,
                 sizeRatio, bench::Verdict(sizeRatio < 2.0));

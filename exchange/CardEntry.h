@@ -30,6 +30,10 @@ struct CCardEntry {
     std::string exchanged;
     bool cardRead = false;
     bool cardChanged = false;
+    // Where the store keeps the card: a pack of cards and the place in it;
+    // 0 for none yet, or for a card kept alone by a store of the schema before.
+    std::int64_t pack = 0;
+    int slot = 0;
     CSavedFields saved;
     int savedRank = 0;
     CardState state = CardState::Live;

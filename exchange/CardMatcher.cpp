@@ -35,10 +35,27 @@ int NonEmptyOthers(const CSavedFields& saved) {
 } // namespace
 
 void CCardMatcher::AddRanks(std::vector<Key>& keys) {
-    std::unordered_map<std::uint64_t, int> seen;
-    seen.reserve(keys.size());
-    for (Key& key : keys)
-        key.rank = seen[key.saved.Name()]++;
+    // How many of each name were seen, in a table open-addressed by the
+    // name's digest (0, no name, marks a free slot and is counted apart): a
+    // large document's open waits for it.
+    std::size_t size = 16;
+    while (size < keys.size() * 2)
+        size *= 2;
+    std::vector<std::pair<std::uint64_t, int>> seen(size, {0, 0});
+    int unnamed = 0;
+    for (Key& key : keys) {
+        const std::uint64_t name = key.saved.Name();
+        if (name == 0) {
+            key.rank = unnamed++;
+            continue;
+        }
+        std::size_t slot =
+            static_cast<std::size_t>((name * 0x9E3779B97F4A7C15ULL) >> 32) & (size - 1);
+        while (seen[slot].first != 0 && seen[slot].first != name)
+            slot = (slot + 1) & (size - 1);
+        seen[slot].first = name;
+        key.rank = seen[slot].second++;
+    }
 }
 
 std::vector<int> CCardMatcher::Match(const std::vector<Key>& persons,

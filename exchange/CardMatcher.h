@@ -29,14 +29,19 @@ private:
     static void AddRanks(std::vector<Key>& keys);
 };
 
-// A large document's fields are digested in a few parts at once.
+// A large document's fields are digested in several parts at once: an open
+// waits for them.
 template <typename Persons>
 std::vector<CCardMatcher::Key> CCardMatcher::KeysOf(const Persons& persons) {
+    constexpr std::size_t kParts = 8;
     std::vector<Key> keys(persons.size());
-    inparts::Run(persons.size(), [&persons, &keys](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            keys[i].saved = CSavedFields::Of(*persons[i]);
-    });
+    inparts::Run(
+        persons.size(),
+        [&persons, &keys](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                keys[i].saved = CSavedFields::Of(*persons[i]);
+        },
+        kParts);
     AddRanks(keys);
     return keys;
 }

@@ -1,11 +1,18 @@
 #include "CardStore.h"
 
+#include "SafeFile.h"
+
 #include <sqlite3.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,12 +30,15 @@ CREATE TABLE entry(
     state_date TEXT,
     merged_into TEXT,
     href TEXT,
-    etag TEXT);
+    etag TEXT,
+    pack INTEGER,
+    slot INTEGER);
 CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
+CREATE TABLE card_pack(id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
 CREATE TABLE kept_both(first TEXT NOT NULL, second TEXT NOT NULL);
 INSERT INTO meta VALUES('document', '');
 INSERT INTO meta VALUES('document_file', '');
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )";
 
 // From the schema before: the binding learns where the last sync left both sides, and
@@ -37,6 +47,72 @@ constexpr const char* kUpgradeFrom1 = "BEGIN IMMEDIATE; ALTER TABLE binding ADD 
                                       " ALTER TABLE binding ADD COLUMN synced_document TEXT;"
                                       " ALTER TABLE binding ADD COLUMN certificate TEXT;"
                                       " PRAGMA user_version = 2; COMMIT";
+
+// From schema 2: cards packed. The cards kept alone stay where they are.
+constexpr const char* kUpgradeFrom2 = "BEGIN IMMEDIATE; ALTER TABLE entry ADD COLUMN pack INTEGER;"
+                                      " ALTER TABLE entry ADD COLUMN slot INTEGER;"
+                                      " CREATE TABLE card_pack(id INTEGER PRIMARY KEY,"
+                                      " bytes BLOB NOT NULL); PRAGMA user_version = 3; COMMIT";
+
+// A pack unpacked: for each card, the sizes of its text and of its exchanged
+// fields (4 bytes each, little-endian), then the two. Packed as one zstd frame.
+void AppendSize(std::string& records, std::size_t size) {
+    for (int b = 0; b < 4; ++b)
+        records += static_cast<char>((size >> (8 * b)) & 0xFF);
+}
+
+bool TakeSize(std::string_view& records, std::size_t& size) {
+    if (records.size() < 4)
+        return false;
+    size = 0;
+    for (int b = 0; b < 4; ++b)
+        size |= std::size_t(static_cast<unsigned char>(records[b])) << (8 * b);
+    records.remove_prefix(4);
+    return true;
+}
+
+// The card and exchanged fields in slot of a pack's records; false when the
+// records do not hold that many.
+bool InSlot(std::string_view records, int slot, std::string_view& card,
+            std::string_view& exchanged) {
+    for (int i = 0; i <= slot; ++i) {
+        std::size_t cardSize = 0, exchangedSize = 0;
+        if (!TakeSize(records, cardSize) || !TakeSize(records, exchangedSize) ||
+            records.size() < cardSize + exchangedSize)
+            return false;
+        card = records.substr(0, cardSize);
+        exchanged = records.substr(cardSize, exchangedSize);
+        records.remove_prefix(cardSize + exchangedSize);
+    }
+    return true;
+}
+
+// Fast, since a large import packs all its cards at once; the cards of one
+// pack have much in common, which even the fastest level finds.
+constexpr int kPackLevel = 1;
+
+std::string Pack(const std::vector<CCardEntry>& entries, const std::vector<std::size_t>& cards) {
+    std::size_t size = 0;
+    for (const std::size_t e : cards)
+        size += 8 + entries[e].card.size() + entries[e].exchanged.size();
+    std::string records;
+    records.reserve(size);
+    for (const std::size_t e : cards) {
+        AppendSize(records, entries[e].card.size());
+        AppendSize(records, entries[e].exchanged.size());
+        records += entries[e].card;
+        records += entries[e].exchanged;
+    }
+    static thread_local std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> context(
+        ZSTD_createCCtx(), ZSTD_freeCCtx);
+    std::string packed(ZSTD_compressBound(records.size()), '\0');
+    const std::size_t written = ZSTD_compressCCtx(context.get(), packed.data(), packed.size(),
+                                                  records.data(), records.size(), kPackLevel);
+    if (ZSTD_isError(written))
+        throw CCardStoreError(std::string("cards cannot be packed: ") + ZSTD_getErrorName(written));
+    packed.resize(written);
+    return packed;
+}
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -57,6 +133,23 @@ public:
                           SQLITE_TRANSIENT);
     }
     void Bind(int i, std::int64_t value) { sqlite3_bind_int64(m_stmt, i, value); }
+    // The bytes stay as they are until the statement has run; an empty text is NULL.
+    void BindInPlace(int i, const std::string& text) {
+        if (text.empty())
+            sqlite3_bind_null(m_stmt, i);
+        else
+            sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    void BindBlobInPlace(int i, const std::string& bytes) {
+        sqlite3_bind_blob(m_stmt, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    }
+    // An integer, or NULL for 0.
+    void BindOrNull(int i, std::int64_t value) {
+        if (value == 0)
+            sqlite3_bind_null(m_stmt, i);
+        else
+            sqlite3_bind_int64(m_stmt, i, value);
+    }
     // True while there is a row.
     bool Step() {
         const int rc = sqlite3_step(m_stmt);
@@ -75,6 +168,12 @@ public:
         const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
         return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
                     : std::string();
+    }
+    std::string_view Bytes(int i) const {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return data ? std::string_view(data,
+                                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+                    : std::string_view();
     }
     std::int64_t Int(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
@@ -104,6 +203,12 @@ void CCardStore::Close() {
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    // A store never put in place leaves nothing behind.
+    if (m_fresh)
+        std::remove((m_target + ".new").c_str());
+    m_fresh = false;
+    m_unpackedId = 0;
+    m_unpacked.clear();
 }
 
 void CCardStore::Fail(const std::string& what) const {
@@ -144,9 +249,10 @@ bool CCardStore::Open(const std::string& path) {
             Fail("was written by a newer version of this program");
         if (schema < 1)
             Fail("is not a store of kept cards");
-        if (schema == 1)
-            Exec(kUpgradeFrom1);
-        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0");
+        if (schema < kSchemaVersion)
+            Upgrade(schema);
+        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0"
+                              " JOIN card_pack ON 0");
         check.Step();
     } catch (const CCardStoreError& e) {
         Close();
@@ -157,29 +263,87 @@ bool CCardStore::Open(const std::string& path) {
     return true;
 }
 
+void CCardStore::Upgrade(std::int64_t schema) {
+    if (schema < 2)
+        Exec(kUpgradeFrom1);
+    bool packed = false;
+    {
+        Statement column(m_db, "SELECT count(*) FROM pragma_table_info('entry')"
+                               " WHERE name = 'pack'");
+        column.Step();
+        packed = column.Int(0) != 0;
+    }
+    Exec(packed ? "PRAGMA user_version = 3" : kUpgradeFrom2);
+}
+
 void CCardStore::Create(const std::string& path) {
     Close();
     m_path = path;
-    if (sqlite3_open_v2(path.c_str(), &m_db,
+    // A store's name that is a symbolic link keeps it: the store goes where it leads.
+    m_target = ResolvedTarget(path);
+    const std::string temporary = m_target + ".new";
+    // What a kill before the rename left.
+    std::remove(temporary.c_str());
+    if (sqlite3_open_v2(temporary.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
                         nullptr) != SQLITE_OK) {
         const std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         Close();
         Fail("cannot be created: " + reason);
     }
+    m_fresh = true;
     Tune();
     try {
         // Pages of 16 KB rather than 4: a large store is written in a
         // quarter of the writes and loses less room at the pages' ends.
         Exec("PRAGMA page_size = 16384");
+        // A file nobody opens until it is whole needs no journal, nor a
+        // sync at every commit: PutInPlace syncs it once.
+        Exec("PRAGMA journal_mode = OFF");
+        Exec("PRAGMA synchronous = OFF");
         Exec("BEGIN");
         Exec(kSchema);
         Exec("COMMIT");
     } catch (const CCardStoreError& e) {
         Close();
-        std::remove(path.c_str());
         Fail(std::string("cannot be created: ") + e.what());
     }
+}
+
+void CCardStore::PutInPlace() {
+    const std::string temporary = m_target + ".new";
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    const auto failed = [&](const char* what, int error) {
+        const std::string reason = what + std::string(": ") + SystemErrorText(error);
+        Close();
+        Fail("cannot be written: " + reason);
+    };
+    const int file = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 || ::fsync(file) != 0) {
+        const int error = errno;
+        if (file >= 0)
+            ::close(file);
+        failed("the new file cannot be synced", error);
+    }
+    ::close(file);
+    if (std::rename(temporary.c_str(), m_target.c_str()) != 0)
+        failed("the new file cannot be renamed", errno);
+    m_fresh = false;
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        // Some file systems cannot sync a folder; the rename has happened.
+        ::fsync(folder);
+        ::close(folder);
+    }
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const std::string reason = m_db ? sqlite3_errmsg(m_db) : "cannot be opened";
+        Close();
+        Fail("cannot be opened: " + reason);
+    }
+    Tune();
 }
 
 CDocumentMark CCardStore::DocumentMark() {
@@ -190,32 +354,108 @@ CDocumentMark CCardStore::DocumentMark() {
     return mark;
 }
 
+std::size_t CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                                      std::vector<CCardEntry>& entries, std::size_t at) const {
+    Statement rows(db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
+                       " merged_into, href, etag, pack, slot FROM entry"
+                       " WHERE id BETWEEN ? AND ? ORDER BY id");
+    rows.Bind(1, first);
+    rows.Bind(2, last);
+    while (rows.Step()) {
+        CCardEntry& entry = at < entries.size() ? entries[at] : entries.emplace_back();
+        ++at;
+        entry.id = rows.Int(0);
+        entry.uid = rows.Text(1);
+        entry.hasCard = rows.Int(2) != 0;
+        const auto saved = CSavedFields::FromBytes(rows.Bytes(3));
+        const std::int64_t state = rows.Int(5);
+        if (!saved || state < 0 || state > static_cast<int>(CardState::Group))
+            Fail("holds an entry it cannot read");
+        entry.saved = *saved;
+        entry.savedRank = static_cast<int>(rows.Int(4));
+        entry.state = static_cast<CardState>(state);
+        entry.stateDate = rows.Text(6);
+        entry.mergedInto = rows.Text(7);
+        entry.href = rows.Text(8);
+        entry.etag = rows.Text(9);
+        entry.pack = rows.Int(10);
+        entry.slot = static_cast<int>(rows.Int(11));
+        entry.dirty = false;
+    }
+    return at;
+}
+
 std::vector<CCardEntry> CCardStore::ReadEntries() {
     std::vector<CCardEntry> entries;
     try {
-        Statement count(m_db, "SELECT count(*) FROM entry");
-        count.Step();
-        entries.reserve(static_cast<std::size_t>(count.Int(0)));
-        Statement rows(m_db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
-                             " merged_into, href, etag FROM entry ORDER BY id");
-        while (rows.Step()) {
-            CCardEntry& entry = entries.emplace_back();
-            entry.id = rows.Int(0);
-            entry.uid = rows.Text(1);
-            entry.hasCard = rows.Int(2) != 0;
-            const auto saved = CSavedFields::FromBytes(rows.Text(3));
-            const std::int64_t state = rows.Int(5);
-            if (!saved || state < 0 || state > static_cast<int>(CardState::Group))
-                Fail("holds an entry it cannot read");
-            entry.saved = *saved;
-            entry.savedRank = static_cast<int>(rows.Int(4));
-            entry.state = static_cast<CardState>(state);
-            entry.stateDate = rows.Text(6);
-            entry.mergedInto = rows.Text(7);
-            entry.href = rows.Text(8);
-            entry.etag = rows.Text(9);
-            entry.dirty = false;
+        std::int64_t count = 0;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        {
+            Statement range(m_db, "SELECT count(*), coalesce(min(id), 0), coalesce(max(id), 0)"
+                                  " FROM entry");
+            range.Step();
+            count = range.Int(0);
+            first = range.Int(1);
+            last = range.Int(2);
         }
+        // A large store is read in a few parts at once, each through a
+        // connection of its own. Should another program write the store
+        // meanwhile, it is read again in one.
+        constexpr std::int64_t kLeastPart = 8192;
+        constexpr std::size_t kMostParts = 8;
+        const auto parts = static_cast<std::int64_t>(std::clamp<std::size_t>(
+            std::min<std::size_t>(static_cast<std::size_t>((last - first + 1) / kLeastPart),
+                                  std::thread::hardware_concurrency()),
+            1, kMostParts));
+        // Parts fill the places of all ids in their range: not for ids far
+        // apart.
+        if (parts > 1 && !m_fresh && last - first + 1 <= 2 * count) {
+            const auto dataVersion = [this] {
+                Statement version(m_db, "PRAGMA data_version");
+                version.Step();
+                return version.Int(0);
+            };
+            const std::int64_t before = dataVersion();
+            const auto bound = [&](std::int64_t part) {
+                return first + (last - first + 1) * part / parts;
+            };
+            // Each part fills the places of its ids; the places of ids no
+            // entry has any longer are closed up after.
+            entries.resize(static_cast<std::size_t>(last - first + 1));
+            const auto at = [&](std::int64_t part) {
+                return static_cast<std::size_t>(bound(part) - first);
+            };
+            std::vector<std::future<std::size_t>> others;
+            for (std::int64_t part = 1; part < parts; ++part)
+                others.push_back(std::async(std::launch::async, [&, part] {
+                    sqlite3* db = nullptr;
+                    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+                        SQLITE_OK) {
+                        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+                        sqlite3_close(db);
+                        throw CCardStoreError(reason);
+                    }
+                    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, sqlite3_close);
+                    sqlite3_busy_timeout(db, 5000);
+                    return ReadEntriesIn(db, bound(part), bound(part + 1) - 1, entries, at(part));
+                }));
+            std::size_t read = ReadEntriesIn(m_db, first, bound(1) - 1, entries, 0);
+            for (std::int64_t part = 1; part < parts; ++part) {
+                const std::size_t end = others[static_cast<std::size_t>(part - 1)].get();
+                if (read != at(part))
+                    std::move(entries.begin() + static_cast<std::ptrdiff_t>(at(part)),
+                              entries.begin() + static_cast<std::ptrdiff_t>(end),
+                              entries.begin() + static_cast<std::ptrdiff_t>(read));
+                read += end - at(part);
+            }
+            entries.resize(read);
+            if (dataVersion() == before)
+                return entries;
+        }
+        entries.clear();
+        entries.resize(static_cast<std::size_t>(count));
+        entries.resize(ReadEntriesIn(m_db, first, last, entries, 0));
     } catch (const CCardStoreError& e) {
         if (std::string_view(e.what()).starts_with("\""))
             throw;
@@ -224,7 +464,41 @@ std::vector<CCardEntry> CCardStore::ReadEntries() {
     return entries;
 }
 
+const std::string& CCardStore::Unpacked(std::int64_t pack) {
+    if (m_unpackedId == pack)
+        return m_unpacked;
+    m_unpackedId = 0;
+    Statement row(m_db, "SELECT bytes FROM card_pack WHERE id = ?");
+    row.Bind(1, pack);
+    if (!row.Step())
+        Fail("holds a card it cannot read");
+    const std::string_view packed = row.Bytes(0);
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    // No pack holds more than a few cards of any size a card can have.
+    constexpr unsigned long long kMostUnpacked = 1ULL << 31;
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMostUnpacked)
+        Fail("holds a card it cannot read");
+    m_unpacked.resize(static_cast<std::size_t>(size));
+    const std::size_t unpacked =
+        ZSTD_decompress(m_unpacked.data(), m_unpacked.size(), packed.data(), packed.size());
+    if (ZSTD_isError(unpacked) || unpacked != size)
+        Fail("holds a card it cannot read");
+    m_unpackedId = pack;
+    return m_unpacked;
+}
+
 void CCardStore::ReadCard(CCardEntry& entry) {
+    if (entry.pack != 0) {
+        const std::lock_guard lock(m_unpackedMutex);
+        std::string_view card, exchanged;
+        if (!InSlot(Unpacked(entry.pack), entry.slot, card, exchanged))
+            Fail("holds a card it cannot read");
+        entry.card.assign(card);
+        entry.exchanged.assign(exchanged);
+        entry.cardRead = true;
+        return;
+    }
+    // A card of a store of the schema before, kept alone.
     Statement card(m_db, "SELECT text, exchanged FROM card WHERE id = ?");
     card.Bind(1, entry.id);
     if (card.Step()) {
@@ -251,67 +525,156 @@ void CCardStore::InTransaction(const std::function<void()>& work, const std::str
 
 void CCardStore::Write(std::vector<CCardEntry>& entries,
                        const std::function<CDocumentMark()>& mark) {
-    InTransaction(
-        [&] {
-            Statement insert(m_db, "INSERT INTO entry(uid, has_card, saved, saved_rank, state,"
-                                   " state_date, merged_into, href, etag)"
-                                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            Statement update(m_db, "UPDATE entry SET uid = ?, has_card = ?, saved = ?,"
-                                   " saved_rank = ?, state = ?, state_date = ?, merged_into = ?,"
-                                   " href = ?, etag = ? WHERE id = ?");
-            Statement putCard(m_db, "INSERT OR REPLACE INTO card VALUES(?, ?, ?)");
-            Statement remove(m_db, "DELETE FROM entry WHERE id = ?");
-            Statement removeCard(m_db, "DELETE FROM card WHERE id = ?");
-            for (CCardEntry& entry : entries) {
-                if (entry.dropped) {
-                    if (entry.id != 0) {
-                        remove.Bind(1, entry.id);
-                        remove.Run();
+    // The cards to write, a pack for every few in order, and the place each gets.
+    std::vector<std::vector<std::size_t>> packs;
+    std::size_t packBytes = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const CCardEntry& entry = entries[e];
+        if (entry.dropped || !entry.hasCard || !entry.cardRead || !entry.cardChanged)
+            continue;
+        if (packs.empty() || packs.back().size() == kPackCards || packBytes >= kPackBytes) {
+            packs.emplace_back();
+            packBytes = 0;
+        }
+        packs.back().push_back(e);
+        packBytes += entry.card.size() + entry.exchanged.size();
+    }
+    struct Place {
+        std::int64_t pack = 0;
+        int slot = 0;
+    };
+    std::vector<Place> places(packs.empty() ? 0 : entries.size());
+    {
+        const std::lock_guard lock(m_unpackedMutex);
+        // Ids of packs removed may be given again.
+        m_unpackedId = 0;
+    }
+    try {
+        InTransaction(
+            [&] {
+                std::int64_t nextPack = 1;
+                {
+                    Statement last(m_db, "SELECT coalesce(max(id), 0) FROM card_pack");
+                    last.Step();
+                    nextPack = last.Int(0) + 1;
+                }
+                for (std::size_t p = 0; p < packs.size(); ++p)
+                    for (std::size_t slot = 0; slot < packs[p].size(); ++slot)
+                        places[packs[p][slot]] = {nextPack + static_cast<std::int64_t>(p),
+                                                  static_cast<int>(slot)};
+                // The packs are made on other threads while the entries are written.
+                std::future<std::vector<std::string>> packed =
+                    std::async(std::launch::async, [&entries, &packs] {
+                        std::vector<std::string> bytes(packs.size());
+                        const std::size_t parts = std::clamp<std::size_t>(
+                            std::min<std::size_t>(packs.size() / 4,
+                                                  std::thread::hardware_concurrency()),
+                            1, 4);
+                        std::vector<std::future<void>> others;
+                        const auto work = [&](std::size_t begin, std::size_t end) {
+                            for (std::size_t p = begin; p < end; ++p)
+                                bytes[p] = Pack(entries, packs[p]);
+                        };
+                        for (std::size_t part = 1; part < parts; ++part)
+                            others.push_back(std::async(std::launch::async, work,
+                                                        packs.size() * part / parts,
+                                                        packs.size() * (part + 1) / parts));
+                        work(0, packs.size() / parts);
+                        for (std::future<void>& other : others)
+                            other.get();
+                        return bytes;
+                    });
+                Statement insert(m_db, "INSERT INTO entry(uid, has_card, saved, saved_rank, state,"
+                                       " state_date, merged_into, href, etag, pack, slot)"
+                                       " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                Statement update(m_db,
+                                 "UPDATE entry SET uid = ?, has_card = ?, saved = ?,"
+                                 " saved_rank = ?, state = ?, state_date = ?, merged_into = ?,"
+                                 " href = ?, etag = ?, pack = ?, slot = ? WHERE id = ?");
+                Statement putPack(m_db, "INSERT INTO card_pack VALUES(?, ?)");
+                Statement remove(m_db, "DELETE FROM entry WHERE id = ?");
+                Statement removeCard(m_db, "DELETE FROM card WHERE id = ?");
+                // Some pack lost a card: packs no entry names any longer are removed.
+                bool released = false;
+                for (std::size_t e = 0; e < entries.size(); ++e) {
+                    const CCardEntry& entry = entries[e];
+                    if (entry.dropped) {
+                        if (entry.id != 0) {
+                            remove.Bind(1, entry.id);
+                            remove.Run();
+                            removeCard.Bind(1, entry.id);
+                            removeCard.Run();
+                            released = true;
+                        }
+                        continue;
+                    }
+                    const bool repacked = !places.empty() && places[e].pack != 0;
+                    if (!entry.dirty && entry.id != 0 && !repacked)
+                        continue;
+                    if (repacked && entry.id != 0) {
+                        // Its card before, wherever it was kept.
+                        released = true;
                         removeCard.Bind(1, entry.id);
                         removeCard.Run();
                     }
-                    continue;
+                    const Place place = repacked ? places[e] : Place{entry.pack, entry.slot};
+                    Statement& row = entry.id == 0 ? insert : update;
+                    const std::string saved = entry.saved.Bytes();
+                    row.Bind(1, entry.uid);
+                    row.Bind(2, std::int64_t{entry.hasCard});
+                    row.BindBlobInPlace(3, saved);
+                    row.Bind(4, std::int64_t{entry.savedRank});
+                    row.Bind(5, std::int64_t{static_cast<int>(entry.state)});
+                    row.BindInPlace(6, entry.stateDate);
+                    row.BindInPlace(7, entry.mergedInto);
+                    row.BindInPlace(8, entry.href);
+                    row.BindInPlace(9, entry.etag);
+                    row.BindOrNull(10, place.pack);
+                    if (place.pack != 0)
+                        row.Bind(11, std::int64_t{place.slot});
+                    if (entry.id != 0)
+                        row.Bind(12, entry.id);
+                    row.Run();
+                    if (entry.id == 0)
+                        entries[e].id = sqlite3_last_insert_rowid(m_db);
                 }
-                if (!entry.dirty && entry.id != 0)
-                    continue;
-                Statement& row = entry.id == 0 ? insert : update;
-                row.Bind(1, entry.uid);
-                row.Bind(2, std::int64_t{entry.hasCard});
-                row.BindBlob(3, entry.saved.Bytes());
-                row.Bind(4, std::int64_t{entry.savedRank});
-                row.Bind(5, std::int64_t{static_cast<int>(entry.state)});
-                row.Bind(6, entry.stateDate);
-                row.Bind(7, entry.mergedInto);
-                row.Bind(8, entry.href);
-                row.Bind(9, entry.etag);
-                if (entry.id != 0)
-                    row.Bind(10, entry.id);
-                row.Run();
-                if (entry.id == 0)
-                    entry.id = sqlite3_last_insert_rowid(m_db);
-            }
-            // The cards after all entries, so the entries lie together in the
-            // file, for the open that reads them all.
-            for (const CCardEntry& entry : entries)
-                if (!entry.dropped && entry.hasCard && entry.cardRead && entry.cardChanged) {
-                    putCard.Bind(1, entry.id);
-                    putCard.Bind(2, entry.card);
-                    putCard.BindBlob(3, entry.exchanged);
-                    putCard.Run();
+                // The packs after all entries, so the entries lie together in the
+                // file, for the open that reads them all.
+                const std::vector<std::string> bytes = packed.get();
+                for (std::size_t p = 0; p < bytes.size(); ++p) {
+                    putPack.Bind(1, nextPack + static_cast<std::int64_t>(p));
+                    putPack.BindBlobInPlace(2, bytes[p]);
+                    putPack.Run();
                 }
-            const CDocumentMark document = mark();
-            Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
-            meta.Bind(1, std::string("document"));
-            meta.Bind(2, document.digest);
-            meta.Run();
-            meta.Bind(1, std::string("document_file"));
-            meta.Bind(2, document.file);
-            meta.Run();
-        },
-        "cannot be written: ");
-    for (CCardEntry& entry : entries) {
+                if (released)
+                    Exec("DELETE FROM card_pack WHERE id NOT IN"
+                         " (SELECT pack FROM entry WHERE pack IS NOT NULL)");
+                const CDocumentMark document = mark();
+                Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
+                meta.Bind(1, std::string("document"));
+                meta.Bind(2, document.digest);
+                meta.Run();
+                meta.Bind(1, std::string("document_file"));
+                meta.Bind(2, document.file);
+                meta.Run();
+            },
+            "cannot be written: ");
+    } catch (const CCardStoreError&) {
+        // A store never put in place is no store.
+        if (m_fresh)
+            Close();
+        throw;
+    }
+    if (m_fresh)
+        PutInPlace();
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        CCardEntry& entry = entries[e];
         entry.dirty = false;
         entry.cardChanged = false;
+        if (!places.empty() && places[e].pack != 0) {
+            entry.pack = places[e].pack;
+            entry.slot = places[e].slot;
+        }
     }
 }
 
@@ -397,7 +760,7 @@ void CCardStore::WriteKeptBoth(const UidPairs& pairs) {
     InTransaction(
         [&] {
             Exec("CREATE TABLE IF NOT EXISTS kept_both(first TEXT NOT NULL, second TEXT NOT NULL);"
-                 " DELETE FROM kept_both; PRAGMA user_version = 2");
+                 " DELETE FROM kept_both");
             Statement insert(m_db, "INSERT INTO kept_both VALUES(?, ?)");
             for (const auto& [first, second] : pairs) {
                 insert.Bind(1, first);

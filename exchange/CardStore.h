@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,14 @@ public:
     // 2: the sync binding's CTag, synced document and pinned certificate, and
     // the pairs a sync kept both of (kept_both); a store of 1 gains the columns
     // when opened, the table when pairs are first written.
-    static constexpr int kSchemaVersion = 2;
+    // 3: cards kept compressed in packs of several (card_pack), each entry
+    // naming its pack and slot; a store of 2 gains them when opened and keeps
+    // its cards in the card table until they change.
+    static constexpr int kSchemaVersion = 3;
+    // A pack holds this many cards at most, and is closed once its cards
+    // reach kPackBytes: reading one card unpacks its pack.
+    static constexpr std::size_t kPackCards = 64;
+    static constexpr std::size_t kPackBytes = 256 * 1024;
 
     static std::string PathFor(const std::string& documentPath);
 
@@ -66,7 +74,10 @@ public:
     // this program knows, and readable; changes nothing in it but bringing an
     // older schema up to date. False when there is no file at path.
     bool Open(const std::string& path);
-    // Creates a store at path, which must not exist yet.
+    // Creates a store for path, which must not exist yet. It is written
+    // under a temporary name, without a journal, and takes its place at the
+    // end of the first Write: synced once and renamed, so that a kill
+    // before leaves no store at all.
     void Create(const std::string& path);
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& Path() const { return m_path; }
@@ -107,7 +118,24 @@ private:
     void InTransaction(const std::function<void()>& work, const std::string& failing);
     void Tune();
     void Close();
+    void Upgrade(std::int64_t schema);
+    // Reads the entries whose ids are in [first, last] through db into
+    // entries from at on, appending past its end; returns the place after the last.
+    std::size_t ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
+                              std::vector<CCardEntry>& entries, std::size_t at) const;
+    // The fresh store's file synced, renamed to m_path and opened there.
+    void PutInPlace();
+    // The cards of a pack as written, each the card's text and its exchanged fields.
+    const std::string& Unpacked(std::int64_t pack);
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    // Created and not yet in place: the file is the temporary name of
+    // m_target, the file m_path names (symbolic links followed).
+    bool m_fresh = false;
+    std::string m_target;
+    // The pack read last, unpacked, for reads of cards one after another.
+    std::mutex m_unpackedMutex;
+    std::int64_t m_unpackedId = 0;
+    std::string m_unpacked;
 };

@@ -404,8 +404,24 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
             store->Create(StorePath());
         m_store = std::move(store);
     }
-    m_store->Write(m_entries, mark);
-    // Pairs whose persons are no longer both here are done with.
+    try {
+        m_store->Write(m_entries, mark);
+    } catch (const CCardStoreError&) {
+        // A new store is there only once its first write has put it in place.
+        if (!m_store->IsOpen())
+            m_store.reset();
+        throw;
+    }
+    ForgetPairsNoLongerHere();
+    if (m_keptBothChanged)
+        m_store->WriteKeptBoth(m_keptBoth);
+    m_keptBothChanged = false;
+    Compact();
+}
+
+void CDocumentCards::ForgetPairsNoLongerHere() {
+    if (m_keptBoth.empty())
+        return;
     std::unordered_map<std::string, bool> live;
     for (const CCardEntry& entry : m_entries) {
         bool& isLive = live[entry.uid];
@@ -418,10 +434,6 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         m_keptBoth.erase(gone, m_keptBoth.end());
         m_keptBothChanged = true;
     }
-    if (m_keptBothChanged)
-        m_store->WriteKeptBoth(m_keptBoth);
-    m_keptBothChanged = false;
-    Compact();
 }
 
 void CDocumentCards::InDocumentOrder(const std::vector<std::size_t>& firstWritten) {
@@ -444,6 +456,12 @@ void CDocumentCards::InDocumentOrder(const std::vector<std::size_t>& firstWritte
         place(e);
     for (std::size_t e = 0; e < m_entries.size(); ++e)
         place(e);
+    // As an import leaves them, they are in order already.
+    bool inOrder = true;
+    for (std::size_t k = 0; k < order.size() && inOrder; ++k)
+        inOrder = order[k] == k;
+    if (inOrder)
+        return;
     std::vector<std::size_t> moved(m_entries.size());
     std::vector<CCardEntry> ordered;
     ordered.reserve(m_entries.size());
@@ -519,6 +537,8 @@ void CDocumentCards::Take(std::vector<Taken> cards) {
             // A card taken again keeps the place on the server of the one before.
             CCardEntry& old = m_entries[places[i]];
             entry.id = old.id;
+            entry.pack = old.pack;
+            entry.slot = old.slot;
             entry.href = std::move(old.href);
             entry.etag = std::move(old.etag);
             old = std::move(entry);
@@ -541,6 +561,8 @@ void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::strin
     for (CCardEntry& old : m_entries)
         if (old.state == CardState::Group && old.uid == entry.uid && !old.dropped) {
             entry.id = old.id;
+            entry.pack = old.pack;
+            entry.slot = old.slot;
             old = std::move(entry);
             return;
         }

@@ -139,6 +139,8 @@ private:
     // their persons in the document: the store numbers them so, and the next
     // open reads them in that order.
     void InDocumentOrder(const std::vector<std::size_t>& firstWritten);
+    // Forgets the kept-both pairs whose persons are no longer both live.
+    void ForgetPairsNoLongerHere();
     void Compact();
     const std::string& CardOf(CCardEntry& entry);
     std::string StorePath() const;

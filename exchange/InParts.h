@@ -9,14 +9,13 @@
 
 namespace inparts {
 
-// Calls work(begin, end) on the parts of [0, count) and returns once all have
-// ended; an exception one throws is thrown again here.
-template <typename Work> void Run(std::size_t count, const Work& work) {
+// Calls work(begin, end) on the parts of [0, count), mostParts at most, and
+// returns once all have ended; an exception one throws is thrown again here.
+template <typename Work> void Run(std::size_t count, const Work& work, std::size_t mostParts = 4) {
     constexpr std::size_t kLeastPart = 8192;
-    constexpr std::size_t kMostParts = 4;
     const std::size_t parts = std::clamp<std::size_t>(
         std::min<std::size_t>(count / kLeastPart, std::thread::hardware_concurrency()), 1,
-        kMostParts);
+        mostParts);
     std::vector<std::future<void>> others;
     for (std::size_t part = 1; part < parts; ++part)
         others.push_back(

@@ -86,6 +86,36 @@ std::map<std::string, CardState> StatesByUid(const std::string& documentPath) {
     return states;
 }
 
+// An SQL blob literal of bytes.
+std::string BlobOf(const std::string& bytes) {
+    std::string hex = "X'";
+    for (const unsigned char c : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", c);
+        hex += digits;
+    }
+    return hex + "'";
+}
+
+std::int64_t SqlCount(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const std::int64_t count =
+        sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+// A card as a phone writes one, for person i.
+std::string CardFor(int i) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) +
+           "\r\nTEL;type=CELL:555-" + std::to_string(1000 + i) + "\r\nUID:uid-" +
+           std::to_string(i) + "\r\nEND:VCARD\r\n";
+}
+
 void Sql(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -105,6 +135,7 @@ private slots:
     void aDocumentWithoutStoreGetsNone();
     void aCardTakenInIsKeptWholeWithItsUid();
     void exportedUidsStayWithTheirPersonsThroughEdits();
+    void anEditedDocumentsFirstExportKeepsItsUidsForTheNextSave();
     void twoNamesakesKeepTheirOwnEntries();
     void aPersonDeletedHereIsMarkedAndDroppedLater();
     void aDocumentChangedElsewhereOrphansButDropsNothing();
@@ -118,7 +149,10 @@ private slots:
     void mergedCardsAddWhatTheKeptOneLacks_data();
     void mergedCardsAddWhatTheKeptOneLacks();
     void aKillDuringSaveLosesAndDoublesNothing();
+    void aKillWhileAStoreIsFirstWrittenLeavesNoneOrAWholeOne();
     void aGroupCardIsKeptForGoodAndNeverTakenForAPerson();
+    void aStoreOfSchemaTwoKeepsItsCardsAndPacksThoseThatChange();
+    void manyCardsComeBackFromTheirPacks();
 
 private:
     std::string PathIn(const char* name) const { return m_dir.filePath(name).toStdString(); }
@@ -257,6 +291,30 @@ void TestCardStore::exportedUidsStayWithTheirPersonsThroughEdits() {
     QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
     QCOMPARE(Uids(reopened, later), first);
     QCOMPARE(Entries(path).size(), std::size_t{2});
+}
+
+// The store that a first export creates while the document has unsaved
+// edits holds the UIDs under the digest of no document; the save after
+// gives them their persons.
+void TestCardStore::anEditedDocumentsFirstExportKeepsItsUidsForTheNextSave() {
+    const std::string path = PathIn("edited-export.pnx");
+    CQorDoc doc;
+    CDocumentCards cards;
+    Add(doc, Person("Ann", "1 Road"));
+    Add(doc, Person("Bob", "2 Lane"));
+    Save(doc, cards, path);
+    At(doc, 1)->m_strCity = "Town";
+    doc.SetModifiedFlag();
+    const std::vector<std::string> uids = Uids(doc, cards);
+    QCOMPARE(QString::fromStdString(cards.AfterExport(doc, path)), QString());
+    QVERIFY(cards.HasStore());
+    QCOMPARE(Entries(path).size(), std::size_t{2});
+    Save(doc, cards, path);
+
+    CQorDoc reopened;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(reopened, later, path)), QString());
+    QCOMPARE(Uids(reopened, later), uids);
 }
 
 void TestCardStore::twoNamesakesKeepTheirOwnEntries() {
@@ -759,6 +817,169 @@ void TestCardStore::aStoreOfTheSchemaBeforeKeepsItsBinding() {
     QCOMPARE(binding->ctag, std::string("ctag-2"));
     QCOMPARE(binding->syncedDocument, std::string("digest"));
     QCOMPARE(binding->certificate, std::string("ab12"));
+}
+
+// A child imports cards into a new document and saves it with its new store;
+// it is killed at moments spread over that work. The store is there whole,
+// with every card, or not at all; never without its document.
+void TestCardStore::aKillWhileAStoreIsFirstWrittenLeavesNoneOrAWholeOne() {
+    const std::string path = PathIn("fresh.pnx");
+    const std::string storePath = CCardStore::PathFor(path);
+    constexpr int kPersons = 3000;
+    const auto runChild = [&] {
+        CQorDoc doc;
+        CDocumentCards cards;
+        std::vector<CDocumentCards::Taken> taken;
+        for (int i = 0; i < kPersons; ++i)
+            Add(doc, Person(("Person " + std::to_string(i)).c_str(), "Road", "Town"));
+        int i = 0;
+        for (const CPerson* person : doc.m_personList) {
+            taken.push_back({person, "uid-" + std::to_string(i), CardFor(i)});
+            ++i;
+        }
+        cards.Take(std::move(taken));
+        if (!doc.OnSaveDocument(path) || !cards.AfterSave(doc, path).empty())
+            _exit(4);
+        _exit(0);
+    };
+    const auto removeBoth = [&] {
+        std::remove(path.c_str());
+        std::remove(storePath.c_str());
+    };
+    removeBoth();
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = fork();
+    if (child == 0)
+        runChild();
+    int status = 0;
+    waitpid(child, &status, 0);
+    QCOMPARE(status, 0);
+    const qint64 whole = timer.nsecsElapsed();
+
+    constexpr int kSteps = 24;
+    int withoutStore = 0;
+    int withStore = 0;
+    for (int step = 1; step <= kSteps; ++step) {
+        removeBoth();
+        child = fork();
+        if (child == 0)
+            runChild();
+        std::this_thread::sleep_for(std::chrono::nanoseconds(whole * step * 3 / (2 * kSteps)));
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) == 0);
+        const QString at = QStringLiteral("killed at step %1").arg(step);
+        if (!QFile::exists(QString::fromStdString(storePath))) {
+            withoutStore += QFile::exists(QString::fromStdString(path));
+            continue;
+        }
+        QVERIFY2(QFile::exists(QString::fromStdString(path)), qPrintable(at));
+        CQorDoc after;
+        CDocumentCards afterCards;
+        QCOMPARE(QString::fromStdString(Open(after, afterCards, path)), QString());
+        QVERIFY2(afterCards.PersonsWithCards() == kPersons, qPrintable(at));
+        QCOMPARE(afterCards.CardOf(*At(after, kPersons - 1)), CardFor(kPersons - 1));
+        ++withStore;
+    }
+    // Some kills fell between the document's write and the store's, and the
+    // last ones after both.
+    QVERIFY(withoutStore > 0);
+    QVERIFY(withStore > 0);
+}
+
+// A store written before cards were packed: its cards are read where they
+// are, and one that changes moves into a pack.
+void TestCardStore::aStoreOfSchemaTwoKeepsItsCardsAndPacksThoseThatChange() {
+    const std::string path = PathIn("schema2.pnx");
+    const std::string storePath = CCardStore::PathFor(path);
+    CQorDoc doc;
+    CDocumentCards none;
+    Add(doc, Person("Ann", "1 Road"));
+    Add(doc, Person("Bob", "2 Lane"));
+    Save(doc, none, path);
+    std::string sql = R"(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE binding(url TEXT NOT NULL, user TEXT NOT NULL, sync_token TEXT, ctag TEXT,
+                     synced_document TEXT, certificate TEXT);
+CREATE TABLE entry(id INTEGER PRIMARY KEY, uid TEXT NOT NULL, has_card INTEGER NOT NULL,
+    saved BLOB NOT NULL, saved_rank INTEGER NOT NULL, state INTEGER NOT NULL, state_date TEXT,
+    merged_into TEXT, href TEXT, etag TEXT);
+CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
+CREATE TABLE kept_both(first TEXT NOT NULL, second TEXT NOT NULL);
+INSERT INTO meta VALUES('document_file', '');
+PRAGMA user_version = 2;
+)";
+    sql += "INSERT INTO meta VALUES('document', '" + CSha256::HexOf(ReadWholeFile(path)) + "');";
+    int i = 0;
+    for (const CPerson* person : doc.m_personList) {
+        const std::string id = std::to_string(++i);
+        sql += "INSERT INTO entry VALUES(" + id + ", 'uid-" + id + "', 1, " +
+               BlobOf(CSavedFields::Of(*person).Bytes()) + ", 0, 0, NULL, NULL, NULL, NULL);";
+        sql += "INSERT INTO card VALUES(" + id + ", '" + CardFor(i) + "', " +
+               BlobOf(CDocumentCards::ExchangedOf(*person)) + ");";
+    }
+    Sql(storePath, sql.c_str());
+
+    CQorDoc opened;
+    CDocumentCards cards;
+    QCOMPARE(QString::fromStdString(Open(opened, cards, path)), QString());
+    QCOMPARE(cards.PersonsWithCards(), 2);
+    QCOMPARE(cards.CardOf(*At(opened, 0)), CardFor(1));
+    QCOMPARE(cards.CardOf(*At(opened, 1)), CardFor(2));
+    QCOMPARE(SqlCount(storePath, "PRAGMA user_version"), std::int64_t{3});
+    cards.Take(*At(opened, 0), "uid-1", CardFor(7));
+    Save(opened, cards, path);
+    QCOMPARE(SqlCount(storePath, "SELECT count(*) FROM card"), std::int64_t{1});
+    QCOMPARE(SqlCount(storePath, "SELECT count(*) FROM card_pack"), std::int64_t{1});
+
+    CQorDoc again;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(again, later, path)), QString());
+    QCOMPARE(later.CardOf(*At(again, 0)), CardFor(7));
+    QCOMPARE(later.CardOf(*At(again, 1)), CardFor(2));
+    QCOMPARE(CDocumentCards::FieldsOf(later.EntryOf(*At(again, 1))->exchanged),
+             Person("Bob", "2 Lane"));
+}
+
+// Cards of many packs, read in any order; cards that change move to new
+// packs, and packs that no card is in any more leave the store.
+void TestCardStore::manyCardsComeBackFromTheirPacks() {
+    const std::string path = PathIn("packs.pnx");
+    const std::string storePath = CCardStore::PathFor(path);
+    constexpr int kPersons = 300;
+    CQorDoc doc;
+    CDocumentCards cards;
+    for (int i = 0; i < kPersons; ++i)
+        Add(doc, Person(("Person " + std::to_string(i)).c_str(), "Road"));
+    std::vector<CDocumentCards::Taken> taken;
+    int i = 0;
+    for (const CPerson* person : doc.m_personList) {
+        taken.push_back({person, "uid-" + std::to_string(i), CardFor(i)});
+        ++i;
+    }
+    cards.Take(std::move(taken));
+    Save(doc, cards, path);
+    const std::int64_t packs = SqlCount(storePath, "SELECT count(*) FROM card_pack");
+    QCOMPARE(packs, std::int64_t{(kPersons + CCardStore::kPackCards - 1) / CCardStore::kPackCards});
+    QVERIFY(!QFile::exists(QString::fromStdString(storePath + ".new")));
+
+    // Every card of the first pack changes: that pack goes.
+    for (int k = 0; k < static_cast<int>(CCardStore::kPackCards); ++k)
+        cards.Take(*At(doc, static_cast<std::size_t>(k)), "uid-" + std::to_string(k),
+                   CardFor(k + 1000));
+    Save(doc, cards, path);
+    QCOMPARE(SqlCount(storePath, "SELECT count(*) FROM card_pack"), packs);
+
+    CQorDoc opened;
+    CDocumentCards later;
+    QCOMPARE(QString::fromStdString(Open(opened, later, path)), QString());
+    for (const int k : {kPersons - 1, 0, 150, 63, 64, 1, kPersons - 2}) {
+        const int number = k < static_cast<int>(CCardStore::kPackCards) ? k + 1000 : k;
+        QCOMPARE(later.CardOf(*At(opened, static_cast<std::size_t>(k))), CardFor(number));
+        QCOMPARE(later.UidFor(*At(opened, static_cast<std::size_t>(k))),
+                 "uid-" + std::to_string(k));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCardStore)

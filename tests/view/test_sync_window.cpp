@@ -690,7 +690,8 @@ private slots:
         QVERIFY2(said.filter(keyringLine).size() == 2, qPrintable(said.join('\n')));
         QVERIFY(!said.join('\n').contains(CDavServer::kPassword));
         const QByteArray files = FilesWritten();
-        QVERIFY(files.contains("BEGIN:VCARD")); // the store is among them
+        // The store is among them (its cards packed, its binding as it is).
+        QVERIFY(files.contains("SQLite format 3"));
         QVERIFY(!files.contains(CDavServer::kPassword));
     }
 
