@@ -85,7 +85,7 @@ QByteArray WithLineEnd(QByteArray raw) {
 QByteArray Written(const CPerson& person, const QByteArray& uid, vcard::Version version) {
     CPersonVCardWriter writer(version);
     writer.Write(person, std::string_view(uid.constData(), static_cast<std::size_t>(uid.size())));
-    return writer.Output().Take();
+    return QByteArray::fromStdString(writer.Output().Take());
 }
 
 // The index of the card's main address among its ADRs: the preferred one, else the first.

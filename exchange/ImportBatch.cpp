@@ -1,7 +1,7 @@
 #include "ImportBatch.h"
 
 #include "AsciiCase.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 
 #include <iterator>
 
