@@ -1,7 +1,9 @@
-// pnx export: persons as vCard and CSV, on the standard library alone. A
-// document whose store keeps cards (imported or synced ones, group cards) is
-// handed over to pnx-exchange, whose export writes them, with Qt.
+// pnx export: persons as vCard and CSV, with the cards kept beside the
+// document, on the standard library alone. A document with a kept card in
+// another vCard version than the one asked is handed over to pnx-exchange,
+// whose export converts it, with Qt.
 #include "Arguments.h"
+#include "CardLines.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "DocumentCards.h"
@@ -33,15 +35,21 @@ personsexport::Format ParseFormat(const std::string& name) {
     throw CUsageError("unknown format '" + name + "'; use vcard3, vcard4 or csv");
 }
 
-// Whether a vCard export of the document writes cards kept beside it.
-bool WritesKeptCards(CDocumentCards& cards, const CQorDoc& doc) {
-    if (cards.PersonsWithCards() > 0)
-        return true;
-    const auto groups = cards.GroupCards();
-    return std::any_of(groups.begin(), groups.end(), [&doc](const auto& group) {
-        return std::find(doc.m_groupList.begin(), doc.m_groupList.end(), group.first) !=
-               doc.m_groupList.end();
-    });
+// Whether a kept card of the export is in another version than the one asked.
+bool ConvertsKeptCards(const CQorDoc& doc, const personsexport::KeptCards& kept,
+                       const personsexport::KeptGroupCards& groups, personsexport::Format format) {
+    const std::string_view asked = format == personsexport::Format::VCard4 ? "4.0" : "3.0";
+    const auto converts = [asked](const std::string& card) {
+        const std::string version = cardlines::VersionOf(card);
+        return (version == "2.1" || version == "3.0" || version == "4.0") && version != asked;
+    };
+    for (const CPerson* person : doc.m_personList)
+        if (const std::optional<personsexport::KeptCard> card = kept(*person);
+            card && converts(card->card))
+            return true;
+    return std::any_of(
+        groups.begin(), groups.end(),
+        [&](const personsexport::KeptGroupCard& group) { return converts(group.card); });
 }
 
 // Runs the export of pnx-exchange, beside this program, with the same
@@ -81,13 +89,19 @@ int RunExport(const std::vector<std::string>& args) {
     cards.ReadAhead(path);
     LoadDocument(path, doc);
     ReportCards("export", cards.AfterOpen(doc, path));
-    if (format != personsexport::Format::Csv && WritesKeptCards(cards, doc))
-        return HandOver(args);
+    const personsexport::KeptCards kept = personsexport::KeptCardsIn(cards);
+    personsexport::KeptGroupCards groups;
+    if (format != personsexport::Format::Csv) {
+        groups = personsexport::GroupCardsIn(cards, doc);
+        if (cards.PersonsWithCards() > 0 || !groups.empty())
+            if (ConvertsKeptCards(doc, kept, groups, format))
+                return HandOver(args);
+    }
     CCommandOutput output(out);
     const personsexport::Result result = *personsexport::Export(
         doc.m_personList, format,
         [&output](std::string_view piece) { output.Write(piece.data(), piece.size()); }, {},
-        [&cards](const CPerson& person) { return cards.UidFor(person); });
+        personsexport::UidsIn(cards), kept, groups, personsexport::InTheirVersion());
     output.Commit();
     ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";

@@ -112,7 +112,8 @@ Properties PropertiesOf(std::string_view card) {
             name = name.substr(dot + 1);
         }
         const std::size_t colon = raw.find(':');
-        const std::string params = Upper(colon == kNone ? std::string_view() : raw.substr(0, colon));
+        const std::string params =
+            Upper(colon == kNone ? std::string_view() : raw.substr(0, colon));
         const bool preferred = params.find("PREF") != kNone;
         properties.push_back({Upper(name), std::string(group), std::string(raw), preferred});
     }
@@ -409,7 +410,7 @@ std::string PatchedIn(std::string_view serverCard, const CPerson& base, const CP
     // was (a phone with its type words); the others go, and ours come in for
     // the values edited or added here.
     std::set<Index> serverGone;
-    std::set<Index> oursAtEnd;                       // written with the other replaced properties
+    std::set<Index> oursAtEnd;                      // written with the other replaced properties
     std::map<Index, std::vector<Index>> oursBefore; // before the card's property there
     std::map<Index, std::vector<Index>> oursAfter;  // after it
     const bool anyKind =

@@ -1,6 +1,5 @@
 #include "ImportBatch.h"
 
-
 #include <iterator>
 
 void CImportBatch::Append(CImportBatch&& other, const QString& file) {
@@ -29,4 +28,3 @@ QString CImportBatch::FileOf(Lines lines, qsizetype index) const {
             file = from.file;
     return file;
 }
-

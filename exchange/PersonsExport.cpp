@@ -1,12 +1,15 @@
 #include "PersonsExport.h"
 
+#include "CardLines.h"
 #include "CsvWriter.h"
+#include "GroupMemberKey.h"
 #include "PersonFields.h"
 #include "PersonVCardWriter.h"
 #include "RandomUid.h"
 #include "ValueLimits.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace personsexport {
 namespace {
@@ -80,11 +83,54 @@ std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, con
     return result;
 }
 
+void Append(COutputBuffer& output, const std::string& bytes) {
+    output.Ensure(bytes.size());
+    std::memcpy(output.At(), bytes.data(), bytes.size());
+    output.At() += bytes.size();
+}
+
+bool IsVersion(std::string_view version) {
+    return version == "2.1" || version == "3.0" || version == "4.0";
+}
+
 } // namespace
 
+KeptCardWriting InTheirVersion() {
+    return {
+        [](const std::string& card, const CPerson& base, const CPerson& now, const std::string& uid,
+           vcard::Version version) { return cardlines::PatchedIn(card, base, now, uid, version); },
+        [](const std::string& card, const std::vector<std::string>& members,
+           const std::set<std::string>& known, vcard::Version version) {
+            return cardlines::WithMembers(cardlines::WithCrLf(card), members, known, version);
+        }};
+}
+
+UidSource UidsIn(CDocumentCards& cards) {
+    return [&cards](const CPerson& person) { return cards.UidFor(person); };
+}
+
+KeptCards KeptCardsIn(CDocumentCards& cards) {
+    return [&cards](const CPerson& person) -> std::optional<KeptCard> {
+        const std::string& card = cards.CardOf(person);
+        const CCardEntry* entry = cards.EntryOf(person);
+        if (card.empty() || !entry || !entry->hasCard)
+            return std::nullopt;
+        return KeptCard{card, CDocumentCards::FieldsOf(entry->exchanged)};
+    };
+}
+
+KeptGroupCards GroupCardsIn(CDocumentCards& cards, const CQorDoc& doc) {
+    KeptGroupCards groups;
+    for (const auto& [group, card] : cards.GroupCards())
+        if (std::find(doc.m_groupList.begin(), doc.m_groupList.end(), group) !=
+            doc.m_groupList.end())
+            groups.push_back({card, group});
+    return groups;
+}
+
 std::optional<Result> Export(const CPersonList& persons, Format format, const Sink& sink,
-                             const Progress& progress, const UidSource& uids, const WriteKept& kept,
-                             const WriteEnd& end) {
+                             const Progress& progress, const UidSource& uids, const KeptCards& kept,
+                             const KeptGroupCards& groups, const KeptCardWriting& writing) {
     if (format == Format::Csv) {
         CCsvWriter writer;
         return ExportWith(
@@ -92,16 +138,36 @@ std::optional<Result> Export(const CPersonList& persons, Format format, const Si
             [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); }, [](CCsvWriter&) {});
     }
     CPersonVCardWriter writer(format == Format::VCard4 ? vcard::Version::V4 : vcard::Version::V3);
+    // The UIDs of the persons written in each kept group card's group.
+    std::vector<std::vector<std::string>> members(groups.size());
+    std::set<std::string> exported; // the UIDs written, as group cards name them
+    const auto joinGroups = [&](const CPerson& person, const std::string& uid) {
+        if (!groups.empty())
+            exported.insert(GroupMemberKey(uid));
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (std::find(person.m_groups.begin(), person.m_groups.end(), groups[i].group) !=
+                person.m_groups.end())
+                members[i].push_back(uid);
+    };
     return ExportWith(
         writer, persons, sink, progress,
         [&](CPersonVCardWriter& vcard, const CPerson& person) {
             const std::string uid = uids ? uids(person) : RandomUid();
-            if (!kept || !kept(person, uid, vcard.Version(), vcard.Output()))
-                vcard.Write(person, uid);
+            joinGroups(person, uid);
+            if (kept) {
+                const std::optional<KeptCard> card = kept(person);
+                if (card && IsVersion(cardlines::VersionOf(card->card))) {
+                    Append(vcard.Output(),
+                           writing.person(card->card, card->base, person, uid, vcard.Version()));
+                    return;
+                }
+            }
+            vcard.Write(person, uid);
         },
         [&](CPersonVCardWriter& vcard) {
-            if (end)
-                end(vcard.Version(), vcard.Output());
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                Append(vcard.Output(),
+                       writing.group(groups[i].card, members[i], exported, vcard.Version()));
         });
 }
 
