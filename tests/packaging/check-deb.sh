@@ -80,13 +80,17 @@ for command in export duplicates print; do
     "$root/usr/bin/pnx" $command 2>&1 | grep -q "^pnx $command: .*FILE" ||
         fail "the installed pnx does not run its $command helper"
 done
-# A document with kept cards goes out through the export with Qt, which
-# writes what only the kept card holds.
+# The export loads no Qt; a kept card in another version than the one asked
+# goes out through the export with Qt, which converts it.
+readelf -d "$root/usr/libexec/zandrel/pnx-export" | grep NEEDED | grep -q 'libQt6\|libicu' &&
+    fail "pnx-export links Qt or ICU"
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lamb\r\nX-PET:Rex\r\nEND:VCARD\r\n' >"$scratch/ada.vcf"
 "$root/usr/bin/pnx" import "$scratch/ada.vcf" -o "$scratch/ada.pnx" 2>/dev/null ||
     fail "the installed pnx does not import"
 "$root/usr/bin/pnx" export "$scratch/ada.pnx" 2>/dev/null | grep -q '^X-PET:Rex' ||
     fail "the installed pnx does not export a kept card"
+"$root/usr/bin/pnx" export "$scratch/ada.pnx" --format vcard4 2>/dev/null |
+    grep -q '^X-PET:Rex' || fail "the installed pnx does not export a kept card in vCard 4.0"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package $(basename "$deb") checked"
