@@ -88,15 +88,17 @@ int RunExport(const std::vector<std::string>& args) {
     CDocumentCards cards;
     cards.ReadAhead(path);
     LoadDocument(path, doc);
-    ReportCards("export", cards.AfterOpen(doc, path));
+    const std::string problem = cards.AfterOpen(doc, path);
     const personsexport::KeptCards kept = personsexport::KeptCardsIn(cards);
     personsexport::KeptGroupCards groups;
     if (format != personsexport::Format::Csv) {
         groups = personsexport::GroupCardsIn(cards, doc);
-        if (cards.PersonsWithCards() > 0 || !groups.empty())
-            if (ConvertsKeptCards(doc, kept, groups, format))
-                return HandOver(args);
+        // pnx-exchange reports what it finds of the store itself.
+        if ((cards.PersonsWithCards() > 0 || !groups.empty()) &&
+            ConvertsKeptCards(doc, kept, groups, format))
+            return HandOver(args);
     }
+    ReportCards("export", problem);
     CCommandOutput output(out);
     const personsexport::Result result = *personsexport::Export(
         doc.m_personList, format,
