@@ -31,6 +31,7 @@ bench: build
 	bench/bench_exchange.py $(BUILD)
 	$(BUILD)/bench/bench_duplicates
 	taskset -c 0 $(BUILD)/bench/bench_duplicates | tail -n 1
+	bench/bench_pnx_duplicates.py $(BUILD)
 	$(BUILD)/bench/bench_print
 	bench/bench_sync.py $(BUILD)
 

@@ -12,6 +12,7 @@
 #include "PromptService.h"
 #include "QorDoc.h"
 #include "QorView.h"
+#include "QuietWork.h"
 #include "RecentFileList.h"
 #include "Resource.h"
 #include "SingleDocTemplate.h"
@@ -229,8 +230,57 @@ void CMainFrame::RegisterCommand(unsigned id, std::function<void()> handler) {
 
 void CMainFrame::OnCommand(unsigned id) {
     const auto it = m_commandHandlers.find(id);
-    if (it != m_commandHandlers.end())
+    if (it == m_commandHandlers.end())
+        return;
+    CQuietWork* quiet = CQuietWork::Current();
+    if (!quiet || RunsBesideQuietWork(id)) {
         it->second();
+        return;
+    }
+    quiet->Defer(CommandName(id), GivesWayToCommand(id), [this, id] { OnCommand(id); });
+}
+
+QString CMainFrame::CommandName(unsigned id) const {
+    QString name = CMenuItemAccessible::NameOf(Action(id) ? Action(id)->text() : QString());
+    if (name.endsWith("..."))
+        name.chop(3);
+    return name;
+}
+
+bool CMainFrame::RunsBesideQuietWork(unsigned id) {
+    // They touch neither the document nor the form. Synchronize decides itself.
+    switch (id) {
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+    case ID_HELP_INDEX:
+    case ID_HELP_USING:
+    case ID_DEFAULT_HELP:
+    case ID_HELP:
+    case ID_TOOLS_SYNCHRONIZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::GivesWayToCommand(unsigned id) {
+    // These act on the document as shown, replace it or close the window:
+    // the sync stops first. The rest only read or write out the document,
+    // or ask about the sync: they wait for its result.
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_MRU_FILE1:
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+    case ID_FILE_IMPORT:
+    case ID_TOOLS_FINDDUPLICATES:
+    case ID_APP_EXIT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMainFrame::SetView(CQorView* pView) {
@@ -302,6 +352,15 @@ void CMainFrame::DragAcceptFiles(bool bAccept) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A quiet sync stops first; the window closes once it has.
+    if (CQuietWork* quiet = CQuietWork::Current()) {
+        event->ignore();
+        quiet->Defer(CommandName(ID_APP_EXIT), true, [frame = QPointer<CMainFrame>(this)] {
+            if (frame)
+                frame->close();
+        });
+        return;
+    }
     // Work running under the window stops first; the document's questions
     // come once it has.
     if (CExchangeProgress* work = CExchangeProgress::Running()) {
@@ -335,6 +394,10 @@ QString CMainFrame::LocalFileDropped(const QMimeData* data) {
 
 void CMainFrame::OnDropFiles(const QString& path) {
     ActivateFrame();
+    if (CQuietWork* quiet = CQuietWork::Current()) {
+        quiet->Defer(CommandName(ID_FILE_OPEN), true, [this, path] { OnDropFiles(path); });
+        return;
+    }
     m_docTemplate.OpenDocumentFile(FromQStringPath(path));
 }
 

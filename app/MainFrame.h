@@ -63,6 +63,12 @@ private:
     void CreateStatusBar();
     QAction* CreateAction(unsigned id, const QString& text);
 
+    // What the menu calls command id, for the status bar.
+    QString CommandName(unsigned id) const;
+    // While a quiet sync runs, commands wait for it, but these run at once,
+    // and these make it give way first.
+    static bool RunsBesideQuietWork(unsigned id);
+    static bool GivesWayToCommand(unsigned id);
     // The command of the accelerator that the key press is, or 0.
     unsigned FindAccelerator(const QKeyEvent* event) const;
     static QString LocalFileDropped(const QMimeData* data);

@@ -1,8 +1,12 @@
 #include "ShellOpenQueue.h"
 
 #include "QuietWork.h"
+#include "Resource.h"
+#include "StringTable.h"
+#include "Text.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace {
 constexpr int kRetryMilliseconds = 100;
@@ -27,6 +31,10 @@ void CShellOpenQueue::OpenNext() {
         return;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         CQuietWork::Running()) {
+        // A quiet sync stops for it.
+        if (CQuietWork* quiet = CQuietWork::Current())
+            quiet->GiveWay(ToQString(res::LoadString(IDS_SYNC_OPEN_FILE))
+                               .arg(QFileInfo(ToQStringPath(m_paths.front())).fileName()));
         m_retry.start();
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Paths handed over by later starts of the program. Each waits until no modal
-// window is open and no quiet sync runs, so no document is replaced under a
-// dialog or a sync, and they are opened one at a time, so their questions
-// never stack.
+// window is open and no quiet sync runs (which stops for it), so no document
+// is replaced under a dialog or a sync, and they are opened one at a time, so
+// their questions never stack.
 #include "Strings.h"
 
 #include <QObject>

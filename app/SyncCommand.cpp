@@ -3,6 +3,7 @@
 #include "DocumentText.h"
 #include "ExchangeProgress.h"
 #include "MainFrame.h"
+#include "MenuItemAccessible.h"
 #include "OffWindowWork.h"
 #include "PromptService.h"
 #include "QorDoc.h"
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -160,6 +162,13 @@ void CSyncCommand::OnSyncSettings() {
 }
 
 void CSyncCommand::OnSynchronize() {
+    // Asked for while a sync of its own accord runs: that one is waited for.
+    if (CQuietWork* quiet = CQuietWork::Current(); quiet && m_running) {
+        quiet->Defer(CMenuItemAccessible::NameOf(
+                         m_template.GetFrame()->Action(ID_TOOLS_SYNCHRONIZE)->text()),
+                     false, [this] { AfterQuietSync(); });
+        return;
+    }
     if (m_running)
         return;
     const CBusy busy(m_running);
@@ -192,10 +201,23 @@ void CSyncCommand::OnSynchronize() {
     }
     if (!m_passwords.Get(options.url, options.credentials.user, options.credentials.password))
         return;
-    Run(options, false);
+    Run(options, nullptr);
 }
 
-void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
+void CSyncCommand::AfterQuietSync() {
+    // The sync that ran was the one asked for, unless it did not go through
+    // or the document or the form changed since.
+    if (m_quietReport && !m_template.GetDocument()->IsModified() &&
+        !m_template.GetView()->HasUnstoredEdits()) {
+        Tell(*std::exchange(m_quietReport, std::nullopt));
+        return;
+    }
+    OnSynchronize();
+}
+
+void CSyncCommand::Run(CSyncSession::Options options, CQuietWork* beside) {
+    const bool quiet = beside != nullptr;
+    m_quietReport.reset();
     CQorView* view = m_template.GetView();
     CQorDoc* doc = m_template.GetDocument();
     CDocumentCards& cards = view->Cards();
@@ -220,22 +242,26 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
         massive = {here, there};
         return !quiet && AskMassDelete(frame, here, there);
     };
-    // A quiet sync leaves the window to the user's typing, and changes the
-    // document only if nothing was typed or changed meanwhile.
-    CQuietWork beside(m_template.GetFrame());
+    // A quiet sync leaves the window to the user, and changes the document
+    // only if nothing was typed or changed meanwhile and no command came
+    // that it gives way to.
     bool typed = false;
-    if (quiet)
+    bool yielded = false;
+    if (quiet) {
+        beside->OnGiveWay([&session] { session.Stop(); });
         options.mayChange = [&] {
             QMetaObject::invokeMethod(
                 m_template.GetFrame(),
                 [&] {
                     typed = doc->IsModified() || view->HasUnstoredEdits();
-                    if (!typed)
-                        beside.HoldTyping();
+                    yielded = beside->GaveWay();
+                    if (!typed && !yielded)
+                        beside->HoldTyping();
                 },
                 Qt::BlockingQueuedConnection);
-            return !typed;
+            return !typed && !yielded;
         };
+    }
     const auto work = [&] {
         try {
             outcome = session.Run(options);
@@ -247,7 +273,7 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     const auto run = [&] {
         if (quiet) {
             status->showMessage(Text(IDS_SYNC_PROGRESS).arg(options.url.host()));
-            beside.Run(work);
+            beside->Run(work);
             status->clearMessage();
             return;
         }
@@ -271,9 +297,17 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     else if (!failure.isEmpty() || (outcome != CSyncSession::Outcome::Refused && changedHere))
         view->OnUpdateKeepingPlace();
     m_template.GetFrame()->OnUpdateFrameTitle();
-    beside.ReleaseTyping();
+    if (quiet)
+        beside->OnGiveWay({});
     if (!failure.isEmpty()) {
         Tell(Text(IDS_SYNC_FAILED).arg(failure));
+        return;
+    }
+    if (quiet && (outcome == CSyncSession::Outcome::Cancelled || yielded)) {
+        const bool someDone =
+            changedHere || done.updatedThere + done.addedThere + done.deletedThere > 0;
+        status->showMessage(Text(IDS_SYNC_GAVE_WAY).arg(beside->GaveWayTo()) +
+                            (someDone ? ' ' + session.SummaryText() : QString()));
         return;
     }
     if (outcome == CSyncSession::Outcome::Cancelled) {
@@ -311,14 +345,15 @@ void CSyncCommand::Run(CSyncSession::Options options, bool quiet) {
     KeepPendingSchedule();
     const QString summary = session.SummaryText();
     status->showMessage(summary);
-    if (outcome == CSyncSession::Outcome::PartlyDone) {
-        if (quiet)
-            status->showMessage(summary + ' ' + session.Message());
-        else
-            Tell(Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary));
-    } else if (!quiet) {
-        Tell(summary);
-    }
+    const QString report = outcome == CSyncSession::Outcome::PartlyDone
+                               ? Text(IDS_SYNC_PARTLY_DONE).arg(session.Message(), summary)
+                               : summary;
+    if (outcome == CSyncSession::Outcome::PartlyDone && quiet)
+        status->showMessage(summary + ' ' + session.Message());
+    if (quiet)
+        m_quietReport = report;
+    else
+        Tell(report);
 }
 
 CSyncSchedule CSyncCommand::ScheduleOf() {
@@ -376,6 +411,13 @@ void CSyncCommand::OnSyncTimer() {
 }
 
 void CSyncCommand::SyncOfItsOwnAccord(bool mayAsk) {
+    CQuietWork beside(m_template.GetFrame());
+    SyncQuietly(mayAsk, beside);
+    // The sync is over: what was typed and given meanwhile, in order.
+    beside.Release();
+}
+
+void CSyncCommand::SyncQuietly(bool mayAsk, CQuietWork& beside) {
     CQorDoc* doc = m_template.GetDocument();
     if (m_running || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
         doc->IsModified() || doc->GetPathName().empty() || m_template.GetView()->HasUnstoredEdits())
@@ -403,5 +445,5 @@ void CSyncCommand::SyncOfItsOwnAccord(bool mayAsk) {
         status->showMessage(Text(IDS_SYNC_WAITS).arg(Text(IDS_SYNC_WAITS_PASSWORD)));
         return;
     }
-    Run(options, true);
+    Run(options, &beside);
 }

@@ -4,7 +4,8 @@
 // its own while a modal progress window keeps the document from the user.
 // Where Sync Settings asks for it, the window also syncs of its own accord,
 // quietly: as the document is opened and every so many minutes, without a
-// progress window, the fields taking typing meanwhile.
+// progress window, the fields taking typing meanwhile; a command given then
+// waits for it, or makes it give way (see CQuietWork).
 #include "CardStore.h"
 #include "SyncPasswords.h"
 #include "SyncSession.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class CQuietWork;
 class CSingleDocTemplate;
 
 class CSyncCommand {
@@ -57,15 +59,23 @@ private:
     void KeepPendingSchedule();
     // A sync nobody asked for now: never a question but the password where
     // mayAsk; the outcome in the status bar, a message box only when the
-    // document or its cards could not be saved.
+    // document or its cards could not be saved. Commands given meanwhile
+    // run once it is over.
     void SyncOfItsOwnAccord(bool mayAsk);
-    // Runs the sync and reports it; quiet as above.
-    void Run(CSyncSession::Options options, bool quiet);
+    void SyncQuietly(bool mayAsk, CQuietWork& beside);
+    // Runs the sync and reports it; quietly beside the user's work where
+    // beside is given.
+    void Run(CSyncSession::Options options, CQuietWork* beside);
+    // Synchronize, asked for while a quiet sync ran: its summary, as
+    // Synchronize shows it, or a sync of its own where it did not go through.
+    void AfterQuietSync();
 
     CSingleDocTemplate& m_template;
     CSyncPasswords m_passwords;
     QTimer m_timer;
     bool m_running = false;
+    // What Synchronize would have said of the last quiet sync that went through.
+    std::optional<QString> m_quietReport;
     // Address books chosen for documents without a card store yet, by path:
     // the first sync makes the store and keeps the binding in it.
     std::map<std::string, Binding> m_chosen;

@@ -23,20 +23,62 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The best times of runs of each, taken in turns so that both meet the same
-// load of a shared machine.
-template <typename F, typename G> std::pair<double, double> BestInTurns(int runs, F f, G g) {
-    std::pair<double, double> best{1e9, 1e9};
-    const auto time = [](auto& work, double& seconds) {
+// The median times of runs of each, taken in turns so that both meet the
+// same load of a shared machine.
+template <typename F, typename G> std::pair<double, double> MediansInTurns(int runs, F f, G g) {
+    std::vector<double> first, second;
+    const auto time = [](auto& work, std::vector<double>& seconds) {
         const auto start = Clock::now();
         [[maybe_unused]] auto result = work();
-        seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     };
     for (int i = 0; i < runs; ++i) {
-        time(f, best.first);
-        time(g, best.second);
+        time(f, first);
+        time(g, second);
     }
-    return best;
+    const auto median = [](std::vector<double>& seconds) {
+        std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+        return seconds[seconds.size() / 2];
+    };
+    return {median(first), median(second)};
+}
+
+// The library's reading alone, without the sure forms of lines with the
+// same digits, counting the lines it reads.
+class CReadEveryLine : public CPhoneNumbers {
+public:
+    explicit CReadEveryLine(const CPhoneNumbers& library) : m_library(library) {}
+    std::string Canonical(std::string_view line) const override {
+        ++m_read;
+        return m_library.Canonical(line);
+    }
+    mutable std::size_t m_read = 0;
+
+private:
+    const CPhoneNumbers& m_library;
+};
+
+// The same, with the library's sure forms.
+class CReadWhereDigitsDoNotTell : public CReadEveryLine {
+public:
+    explicit CReadWhereDigitsDoNotTell(const CPhoneNumbers& library)
+        : CReadEveryLine(library), m_sure(library) {}
+    std::string SureForm(std::string_view line) const override { return m_sure.SureForm(line); }
+
+private:
+    const CPhoneNumbers& m_sure;
+};
+
+bool SameClusters(const std::vector<DuplicateCluster>& a, const std::vector<DuplicateCluster>& b) {
+    const auto same = [](const DuplicateCluster& x, const DuplicateCluster& y) {
+        return x.persons == y.persons &&
+               std::equal(x.pairs.begin(), x.pairs.end(), y.pairs.begin(), y.pairs.end(),
+                          [](const DuplicatePair& p, const DuplicatePair& q) {
+                              return p.first == q.first && p.second == q.second &&
+                                     p.signs == q.signs;
+                          });
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
 }
 
 // The processors this process may run on: 1 under taskset -c N.
@@ -276,7 +318,7 @@ int main() {
         pointers.push_back(&p);
     const CPhoneNumberLibrary phones("US");
 
-    const auto [find, base] = BestInTurns(
+    const auto [find, base] = MediansInTurns(
         11, [&] { return FindDuplicates(pointers, &phones); }, [&] { return Baseline(pointers); });
 
     const auto clusters = FindDuplicates(pointers, &phones);
@@ -299,6 +341,11 @@ int main() {
     const double precision =
         pairs ? static_cast<double>(truePairs) / static_cast<double>(pairs) : 1;
 
+    const CReadEveryLine everyLine(phones);
+    const CReadWhereDigitsDoNotTell someLines(phones);
+    const bool same = SameClusters(FindDuplicates(pointers, &everyLine), clusters) &&
+                      SameClusters(FindDuplicates(pointers, &someLines), clusters);
+
     std::printf("persons: %zu, of them %zu copies under another spelling, %zu households, %zu "
                 "namesakes in other cities\n",
                 pointers.size(), planted.copies.size(), kHouseholds, kNamesakes);
@@ -308,6 +355,9 @@ int main() {
                 Met(recall >= 0.98));
     std::printf("precision: %.2f%% of the suggested pairs (goal 99%%): %s\n", precision * 100,
                 Met(precision >= 0.99));
+    std::printf("phone lines read by the library: %zu, %zu without the sure forms of lines with "
+                "the same digits; the same clusters either way: %s\n",
+                someLines.m_read, everyLine.m_read, same ? "yes" : "NO");
     // The baseline runs on one thread, the search on as many as there are cores.
     const int cores = CoresHere();
     std::printf("find duplicates on %d core%s: %.1f ms, baseline (name and phone keys in a hash "

@@ -23,6 +23,8 @@ int RunCommand(const std::string& name, const CCommand& command,
     } catch (const std::bad_alloc&) {
         std::cerr << "pnx " << name << ": not enough memory\n";
         return 1;
+    } catch (const std::runtime_error& e) { // a part of the program that cannot be loaded
+        return fail(e, 1);
     }
 }
 

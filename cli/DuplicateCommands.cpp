@@ -9,7 +9,7 @@
 #include "KeptUntilExit.h"
 #include "PersonFields.h"
 #include "PersonMerge.h"
-#include "PhoneNumberLibrary.h"
+#include "PhoneModuleLoader.h"
 #include "QorDoc.h"
 #include "RegionPhones.h"
 #include "Sha256.h"
@@ -63,12 +63,13 @@ std::string Region(const std::string& option) {
     std::string region = option.empty() ? RegionSetting() : option;
     for (char& c : region)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!region.empty() && CPhoneNumberLibrary::IsRegion(region))
+    const CPhoneModule& phones = CPhoneModuleLoader::Module();
+    if (!region.empty() && phones.IsRegion(region))
         return region;
     if (!option.empty())
         throw CUsageError("--region needs a two-letter region such as US or DE, not '" + option +
                           "'");
-    return CPhoneNumberLibrary::RegionFromLocale();
+    return phones.RegionFromLocale();
 }
 
 // The digest of the document's bytes as they are on disk.

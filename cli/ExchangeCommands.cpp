@@ -170,7 +170,7 @@ int Import(const ImportArguments& parsed) {
         }
         batch.Append(std::move(read), QString::fromLocal8Bit(input));
     }
-    if (batch.persons.empty()) {
+    if (batch.persons.empty() && batch.groupCards.empty()) {
         std::cerr << "pnx import: nothing to import\n"
                   << FromUnicode(contactimport::Summary(batch, {})) << "\n";
         return 1;
@@ -195,7 +195,8 @@ int Import(const ImportArguments& parsed) {
         std::cerr << "pnx import: " << FromUnicode(why) << "\n";
         return 1;
     }
-    const contactimport::AddResult added = contactimport::Add(batch, doc);
+    const contactimport::AddResult added = contactimport::Add(
+        batch, doc, [&cards](const CPerson& person) { return cards.UidOf(person); });
     const std::string& written = into ? parsed.intoDocument : parsed.newDocument;
     // A document written to standard output has no store beside it.
     if (written != "-")

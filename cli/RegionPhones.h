@@ -1,12 +1,14 @@
 #pragma once
-// Phone lines read with libphonenumber in a region that is settled when it is
-// first needed, so a listing that compares no phones never starts the library
-// (its start takes longer than listing a thousand persons).
-#include "PhoneNumberLibrary.h"
+// Phone lines read in a region that is settled when it is first needed, by
+// the phone number module, which is loaded then: a listing that compares no
+// phones, or only lines whose number is sure from their digits, never starts
+// the library (loading and starting it takes longer than listing a thousand
+// persons).
+#include "PhoneNumbers.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 class CRegionPhones : public CPhoneNumbers {
@@ -14,12 +16,13 @@ public:
     explicit CRegionPhones(std::function<std::string()> settle) : m_settle(std::move(settle)) {}
 
     std::string Canonical(std::string_view line) const override;
+    std::string SureForm(std::string_view line) const override;
     // The region, settled now if it was not yet.
     const std::string& Region() const;
 
 private:
     std::function<std::string()> m_settle;
     mutable std::once_flag m_once;
-    mutable std::optional<CPhoneNumberLibrary> m_library;
+    mutable std::unique_ptr<CPhoneNumbers> m_library;
     mutable std::string m_region;
 };

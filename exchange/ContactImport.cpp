@@ -390,11 +390,19 @@ void JoinGroup(CPerson& person, const CString& group) {
     person.m_groups.push_back(group);
 }
 
+// A member of a group card that is none of the cards read: its group, and
+// its UID as compared.
+struct MemberElsewhere {
+    const CString* group;
+    const std::string* key;
+};
+
 // The members of the batch's group cards, found by the UIDs of the cards
-// read, joined to their groups; the number of members not found.
-int JoinGroupCards(CImportBatch& batch) {
+// read, joined to their groups; those that are none of them.
+std::vector<MemberElsewhere> JoinGroupCards(CImportBatch& batch) {
+    std::vector<MemberElsewhere> elsewhere;
     if (batch.groupCards.empty())
-        return 0;
+        return elsewhere;
     std::unordered_map<std::string, CPerson*> byUid;
     for (std::size_t i = 0; i < batch.persons.size(); ++i) {
         CPerson& person = batch.persons[i];
@@ -404,23 +412,49 @@ int JoinGroupCards(CImportBatch& batch) {
         if (std::string key = GroupMemberKey(UidIn(card->second)); !key.empty())
             byUid.emplace(std::move(key), &person);
     }
-    int notFound = 0;
     for (const CGroupCard& group : batch.groupCards)
         for (const std::string& member : group.members) {
             const auto found = byUid.find(member);
             if (found == byUid.end())
-                ++notFound;
+                elsewhere.push_back({&group.name, &member});
             else
                 JoinGroup(*found->second, group.name);
         }
+    return elsewhere;
+}
+
+// The members found among the persons the document had before, joined to
+// their groups as the document spells them; the number of those not found.
+int JoinGroupCardsHere(const std::vector<MemberElsewhere>& members,
+                       const std::vector<CPerson*>& before, const UidOfPerson& uidOf,
+                       const std::map<QString, CString>& groups) {
+    if (members.empty() || !uidOf)
+        return static_cast<int>(members.size());
+    std::unordered_map<std::string, CPerson*> byUid;
+    for (CPerson* person : before)
+        if (std::string key = GroupMemberKey(uidOf(*person)); !key.empty())
+            byUid.emplace(std::move(key), person);
+    int notFound = 0;
+    for (const MemberElsewhere& member : members) {
+        const auto found = byUid.find(*member.key);
+        if (found == byUid.end()) {
+            ++notFound;
+            continue;
+        }
+        const auto spelled = groups.find(documenttext::ToUnicode(*member.group).toCaseFolded());
+        JoinGroup(*found->second, spelled == groups.end() ? *member.group : spelled->second);
+    }
     return notFound;
 }
 
 } // namespace
 
-AddResult Add(CImportBatch& batch, CQorDoc& document) {
+AddResult Add(CImportBatch& batch, CQorDoc& document, const UidOfPerson& uidOf) {
     AddResult result;
-    result.membersNotFound = JoinGroupCards(batch);
+    const std::vector<MemberElsewhere> elsewhere = JoinGroupCards(batch);
+    std::vector<CPerson*> before;
+    if (!elsewhere.empty() && uidOf)
+        before.assign(document.m_personList.begin(), document.m_personList.end());
     std::map<QString, CString> groups; // case-folded name -> the document's spelling
     for (const CString& group : document.m_groupList)
         groups.emplace(documenttext::ToUnicode(group).toCaseFolded(), group);
@@ -459,6 +493,7 @@ AddResult Add(CImportBatch& batch, CQorDoc& document) {
             document.m_groupList.push_back(group.name);
             ++result.groupsAdded;
         }
+    result.membersNotFound = JoinGroupCardsHere(elsewhere, before, uidOf, groups);
     return result;
 }
 

@@ -61,11 +61,16 @@ struct AddResult {
 // Why the persons cannot all join the document (it would hold too many), or empty.
 QString WhyNotAdded(const CImportBatch& batch, const CQorDoc& document);
 
+// The UID of the card a person of the document was read from or exported
+// with, or empty.
+using UidOfPerson = std::function<std::string(const CPerson&)>;
+
 // Adds the persons; a group equal to one of the document's without regard to
 // case joins it, any other is added to the document's groups. The group of a
 // group card is added too, and each person whose card's UID it names as a
-// member joins it.
-AddResult Add(CImportBatch& batch, CQorDoc& document);
+// member joins it: a person read with it, else one of the document's by
+// uidOf (UIDs compared without "urn:uuid:" and case).
+AddResult Add(CImportBatch& batch, CQorDoc& document, const UidOfPerson& uidOf = {});
 
 // A line to put first, and prominently, when the reading left out more than
 // a few entries or more than one in a hundred; else empty. Asked before Add.

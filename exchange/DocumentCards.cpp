@@ -690,6 +690,11 @@ CCardEntry* CDocumentCards::EntryOf(const CPerson& person) {
     return &entry;
 }
 
+std::string CDocumentCards::UidOf(const CPerson& person) const {
+    const auto found = m_links.find(&person);
+    return found == m_links.end() ? std::string() : m_entries[found->second].uid;
+}
+
 std::vector<std::size_t> CDocumentCards::UnlinkedEntries() {
     std::vector<bool> linked(m_entries.size(), false);
     for (const auto& link : m_links)
@@ -699,6 +704,14 @@ std::vector<std::size_t> CDocumentCards::UnlinkedEntries() {
         if (!linked[e] && !m_entries[e].dropped && m_entries[e].state != CardState::Group)
             unlinked.push_back(e);
     return unlinked;
+}
+
+std::vector<std::size_t> CDocumentCards::GroupEntries() const {
+    std::vector<std::size_t> groups;
+    for (std::size_t e = 0; e < m_entries.size(); ++e)
+        if (m_entries[e].state == CardState::Group && !m_entries[e].dropped)
+            groups.push_back(e);
+    return groups;
 }
 
 CCardEntry& CDocumentCards::Entry(std::size_t index) {

@@ -98,7 +98,11 @@ public:
     // the document as it is (then an entry without its person was deleted here).
     // Entries stay where they are until the next write; Take may add one.
     CCardEntry* EntryOf(const CPerson& person);
+    // The UID of the entry linked to person, or empty; no card is read.
+    std::string UidOf(const CPerson& person) const;
     std::vector<std::size_t> UnlinkedEntries();
+    // The kept group cards' entries.
+    std::vector<std::size_t> GroupEntries() const;
     CCardEntry& Entry(std::size_t index);
     bool SameDocument() const { return m_sameDocument; }
     // The store, once there is one (after the first save that kept a card).

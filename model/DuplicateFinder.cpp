@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -25,14 +30,21 @@ std::uint64_t Hash(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
+// The cores this process may run on (taskset narrows them), at least one.
+std::size_t UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Calls work(i) for every i below count, in pieces on several threads when
 // there is enough to do.
 template <typename Work> void InParallel(std::size_t count, std::size_t perThread, Work work) {
     const std::size_t threads =
-        count < 2 * perThread
-            ? 1
-            : std::min<std::size_t>(
-                  {std::max(1u, std::thread::hardware_concurrency()), 8, count / perThread});
+        count < 2 * perThread ? 1 : std::min<std::size_t>({UsableCores(), 8, count / perThread});
     const auto piece = [&](std::size_t part) {
         for (std::size_t i = count * part / threads; i < count * (part + 1) / threads; ++i)
             work(i);
@@ -180,6 +192,12 @@ public:
 private:
     std::vector<std::uint32_t> m_parent;
     std::vector<std::vector<std::uint32_t>> m_members;
+};
+
+// A phone text's sure form and, once read, its canonical form.
+struct Forms {
+    std::string sure;
+    std::optional<std::string> canonical;
 };
 
 class CSearch {
@@ -383,30 +401,57 @@ private:
         }
     }
 
-    // The canonical form of a marked line, read once for each distinct text:
-    // households and copies share their lines' text.
-    const std::string& FormOf(std::uint32_t person, std::size_t index) {
+    // The forms of a marked line, for each distinct text once: households
+    // and copies share their lines' text.
+    Forms& FormsOf(std::uint32_t person, std::size_t index) {
         Line& line = m_lines[person][index];
-        if (line.form)
-            return *line.form;
+        if (line.forms)
+            return *line.forms;
         const std::string_view text = m_profiles[person].m_phones[index].line;
-        auto [found, added] = m_formByText.try_emplace(text);
-        if (added) {
+        auto [found, added] = m_formsByText.try_emplace(text);
+        if (added && m_phones)
+            found->second.sure = m_phones->SureForm(text);
+        line.forms = &found->second;
+        return found->second;
+    }
+
+    // The canonical form of a marked line, read when first needed.
+    const std::string& FormOf(std::uint32_t person, std::size_t index) {
+        Forms& forms = FormsOf(person, index);
+        if (!forms.canonical) {
+            const std::string_view text = m_profiles[person].m_phones[index].line;
             if (m_phones) {
-                found->second = m_phones->Canonical(text);
+                forms.canonical = m_phones->Canonical(text);
             } else {
+                forms.canonical.emplace();
                 for (const char c : text)
                     if (c >= '0' && c <= '9')
-                        found->second += c;
+                        *forms.canonical += c;
             }
         }
-        line.form = &found->second;
-        return found->second;
+        return *forms.canonical;
+    }
+
+    // Whether two marked lines have the same sure form, which spares reading them.
+    bool SameSureForm(std::uint32_t a, std::uint32_t b) {
+        for (std::size_t i = 0; i < m_lines[a].size(); ++i) {
+            if (!m_lines[a][i].marked)
+                continue;
+            const std::string& x = FormsOf(a, i).sure;
+            if (x.empty())
+                continue;
+            for (std::size_t j = 0; j < m_lines[b].size(); ++j)
+                if (m_lines[b][j].marked && FormsOf(b, j).sure == x)
+                    return true;
+        }
+        return false;
     }
 
     bool SamePhone(std::uint32_t a, std::uint32_t b) {
         if (m_lines[a].empty() || m_lines[b].empty())
             return false;
+        if (SameSureForm(a, b))
+            return true;
         for (std::size_t i = 0; i < m_lines[a].size(); ++i) {
             if (!m_lines[a][i].marked)
                 continue;
@@ -467,14 +512,13 @@ private:
     const CPhoneNumbers* m_phones;
     std::vector<CDuplicateProfile> m_profiles;
     std::vector<DuplicateSign> m_signs;
-    // A phone line that shares a key with another person's, and its
-    // canonical form once read.
+    // A phone line that shares a key with another person's, and its forms.
     struct Line {
         bool marked = false;
-        const std::string* form = nullptr;
+        Forms* forms = nullptr;
     };
     std::vector<std::vector<Line>> m_lines; // per person, empty while none is marked
-    std::unordered_map<std::string_view, std::string> m_formByText;
+    std::unordered_map<std::string_view, Forms> m_formsByText;
 };
 
 } // namespace

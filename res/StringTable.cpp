@@ -83,6 +83,11 @@ constexpr std::array kStrings{
                 "it would delete %1 here and %2 on the server; Tools, Synchronize asks first."},
     StringEntry{IDS_SYNC_WAITS_TYPED,
                 "text was typed in the form meanwhile; it tries again at the next turn."},
+    StringEntry{IDS_SYNC_COMMAND_WAITS, "%1 runs once the sync is done..."},
+    StringEntry{IDS_SYNC_GIVING_WAY, "The sync stops for %1, which runs then..."},
+    StringEntry{IDS_SYNC_GAVE_WAY, "The sync gave way to %1; the next sync goes on from there."},
+    StringEntry{IDS_SYNC_YOUR_COMMAND, "your command"},
+    StringEntry{IDS_SYNC_OPEN_FILE, "opening %1"},
     StringEntry{ID_FILE_FORMATTEDREPORT, "Prints entries in the listbox to a text file for use "
                                          "in spreadsheets or word processors"},
     StringEntry{ID_TOOLS_FINDDUPLICATES,

@@ -15,16 +15,6 @@
 namespace {
 using Kind = CSyncPlan::Step::Kind;
 
-QByteArray UidOf(const QByteArray& card) {
-    static const QRegularExpression uid(QStringLiteral("^UID[;:][^\\r\\n]*?:?([^:\\r\\n]*)\\r?$"),
-                                        QRegularExpression::MultilineOption |
-                                            QRegularExpression::CaseInsensitiveOption);
-    QByteArray unfolded = card;
-    unfolded.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
-    const auto match = uid.match(QString::fromUtf8(unfolded));
-    return match.hasMatch() ? match.captured(1).trimmed().toUtf8() : QByteArray();
-}
-
 std::string Std(const QString& text) {
     return text.toStdString();
 }
@@ -34,7 +24,7 @@ std::string Std(const QByteArray& bytes) {
 } // namespace
 
 CSyncSession::CSyncSession(CQorDoc& doc, CDocumentCards& cards, std::function<void()> save)
-    : m_doc(doc), m_cards(cards), m_save(std::move(save)) {}
+    : m_doc(doc), m_cards(cards), m_save(std::move(save)), m_groupCards(doc, cards) {}
 
 void CSyncSession::Refuse(const CDavReply& failure, const QUrl& url) {
     m_message = DescribeFailure(failure, url);
@@ -166,6 +156,10 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         if (!entry.href.empty() && sameBook)
             addLocal(nullptr, index, &entry);
     }
+    if (sameBook)
+        for (const std::size_t index : m_cards.GroupEntries())
+            if (const CCardEntry& entry = m_cards.Entry(index); !entry.href.empty())
+                knownEtag.emplace(entry.href, entry.etag);
 
     CCardDavBook::Changes changes;
     if (!book.ListChanges(QByteArray::fromStdString(binding.token), changes, failure)) {
@@ -201,17 +195,34 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         return Outcome::Refused;
     }
     m_fetched.clear();
+    std::vector<CCardDavBook::Card> others; // group cards, and cards without a person
     for (CCardDavBook::Card& card : cards) {
-        Fetched fetched{card, UidOf(card.vcard), {}, false};
+        Fetched fetched{card, CGroupCardSync::UidOf(card.vcard), {}, false};
         if (auto batch = contactimport::Read(card.vcard); batch && batch->persons.size() == 1) {
             fetched.fields = std::move(batch->persons.front());
             fetched.person = true;
         }
-        if (!fetched.person)
-            continue; // group cards and cards without a person stay as they are
-        listing.changed.push_back(
-            {Std(card.href), Std(card.etag), Std(fetched.uid), fetched.fields});
+        if (!fetched.person) {
+            others.push_back(card);
+            continue;
+        }
         m_fetched.push_back(std::move(fetched));
+    }
+    // Group cards there give their members groups, as an import reads them.
+    m_groupCards.Read(others, listing, sameBook);
+    for (Fetched& fetched : m_fetched) {
+        m_groupCards.JoinGroupsThere(fetched.fields, Std(fetched.uid));
+        listing.changed.push_back(
+            {Std(fetched.card.href), Std(fetched.card.etag), Std(fetched.uid), fetched.fields});
+    }
+    for (CGroupCardSync::Changed& member : m_groupCards.ChangedMembers(locals, listing)) {
+        const CSyncPlan::Server& server = member.server;
+        m_fetched.push_back({{QString::fromStdString(server.href),
+                              QByteArray::fromStdString(server.etag), member.card},
+                             QByteArray::fromStdString(server.uid),
+                             server.fields,
+                             true});
+        listing.changed.push_back(std::move(member.server));
     }
 
     m_uidsThere.clear();
@@ -252,7 +263,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         if (step.kind == Kind::UpdateHere &&
             !(m_persons[step.local] && step.result == *m_persons[step.local]))
             ++m_summary.updatedHere;
-        if (step.kind == Kind::UpdateThere)
+        if (step.kind == Kind::UpdateThere && GoesUp(step, locals))
             ++m_summary.updatedThere;
         if (!step.conflicts.empty() && !step.keptBoth &&
             (step.kind == Kind::UpdateHere || step.kind == Kind::UpdateThere) &&
@@ -260,9 +271,13 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
              m_summary.conflicts.back().name != step.result.m_strName))
             m_summary.conflicts.push_back({step.result.m_strName, step.conflicts});
     }
+    const CGroupCardSync::Counts groups = m_groupCards.Plan(plan, locals, m_unlinkedEntry);
+    m_summary.updatedThere += groups.updated;
+    m_summary.addedThere += groups.added;
+    m_summary.deletedThere += groups.removed;
     if (options.dryRun)
         return Outcome::Done;
-    if (plan.Steps().empty()) {
+    if (plan.Steps().empty() && !m_groupCards.HasWork()) {
         // Both sides the same: nothing to save but where the server is now.
         binding.token = Std(changes.token);
         binding.ctag = Std(ctag);
@@ -286,6 +301,7 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     if (m_cards.Store())
         m_cards.Store()->WriteBinding(binding);
     ApplyThere(book, plan, locals);
+    ApplyGroupsThere(book);
     if (m_summary.failed == 0 && !m_summary.cancelled) {
         binding.token = Std(changes.token);
         binding.ctag = Std(ctag); // as listed: our own uploads change it again
@@ -398,15 +414,60 @@ void CSyncSession::ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan:
             break;
         }
     }
+    m_groupCards.ApplyHere();
 }
 
-void CSyncSession::Undone(const CSyncPlan::Step& step) {
+void CSyncSession::ApplyGroupsThere(CCardDavBook& book) {
+    using Step = CGroupCardSync::Step;
+    m_groupCards.ApplyThere(
+        book, [this] { return Stopping(); },
+        [this](const CDavReply& reply, const QString& what) { Failed(reply, what); },
+        [this](const CString& group) {
+            ++m_summary.failed;
+            m_summary.conflicts.push_back({group, {}});
+            if (m_message.isEmpty())
+                m_message = QString::fromStdString(group) +
+                            QStringLiteral(" was changed on the server during the sync");
+        },
+        [this](Step step) {
+            m_summary.cancelled = true;
+            if (step == Step::Update)
+                --m_summary.updatedThere;
+            else if (step == Step::Add)
+                --m_summary.addedThere;
+            else if (step == Step::Remove)
+                --m_summary.deletedThere;
+        });
+}
+
+bool CSyncSession::GoesUp(const CSyncPlan::Step& step,
+                          const std::vector<CSyncPlan::Local>& locals) {
+    CPerson* person = step.local == CSyncPlan::kNone ? nullptr : m_persons[step.local];
+    const Fetched* fetched = step.server == CSyncPlan::kNone ? nullptr : &m_fetched[step.server];
+    // A card others were merged into goes up whole.
+    if (!fetched && step.local != CSyncPlan::kNone && !locals[step.local].base)
+        return true;
+    CCardEntry* entry = person ? m_cards.EntryOf(*person) : nullptr;
+    if (!fetched && !entry)
+        return true;
+    const QByteArray serverCard =
+        fetched ? fetched->card.vcard : QByteArray::fromStdString(entry->card);
+    if (serverCard.isEmpty())
+        return true;
+    const CPerson base = fetched ? fetched->fields : CDocumentCards::FieldsOf(entry->exchanged);
+    const std::vector<CString> carried = m_groupCards.CarriedFor(serverCard);
+    return !(CGroupCardSync::Without(step.result, carried) ==
+             CGroupCardSync::Without(base, carried));
+}
+
+void CSyncSession::Undone(const CSyncPlan::Step& step,
+                          const std::vector<CSyncPlan::Local>& locals) {
     if (step.kind == Kind::AddThere || step.kind == Kind::UpdateThere ||
         step.kind == Kind::DeleteThere)
         m_summary.cancelled = true;
     if (step.kind == Kind::AddThere && !step.keptBoth)
         --m_summary.addedThere;
-    else if (step.kind == Kind::UpdateThere)
+    else if (step.kind == Kind::UpdateThere && GoesUp(step, locals))
         --m_summary.updatedThere;
     else if (step.kind == Kind::DeleteThere)
         --m_summary.deletedThere;
@@ -428,7 +489,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             // server; the next sync finds out either way.
             for (std::size_t rest = 0; rest < plan.Steps().size(); ++rest)
                 if (!done[rest])
-                    Undone(plan.Steps()[rest]);
+                    Undone(plan.Steps()[rest], locals);
             return;
         }
         done[s] = true;
@@ -446,14 +507,20 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const bool keptCard = entry->hasCard && !entry->card.empty() &&
                                   (entry->card.find("VERSION:3.0") != std::string::npos ||
                                    entry->card.find("VERSION:4.0") != std::string::npos);
+            // Groups that group cards carry go up on those, not on the person's card.
+            const QByteArray kept = QByteArray::fromStdString(entry->card);
+            const std::vector<CString> carried =
+                keptCard ? m_groupCards.CarriedFor(kept) : std::vector<CString>{};
+            const CPerson keptBase = CDocumentCards::FieldsOf(entry->exchanged);
+            const CPerson exchanged = CGroupCardSync::WithGroupsOf(*person, keptBase, carried);
             const QByteArray card =
-                keptCard ? cardpatch::Patched(QByteArray::fromStdString(entry->card),
-                                              CDocumentCards::FieldsOf(entry->exchanged), *person,
+                keptCard ? cardpatch::Patched(kept, CGroupCardSync::Without(keptBase, carried),
+                                              CGroupCardSync::Without(*person, carried),
                                               QByteArray::fromStdString(uid))
                          : cardpatch::NewCard(*person, QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, {});
             if (reply.failure == CDavReply::Failure::Cancelled) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (reply.status == 409 && AdoptSameUid(book, *person, uid, reply)) {
@@ -467,7 +534,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                 notUp.insert(uid);
                 continue;
             }
-            Keep(*person, uid, card, href, reply.ETag(), *person);
+            Keep(*person, uid, card, href, reply.ETag(), exchanged);
         } else if (step.kind == Kind::UpdateThere && person) {
             CCardEntry* entry = m_cards.EntryOf(*person);
             const std::string uid = entry ? entry->uid : locals[step.local].uid;
@@ -480,12 +547,21 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const QString href =
                 QString::fromStdString(locals[step.local].href.empty() ? Std(fetched->card.href)
                                                                        : locals[step.local].href);
+            const std::vector<CString> carried = m_groupCards.CarriedFor(serverCard);
+            const CPerson exchanged = CGroupCardSync::WithGroupsOf(*person, base, carried);
+            const CPerson sentBase = CGroupCardSync::Without(base, carried);
+            const CPerson sent = CGroupCardSync::Without(*person, carried);
+            // Only groups carried by group cards changed: those go up, this one stays.
+            if (!GoesUp(step, locals)) {
+                Keep(*person, uid, serverCard, href, etag, exchanged);
+                continue;
+            }
             // A card whose upload was cut off before it was written there has
             // nothing to patch yet: it goes up whole.
-            QByteArray card =
-                serverCard.isEmpty()
-                    ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
-                    : cardpatch::Patched(serverCard, base, *person, QByteArray::fromStdString(uid));
+            QByteArray card = serverCard.isEmpty()
+                                  ? cardpatch::NewCard(*person, QByteArray::fromStdString(uid))
+                                  : cardpatch::Patched(serverCard, sentBase, sent,
+                                                       QByteArray::fromStdString(uid));
             CDavReply reply = book.Put(href, card, etag);
             const int failed = m_summary.failed;
             if (reply.status == 412 && RetryChanged(book, href, base, *person, uid, card, reply)) {
@@ -496,7 +572,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             if (reply.status == 409 && etag.isEmpty() && AdoptSameUid(book, *person, uid, reply))
                 continue;
             if (reply.failure == CDavReply::Failure::Cancelled || (!reply.Ok() && Stopping())) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (!reply.Ok()) {
@@ -504,7 +580,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                 notUp.insert(uid);
                 continue;
             }
-            Keep(*person, uid, card, href, reply.ETag(), *person);
+            Keep(*person, uid, card, href, reply.ETag(), exchanged);
         } else if (step.kind == Kind::DeleteThere) {
             const CSyncPlan::Local& local = locals[step.local];
             const CCardEntry& entry = m_cards.Entry(m_unlinkedEntry[step.local]);
@@ -513,7 +589,7 @@ void CSyncSession::ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
             const CDavReply reply = book.Remove(QString::fromStdString(local.href),
                                                 QByteArray::fromStdString(local.etag));
             if (reply.failure == CDavReply::Failure::Cancelled) {
-                Undone(step);
+                Undone(step, locals);
                 continue;
             }
             if (!reply.Ok() && reply.status != 404) {
@@ -538,7 +614,8 @@ bool CSyncSession::AdoptSameUid(CCardDavBook& book, CPerson& person, const std::
     auto batch = contactimport::Read(there.vcard);
     if (!batch || batch->persons.size() != 1)
         return false;
-    const CPerson theirs = batch->persons.front();
+    CPerson theirs = batch->persons.front();
+    m_groupCards.JoinGroupsThere(theirs, uid);
     QByteArray card = there.vcard;
     QByteArray etag = there.etag;
     if (!(theirs == person)) {
@@ -563,7 +640,8 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
     auto batch = contactimport::Read(now.first().vcard);
     if (!batch || batch->persons.size() != 1)
         return false;
-    const CPerson theirs = batch->persons.front();
+    CPerson theirs = batch->persons.front();
+    m_groupCards.JoinGroupsThere(theirs, uid);
     const CThreeWayMerge merge(base, person, theirs);
     // Left as it is on both sides, for the next sync to merge.
     const auto changedThere = [&](const std::vector<CThreeWayMerge::Conflict>& fields) {
@@ -579,16 +657,25 @@ bool CSyncSession::RetryChanged(CCardDavBook& book, const QString& href, const C
     // The person here takes the merge only once it is there too.
     CPerson merged = merge.Result(CThreeWayMerge::Side::Mine);
     JoinGroups(merged);
-    card = cardpatch::Patched(now.first().vcard, theirs, merged, QByteArray::fromStdString(uid));
-    reply = book.Put(href, card, now.first().etag);
-    if (reply.status == 412) // changed there once more
-        return changedThere({});
-    if (!reply.Ok())
-        return false;
+    const std::vector<CString> carried = m_groupCards.CarriedFor(now.first().vcard);
+    const CPerson exchanged = CGroupCardSync::WithGroupsOf(merged, base, carried);
+    const CPerson sent = CGroupCardSync::Without(merged, carried);
+    const CPerson sentBase = CGroupCardSync::Without(theirs, carried);
+    QByteArray etag = now.first().etag;
+    card = now.first().vcard;
+    if (!(sent == sentBase)) {
+        card = cardpatch::Patched(card, sentBase, sent, QByteArray::fromStdString(uid));
+        reply = book.Put(href, card, etag);
+        if (reply.status == 412) // changed there once more
+            return changedThere({});
+        if (!reply.Ok())
+            return false;
+        etag = reply.ETag();
+    }
     if (!(merged == person))
         ++m_summary.updatedHere;
     person = merged;
-    Keep(person, uid, card, href, reply.ETag(), person);
+    Keep(person, uid, card, href, etag, exchanged);
     return true;
 }
 

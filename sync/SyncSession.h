@@ -4,6 +4,7 @@
 #include "CardDavDiscovery.h"
 #include "DavClient.h"
 #include "DocumentCards.h"
+#include "GroupCardSync.h"
 #include "QorDoc.h"
 #include "SyncPlan.h"
 
@@ -102,6 +103,8 @@ private:
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);
     void ApplyThere(CCardDavBook& book, const CSyncPlan& plan,
                     const std::vector<CSyncPlan::Local>& locals);
+    // The group cards' uploads and deletions, after the persons'.
+    void ApplyGroupsThere(CCardDavBook& book);
     bool AdoptSameUid(CCardDavBook& book, CPerson& person, const std::string& uid,
                       CDavReply& reply);
     bool RetryChanged(CCardDavBook& book, const QString& href, const CPerson& base, CPerson& person,
@@ -113,8 +116,10 @@ private:
     void Refuse(const CDavReply& failure, const QUrl& url);
     void Failed(const CDavReply& reply, const QString& what);
     bool Stopping() const { return m_stop.load(); }
+    // An update there that changes the card: not only groups that group cards carry.
+    bool GoesUp(const CSyncPlan::Step& step, const std::vector<CSyncPlan::Local>& locals);
     // A step on the server that the stop left undone.
-    void Undone(const CSyncPlan::Step& step);
+    void Undone(const CSyncPlan::Step& step, const std::vector<CSyncPlan::Local>& locals);
 
     CQorDoc& m_doc;
     CDocumentCards& m_cards;
@@ -127,6 +132,7 @@ private:
     std::vector<std::size_t> m_unlinkedEntry;
     std::vector<CPerson*> m_added;     // per step: the person an AddHere or kept-both step made
     std::set<std::string> m_uidsThere; // of the cards on the server, as far as known here
+    CGroupCardSync m_groupCards;
     Summary m_summary;
     QString m_message;
     bool m_credentialsRefused = false;

@@ -143,11 +143,13 @@ CString QuotedList(const std::vector<CString>& paths) {
 }
 
 // Adds the batch to the document whole, or not at all.
-contactimport::AddResult AddWhole(CImportBatch& batch, CQorDoc& document) {
+contactimport::AddResult AddWhole(CImportBatch& batch, CQorDoc& document,
+                                  const CDocumentCards& cards) {
     const std::size_t persons = document.m_personList.GetCount();
     const std::size_t groups = document.m_groupList.size();
     try {
-        return contactimport::Add(batch, document);
+        return contactimport::Add(batch, document,
+                                  [&cards](const CPerson& person) { return cards.UidOf(person); });
     } catch (const std::bad_alloc&) {
         while (document.m_personList.GetCount() > persons)
             delete document.m_personList.RemoveTail();
@@ -182,7 +184,7 @@ void CQorView::ImportFiles(const std::vector<CString>& paths) {
     std::optional<CImportBatch> batch = ReadFiles(paths);
     if (!batch)
         return;
-    if (batch->persons.empty()) {
+    if (batch->persons.empty() && batch->groupCards.empty()) {
         AfxMessageBox("There is nobody to import.\n\n" +
                       MessageText(contactimport::Summary(*batch, {})));
         return;
@@ -193,7 +195,7 @@ void CQorView::ImportFiles(const std::vector<CString>& paths) {
     }
     UpdateData(true);
     const QString leftOut = contactimport::LeftOutWarning(*batch);
-    const contactimport::AddResult added = AddWhole(*batch, *m_pDocument);
+    const contactimport::AddResult added = AddWhole(*batch, *m_pDocument, m_cards);
     contactimport::KeepCards(*batch, m_cards);
     m_pDocument->SetModifiedFlag(true);
     OnUpdate();

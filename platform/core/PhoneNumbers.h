@@ -12,4 +12,8 @@ public:
     // (country code and national number, e.g. "+12125550187"); empty when the
     // line names no number.
     virtual std::string Canonical(std::string_view line) const = 0;
+    // A cheaper form, where one is sure: two lines with the same non-empty
+    // sure form have the same non-empty canonical form (lines with other
+    // sure forms may still have). Empty where only Canonical can tell.
+    virtual std::string SureForm(std::string_view) const { return {}; }
 };

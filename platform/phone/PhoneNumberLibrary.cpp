@@ -1,5 +1,7 @@
 #include "PhoneNumberLibrary.h"
 
+#include "SurePhoneForm.h"
+
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
@@ -21,6 +23,10 @@ std::string CPhoneNumberLibrary::Canonical(std::string_view line) const {
     if (number.has_extension())
         canonical += ";ext=" + number.extension();
     return canonical;
+}
+
+std::string CPhoneNumberLibrary::SureForm(std::string_view line) const {
+    return phone::SureForm(line);
 }
 
 std::string CPhoneNumberLibrary::RegionFromLocale() {

@@ -14,6 +14,7 @@ public:
     explicit CPhoneNumberLibrary(std::string region);
 
     std::string Canonical(std::string_view line) const override;
+    std::string SureForm(std::string_view line) const override;
 
     // The region of the user's locale (LC_ALL, LC_TELEPHONE, then LANG), or "US".
     static std::string RegionFromLocale();

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -440,18 +441,24 @@ private slots:
         QCOMPARE(deepest, 1);
     }
 
-    // A path handed over while a quiet sync runs waits until it is done.
+    // A path handed over while a quiet sync runs waits until it is done,
+    // and asks it to give way.
     void handedOverPathsWaitForAQuietSync() {
         QStringList opened;
         CShellOpenQueue queue([&](const CString& path) { opened << QString::fromStdString(path); });
         QWidget window;
         window.show();
         CQuietWork quiet(&window);
-        quiet.Run([&queue] {
+        std::atomic<bool> stop = false;
+        quiet.OnGiveWay([&stop] { stop = true; });
+        quiet.Run([&queue, &stop] {
             QMetaObject::invokeMethod(
                 &queue, [&queue] { queue.Enqueue("a.pnx"); }, Qt::BlockingQueuedConnection);
-            QThread::msleep(300);
+            for (int waited = 0; waited < 3000 && !stop; waited += 10)
+                QThread::msleep(10);
         });
+        QVERIFY(stop);
+        QCOMPARE(quiet.GaveWayTo(), QStringLiteral("opening a.pnx"));
         QCOMPARE(opened, QStringList());
         QTRY_COMPARE(opened, QStringList{"a.pnx"});
     }

@@ -31,8 +31,8 @@ struct Result {
     std::string out;
 };
 
-Result RunPnx(const std::string& arguments) {
-    const std::string command = std::string(PNX_PATH) + " " + arguments + " 2>" + ErrPath();
+Result RunPnxAt(const std::string& pnx, const std::string& arguments) {
+    const std::string command = pnx + " " + arguments + " 2>" + ErrPath();
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -41,6 +41,10 @@ Result RunPnx(const std::string& arguments) {
         out.append(buffer, got);
     const int status = pclose(pipe);
     return {WEXITSTATUS(status), out};
+}
+
+Result RunPnx(const std::string& arguments) {
+    return RunPnxAt(PNX_PATH, arguments);
 }
 
 // Runs pnx with its standard output going to outPath and under a file size
@@ -415,6 +419,50 @@ TEST_F(Pnx, DuplicatesListsPairsWithTheirReasonsAndTheDigest) {
     const Result saved = RunPnx("duplicates --json " + File("twice.pnx"));
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(nlohmann::json::parse(saved.out)["region"], "GB");
+}
+
+// pnx-duplicates loads the phone number module from its own folder, and only
+// for lines whose digits do not tell: the same digits need no library, and
+// without the module the others fail with its name.
+TEST_F(Pnx, DuplicatesLoadThePhoneModuleOnlyWhereDigitsDoNotTell) {
+    const std::filesystem::path helpers = File("libexec/zandrel");
+    std::filesystem::create_directories(File("bin"));
+    std::filesystem::create_directories(helpers);
+    std::filesystem::copy_file(PNX_PATH, File("bin/pnx"));
+    std::filesystem::copy_file(PNX_DUPLICATES_PATH, helpers / "pnx-duplicates");
+    const std::string pnx = File("bin/pnx");
+    Write("digits.json", R"({"groups": [], "persons": [
+      {"name": "Dan Kerr", "city": "Leeds", "phone": "(212) 555-0100"},
+      {"name": "Dan Kerr", "city": "York", "phone": "212.555.0100"}]})");
+    Write("other.json", R"({"groups": [], "persons": [
+      {"name": "Dan Kerr", "city": "Leeds", "phone": "(212) 555-0100"},
+      {"name": "Dan Kerr", "city": "York", "phone": "+1 212 555 0100"}]})");
+    for (const char* name : {"digits", "other"})
+        ASSERT_EQ(RunPnx("build -o " + File(name) + ".pnx " + File(name) + ".json").code, 0);
+    const std::string listed = "cluster 1:\n  0  Dan Kerr\n  1  Dan Kerr\n"
+                               "    0 and 1: same name, same phone, different city\n";
+
+    Result r = RunPnxAt(pnx, "duplicates --region US " + File("digits.pnx"));
+    EXPECT_EQ(r.code, 1) << "--region is checked by the library at once";
+    EXPECT_NE(Err().find("cannot load the phone number module \"" +
+                         (helpers / "zandrel-phone.so").string() + "\""),
+              std::string::npos)
+        << Err();
+    r = RunPnxAt(pnx, "duplicates " + File("digits.pnx"));
+    EXPECT_EQ(r.code, 0) << Err();
+    EXPECT_EQ(r.out, listed);
+    r = RunPnxAt(pnx, "duplicates " + File("other.pnx"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(Err().find("pnx duplicates: cannot load the phone number module \"" +
+                         (helpers / "zandrel-phone.so").string() + "\""),
+              std::string::npos)
+        << Err();
+
+    std::filesystem::copy_file(PHONE_MODULE_PATH, helpers / "zandrel-phone.so");
+    r = RunPnxAt(pnx, "duplicates --region US " + File("other.pnx"));
+    EXPECT_EQ(r.code, 0) << Err();
+    EXPECT_EQ(r.out, listed);
 }
 
 TEST_F(Pnx, MergeTakesOnlyWhatIsNamedAndKeepsEveryValue) {

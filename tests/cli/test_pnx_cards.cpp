@@ -164,7 +164,7 @@ TEST_F(PnxCards, ImportKeepsAGroupCardBesideItsMembers) {
                                      {"a1", CardState::Live}, {"urn:uuid:g1", CardState::Group}}));
 
     WriteFileSafely(File("again.vcf"), group);
-    ASSERT_EQ(Pnx("import " + File("again.vcf") + " --into " + File("new.pnx")).code, 1);
+    ASSERT_EQ(Pnx("import " + File("again.vcf") + " --into " + File("new.pnx")).code, 0);
     WriteFileSafely(File("again.vcf"), group + member);
     const Result again = Pnx("import " + File("again.vcf") + " --into " + File("new.pnx"));
     ASSERT_EQ(again.code, 0) << again.err;
@@ -181,6 +181,51 @@ TEST_F(PnxCards, ImportKeepsAGroupCardBesideItsMembers) {
     EXPECT_EQ(groupCards, 1);
     // The group card goes out after its members.
     EXPECT_EQ(ExportedUids("new.pnx"), (std::vector<std::string>{"a1", "a1", "urn:uuid:g1"}));
+}
+
+// A group card names persons the document has from an earlier import: they
+// become members too, their UIDs compared without urn:uuid: and case; the
+// group takes the document's spelling; a group card alone is imported.
+TEST_F(PnxCards, ImportOfAGroupCardMakesThePersonsAlreadyHereMembers) {
+    const auto card = [](const std::string& name, const std::string& more) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\n" + more + "END:VCARD\r\n";
+    };
+    WriteFileSafely(File("first.vcf"),
+                    card("Ann", "UID:A1-B2\r\n") + card("Bob", "UID:urn:uuid:b3\r\n") +
+                        card("Cy", "UID:c4\r\nCATEGORIES:Team\r\n") + card("Eve", "UID:e6\r\n"));
+    ASSERT_EQ(Pnx("import " + File("first.vcf") + " -o " + File("new.pnx")).code, 0);
+    const std::string team = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:team\r\n"
+                             "UID:urn:uuid:g1\r\nMEMBER:urn:uuid:a1-b2\r\n"
+                             "MEMBER:urn:uuid:B3\r\nMEMBER:urn:uuid:d5\r\n"
+                             "MEMBER:urn:uuid:gone\r\nEND:VCARD\r\n";
+    WriteFileSafely(File("team.vcf"), team + card("Dee", "UID:d5\r\n"));
+    const Result result = Pnx("import " + File("team.vcf") + " --into " + File("new.pnx"));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("1 person and 0 groups added.\n1 member named by group cards was "
+                              "not among the cards read."),
+              std::string::npos)
+        << result.err;
+    const auto groupsOf = [this] {
+        const std::string out = Pnx("dump " + File("new.pnx")).out;
+        std::map<std::string, std::string> groups;
+        static const std::regex person("\"groups\": *\\[([^\\]]*)\\],\\s*\"name\": *\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), person);
+             it != std::sregex_iterator(); ++it)
+            groups[(*it)[2]] = std::regex_replace(std::string((*it)[1]), std::regex("[\" \n]"), "");
+        return groups;
+    };
+    EXPECT_EQ(groupsOf(),
+              (std::map<std::string, std::string>{
+                  {"Ann", "Team"}, {"Bob", "Team"}, {"Cy", "Team"}, {"Dee", "Team"}, {"Eve", ""}}));
+
+    WriteFileSafely(File("club.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Club\r\n"
+                                      "X-ADDRESSBOOKSERVER-KIND:group\r\n"
+                                      "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:E6\r\nEND:VCARD\r\n");
+    const Result club = Pnx("import " + File("club.vcf") + " --into " + File("new.pnx"));
+    ASSERT_EQ(club.code, 0) << club.err;
+    EXPECT_NE(club.err.find("0 persons and 1 group added."), std::string::npos) << club.err;
+    EXPECT_EQ(groupsOf()["Eve"], "Club");
+    EXPECT_EQ(groupsOf()["Ann"], "Team");
 }
 
 // Read again from the store beside the document, an untouched card goes out

@@ -3,10 +3,13 @@
 #include "DuplicateFinder.h"
 #include "PersonMerge.h"
 #include "PhoneNumberLibrary.h"
+#include "SurePhoneForm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -282,6 +285,131 @@ TEST(Clusters, PhonesAreReadOnlyWhereTheyCanMakeAPair) {
     EXPECT_EQ(counted.m_read, (std::vector<std::string>{"(212) 555-0100", "+1 212 555 0100"}));
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0].persons, (std::vector<std::size_t>{3, 4, 5}));
+}
+
+// The lines read, and the sure forms the library gives, so a test sees
+// which lines their digits settle.
+class CCountedSurePhones : public CCountedPhones {
+public:
+    std::string SureForm(std::string_view line) const override {
+        return kUnitedStates.SureForm(line);
+    }
+};
+
+std::vector<DuplicateCluster> FindWith(const std::vector<CPerson>& persons,
+                                       const CPhoneNumbers& phones) {
+    std::vector<const CPerson*> pointers;
+    for (const CPerson& p : persons)
+        pointers.push_back(&p);
+    return FindDuplicates(pointers, &phones);
+}
+
+bool SameClusters(const std::vector<DuplicateCluster>& a, const std::vector<DuplicateCluster>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        if (a[c].persons != b[c].persons || a[c].pairs.size() != b[c].pairs.size())
+            return false;
+        for (std::size_t p = 0; p < a[c].pairs.size(); ++p)
+            if (a[c].pairs[p].first != b[c].pairs[p].first ||
+                a[c].pairs[p].second != b[c].pairs[p].second ||
+                a[c].pairs[p].signs != b[c].pairs[p].signs)
+                return false;
+    }
+    return true;
+}
+
+// Lines with the same digits need no library; the others are read as before,
+// and the clusters are the same either way.
+TEST(Clusters, PhonesWithTheSameDigitsAreNotRead) {
+    const std::vector<CPerson> persons = {
+        Make({"Dan Kerr", "Leeds", "", "(212) 555-0100"}),
+        Make({"Dan Kerr", "York", "", "212.555.0100"}), // the same digits
+        Make({"Eve Holt", "Leeds", "", "+1 212 555 0111"}),
+        Make({"Eve Holt", "York", "", "+1 (212) 555-0111"}),
+        Make({"Fay Lund", "Leeds", "", "(212) 555-0122"}),
+        Make({"Fay Lund", "York", "", "+1 212 555 0122"}),  // other digits, one number
+        Make({"Gus Berg", "Leeds", "", "0049 30 1234567"}), // dialled abroad: the library
+        Make({"Gus Berg", "York", "", "0049 30 1234567"}),
+    };
+    const CCountedSurePhones sure;
+    const auto clusters = FindWith(persons, sure);
+    std::sort(sure.m_read.begin(), sure.m_read.end());
+    EXPECT_EQ(sure.m_read,
+              (std::vector<std::string>{"(212) 555-0122", "+1 212 555 0122", "0049 30 1234567"}));
+    ASSERT_EQ(clusters.size(), 4u);
+    EXPECT_TRUE(SameClusters(clusters, FindWith(persons, CCountedPhones())));
+}
+
+// A sure form holds in every region the library knows: lines with the same
+// one name the same number, which the library reads; lines it cannot settle
+// have none.
+TEST(PhoneNumberLibrary, SureFormsAgreeWithTheLibraryInEveryRegion) {
+    std::vector<std::string> lines = {
+        "555-0187",          "(555) 0187",        "234567",           "212.555.0187",
+        "(212) 555-0187",    "2125550187",        "30 1234567",       "4930 1234567",
+        "7 495 123-45-67",   "44 20 7946 0000",   "600/123 456",      "23456789012345678",
+        "+1 212 555 0187",   "+1 (212) 555-0187", "+12125550187",     "+ 1 212 555 0187",
+        "+1 1 212 555 0187", "+7 495 123-45-67",  "+7 (495) 1234567", "-555-0187-",
+        "( 555 ) 0187 .",
+    };
+    std::mt19937 random(26);
+    const std::string separators = " -./()";
+    for (int i = 0; i < 200; ++i) {
+        const bool plus = i % 4 == 0;
+        std::string line = plus ? (i % 8 == 0 ? "+1" : "+7") : "";
+        const int digits = 6 + static_cast<int>(random() % 12) - (plus ? 1 : 0);
+        for (int d = 0; d < digits; ++d) {
+            const char first = static_cast<char>('2' + random() % 6);
+            line += !plus && d == 0 ? first : static_cast<char>('0' + random() % 10);
+            if (random() % 3 == 0)
+                line += separators[random() % separators.size()];
+        }
+        lines.push_back(line);
+    }
+    std::map<std::string, std::vector<std::string>> bySureForm;
+    for (const std::string& line : lines) {
+        const std::string sure = phone::SureForm(line);
+        ASSERT_FALSE(sure.empty()) << line;
+        bySureForm[sure].push_back(line);
+    }
+    // Lines spelt differently with the same digits.
+    ASSERT_EQ(bySureForm["2125550187"].size(), 3u);
+    ASSERT_EQ(bySureForm["+12125550187"].size(), 4u);
+    for (const std::string& region : CPhoneNumberLibrary::Regions()) {
+        const CPhoneNumberLibrary library(region);
+        for (const auto& [sure, same] : bySureForm) {
+            const std::string canonical = library.Canonical(same.front());
+            ASSERT_FALSE(canonical.empty()) << same.front() << " in " << region;
+            for (const std::string& line : same)
+                ASSERT_EQ(library.Canonical(line), canonical) << line << " in " << region;
+        }
+    }
+}
+
+TEST(PhoneNumberLibrary, LinesOnlyTheLibraryCanSettleHaveNoSureForm) {
+    for (const char* line : {
+             "0171 1234567",        // a national prefix
+             "00 49 30 1234567",    // dialled abroad
+             "011 44 20 7946 0000", //
+             "810 7 495 1234567",   //
+             "1-800-555-0100",      // a leading 1 (a country code, or dialled abroad)
+             "8 495 123 45 67",     // 8 (a trunk prefix, or 8~10 abroad)
+             "99 123 4567",         // 99 dials abroad in some regions
+             "+44 20 7946 0000",    // a country code the table does not hold
+             "555-0187 ext. 12",    // an extension
+             "555-0187 x12",        //
+             "555-0187 #12",        //
+             "1-800-FLOWERS",       // letters
+             "call 555-0187",       //
+             "555+0187",            //
+             "55501",               // too few digits
+             "234567890123456789",  // too many
+             "\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x91\xEF\xBC\x98\xEF\xBC"
+             "\x97", // wide digits
+         })
+        EXPECT_EQ(phone::SureForm(line), "") << line;
+    EXPECT_EQ(phone::SureForm("555-0187" + std::string(93, ' ')), ""); // too long a line
 }
 
 TEST(PhoneNumberLibrary, ReadsNumbersWithTheDefaultRegion) {

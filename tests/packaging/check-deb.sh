@@ -38,7 +38,8 @@ for file in \
     usr/libexec/zandrel/pnx-exchange \
     usr/libexec/zandrel/pnx-duplicates \
     usr/libexec/zandrel/pnx-print \
-    usr/libexec/zandrel/pnx-sync; do
+    usr/libexec/zandrel/pnx-sync \
+    usr/libexec/zandrel/zandrel-phone.so; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 for program in zandrel pnx; do
@@ -52,6 +53,9 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6prin
     echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
         fail "Depends lacks $package: $depends"
 done
+# The phone number module's library (Debian names it after its protobuf too).
+echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -q '^libphonenumber8' ||
+    fail "Depends lacks libphonenumber8: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = zandrel ] || fail "the package is not named zandrel"
 
 entry=$root/usr/share/applications/zandrel.desktop
@@ -91,6 +95,21 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lamb\r\nX-PET:Rex\r\nEND:VCARD\r\n'
     fail "the installed pnx does not export a kept card"
 "$root/usr/bin/pnx" export "$scratch/ada.pnx" --format vcard4 2>/dev/null |
     grep -q '^X-PET:Rex' || fail "the installed pnx does not export a kept card in vCard 4.0"
+
+# The installed duplicates helper loads the phone number module beside it
+# for numbers that only libphonenumber reads as one.
+printf '%s\n' '{"groups": [], "persons": [' \
+    ' {"name": "Dan Kerr", "city": "Leeds", "phone": "(212) 555-0100"},' \
+    ' {"name": "Dan Kerr", "city": "York", "phone": "+1 212 555 0100"}]}' >"$scratch/phones.json"
+"$root/usr/bin/pnx" build -o "$scratch/phones.pnx" "$scratch/phones.json" ||
+    fail "the installed pnx cannot build a document"
+"$root/usr/bin/pnx" duplicates --region US "$scratch/phones.pnx" >"$scratch/phones.txt" 2>&1 ||
+    fail "the installed pnx duplicates fails: $(cat "$scratch/phones.txt")"
+grep -q "0 and 1: same name, same phone" "$scratch/phones.txt" ||
+    fail "the installed pnx duplicates does not read phones: $(cat "$scratch/phones.txt")"
+if ldd "$root/usr/libexec/zandrel/pnx-duplicates" | grep -q phonenumber; then
+    fail "pnx-duplicates links libphonenumber itself"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package $(basename "$deb") checked"

@@ -224,6 +224,53 @@ class TestPnxSync : public QObject {
                 pnx.readAllStandardOutput(), pnx.readAllStandardError()};
     }
 
+    // Changes the document as a whole and saves it with its kept cards.
+    void EditDocument(const std::function<void(CQorDoc&)>& edit) {
+        CQorDoc doc;
+        QVERIFY(doc.OnOpenDocument(m_doc.toStdString()));
+        CDocumentCards cards;
+        QVERIFY(cards.AfterOpen(doc, m_doc.toStdString()).empty());
+        edit(doc);
+        QVERIFY(doc.OnSaveDocument(m_doc.toStdString()));
+        QVERIFY(cards.AfterSave(doc, m_doc.toStdString()).empty());
+    }
+
+    // The persons here in the group, by name.
+    QStringList InGroup(const QString& group) {
+        QStringList names;
+        for (const auto person : Persons()["persons"].toArray())
+            if (person.toObject()["groups"].toArray().contains(group))
+                names << person.toObject()["name"].toString();
+        names.sort();
+        return names;
+    }
+
+    // The UIDs a group card names as its members, in order.
+    static QStringList MembersOf(const QByteArray& card) {
+        static const QRegularExpression member(
+            QStringLiteral("^(?:X-ADDRESSBOOKSERVER-)?MEMBER:urn:uuid:(.*?)\\r?$"),
+            QRegularExpression::MultilineOption);
+        QStringList members;
+        for (auto it = member.globalMatch(QString::fromUtf8(card)); it.hasNext();)
+            members << it.next().captured(1);
+        return members;
+    }
+
+    // As the test's own client: a card put up whole, or replaced as listed.
+    void PutOrReplaceThere(const QString& uid, const QByteArray& card) {
+        CDavClient client;
+        SignIn(client);
+        CCardDavBook book(client, m_server->Book());
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        QVERIFY(book.ListChanges({}, changes, failure));
+        const QString href = book.HrefFor(uid);
+        const auto there = std::find_if(changes.changed.begin(), changes.changed.end(),
+                                        [&](const auto& c) { return c.href == href; });
+        QVERIFY(
+            book.Put(href, card, there == changes.changed.end() ? QByteArray() : there->etag).Ok());
+    }
+
     static QJsonObject Json(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
 
 private slots:
@@ -828,6 +875,272 @@ private slots:
         run = Pnx({"sync", m_doc, "--json"});
         QVERIFY2(run.code == 0, run.err.constData());
         QCOMPARE(Json(run)["here"].toObject()["updated"].toInt(), 1);
+    }
+
+    // A group card there names Ann, Bob and Zed, who is nobody here; its
+    // members here and there change, and each sync settles both sides.
+    void group_cards_follow_the_membership_on_both_sides_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("xandikos");
+        QTest::addColumn<int>("updatedThere");         // cards: the group's goes up alone
+        QTest::addColumn<QStringList>("membersThere"); // empty: the card is gone
+        QTest::addColumn<QStringList>("inTeamHere");
+        const QByteArray v3 = "3.0", v4 = "4.0";
+        const QStringList all{"ann", "bob", "zed"};
+        QTest::newRow("an edit of another field leaves it as it is")
+            << v4 << "phone" << false << 1 << all << QStringList{"Ann Lee", "Bob Stone"};
+        QTest::newRow("joined here, 4.0")
+            << v4 << "cy joins" << false << 1 << QStringList{"ann", "bob", "zed", "cy"}
+            << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
+        QTest::newRow("joined here, Apple's 3.0")
+            << v3 << "cy joins" << false << 1 << QStringList{"ann", "bob", "zed", "cy"}
+            << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
+        QTest::newRow("left here") << v3 << "ann leaves" << false << 1 << QStringList{"bob", "zed"}
+                                   << QStringList{"Bob Stone"};
+        QTest::newRow("deleted here") << v4 << "bob deleted" << false << 1
+                                      << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
+        QTest::newRow("left there") << v4 << "bob left there" << false << 0
+                                    << QStringList{"ann", "zed"} << QStringList{"Ann Lee"};
+        QTest::newRow("joined here, left there")
+            << v4 << "cy joins, bob left there" << false << 1 << QStringList{"ann", "zed", "cy"}
+            << QStringList{"Ann Lee", "Cy Young"};
+        QTest::newRow("left here, joined there")
+            << v3 << "ann leaves, cy joined there" << false << 1 << QStringList{"bob", "zed", "cy"}
+            << QStringList{"Bob Stone", "Cy Young"};
+        QTest::newRow("group deleted here: the member who is nobody here stays")
+            << v4 << "team deleted" << false << 1 << QStringList{"zed"} << QStringList{};
+        QTest::newRow("group deleted here: no member left, the card goes")
+            << v4 << "team deleted, no zed" << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("group deleted there: its members leave it here")
+            << v3 << "card deleted there" << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("joined here, group deleted there: the member's own card says it")
+            << v4 << "cy joins, card deleted there" << false << 1 << QStringList{}
+            << QStringList{"Cy Young"};
+        QTest::newRow("joined here, on Xandikos")
+            << v4 << "cy joins" << true << 1 << QStringList{"ann", "bob", "zed", "cy"}
+            << QStringList{"Ann Lee", "Bob Stone", "Cy Young"};
+    }
+    void group_cards_follow_the_membership_on_both_sides() {
+        QFETCH(QByteArray, version);
+        QFETCH(QString, change);
+        QFETCH(bool, xandikos);
+        QFETCH(int, updatedThere);
+        QFETCH(QStringList, membersThere);
+        QFETCH(QStringList, inTeamHere);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        const bool apple = version == "3.0";
+        const QByteArray kind = apple ? "X-ADDRESSBOOKSERVER-KIND:group\r\n" : "KIND:group\r\n";
+        const QByteArray member =
+            apple ? "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:" : "MEMBER:urn:uuid:";
+        const auto team = [&](const QStringList& members) {
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + kind +
+                              "UID:team\r\nFN:Team\r\nN:Team;;;;\r\n";
+            for (const QString& uid : members)
+                card += member + uid.toLatin1() + "\r\n";
+            return card + "X-TEAM-COLOUR:blue\r\nEND:VCARD\r\n";
+        };
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        PutThere("cy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cy\r\nFN:Cy Young\r\nEND:VCARD\r\n");
+        const bool zed = !change.contains("no zed");
+        PutThere("team", team(zed ? QStringList{"ann", "bob", "zed"} : QStringList{"ann", "bob"}));
+        const QByteArray put = There()["team"];
+        Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Names(), QStringList({"Ann Lee", "Bob Stone", "Cy Young"}));
+        QCOMPARE(InGroup("Team"), QStringList({"Ann Lee", "Bob Stone"}));
+        QCOMPARE(Json(run)["here"].toObject()["added"].toInt(), 3);
+        QCOMPARE(There()["team"], put); // read, not rewritten
+
+        const auto joins = [](const char* name, bool join) {
+            return [name, join](CQorDoc& doc) {
+                for (CPerson* person : doc.m_personList)
+                    if (person->m_strName == name) {
+                        if (join)
+                            person->m_groups.push_back("Team");
+                        else
+                            std::erase(person->m_groups, "Team");
+                    }
+            };
+        };
+        if (change == "phone")
+            EditHere("Ann Lee", [](CPerson& p) { p.m_strPhone = "555-0111"; });
+        if (change.startsWith("cy joins"))
+            EditDocument(joins("Cy Young", true));
+        if (change == "bob deleted")
+            EditHere("Bob Stone", {});
+        if (change.startsWith("ann leaves"))
+            EditDocument(joins("Ann Lee", false));
+        if (change.contains("bob left there"))
+            PutOrReplaceThere("team", team({"ann", "zed"}));
+        if (change.contains("cy joined there"))
+            PutOrReplaceThere("team", team({"ann", "bob", "zed", "cy"}));
+        if (change.endsWith("card deleted there")) {
+            CDavClient client;
+            SignIn(client);
+            CCardDavBook book(client, m_server->Book());
+            QVERIFY(book.Remove(book.HrefFor("team"), {}).Ok());
+        }
+        if (change.startsWith("team deleted"))
+            EditDocument([&](CQorDoc& doc) {
+                std::erase(doc.m_groupList, "Team");
+                for (CPerson* person : doc.m_personList)
+                    std::erase(person->m_groups, "Team");
+            });
+        const auto cardsBefore = There();
+        const QByteArray before = cardsBefore["team"];
+        run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), updatedThere);
+        QCOMPARE(InGroup("Team"), inTeamHere);
+        const auto there = There();
+        QCOMPARE(there.contains("team"), !membersThere.isEmpty());
+        if (!membersThere.isEmpty()) {
+            const QByteArray card = there["team"];
+            QCOMPARE(MembersOf(card), membersThere);
+            // In its own version and spelling, with what the document cannot hold.
+            QVERIFY2(card.contains("VERSION:" + version) && card.contains(kind.trimmed()) &&
+                         card.contains("X-TEAM-COLOUR:blue"),
+                     card.constData());
+            if (updatedThere == 0 || change == "phone")
+                QCOMPARE(card, before); // not rewritten
+        }
+        // The members' own cards do not change for the group, unless it is gone there.
+        const QString rewritten = change == "phone"                          ? "ann"
+                                  : change == "cy joins, card deleted there" ? "cy"
+                                                                             : "";
+        for (const QString uid : {"ann", "bob", "cy"})
+            if (there.contains(uid))
+                QCOMPARE(there[uid] == cardsBefore[uid], uid != rewritten);
+        if (!rewritten.isEmpty() && rewritten != "ann")
+            QVERIFY(there[rewritten].contains("CATEGORIES:Team"));
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+        QCOMPARE(InGroup("Team"), inTeamHere);
+    }
+
+    // Another client adds a member between our fetch and our upload: the
+    // upload is refused, merged again with what is there and tried once more.
+    void a_group_card_changed_there_during_the_upload_is_merged_again() {
+        PutThere("ann", kAnn);
+        PutThere("cy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cy\r\nFN:Cy Young\r\nEND:VCARD\r\n");
+        const QByteArray team = "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:team\r\n"
+                                "FN:Team\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n";
+        PutThere("team", team);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditDocument([](CQorDoc& doc) {
+            for (CPerson* person : doc.m_personList)
+                if (person->m_strName == "Cy Young")
+                    person->m_groups.push_back("Team");
+        });
+        QByteArray theirs = team;
+        theirs.replace("END:VCARD", "MEMBER:urn:uuid:dee\r\nEND:VCARD");
+        // The group's card goes up alone.
+        SetRules(
+            QJsonDocument(QJsonArray{QJsonObject{
+                              {"method", "PUT"},
+                              {"nth", 1},
+                              {"inject", QJsonObject{{"method", "PUT"},
+                                                     {"path", m_server->Book().path() + "team.vcf"},
+                                                     {"body", QString::fromUtf8(theirs)}}}}})
+                .toJson());
+        const Run run = SyncThrough(through, {"--json"});
+        QVERIFY2(run.code == 0, run.out + run.err);
+        QCOMPARE(MembersOf(There()["team"]), QStringList({"ann", "dee", "cy"}));
+        SetRules("[]");
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        QCOMPARE(InGroup("Team"), QStringList({"Ann Lee", "Cy Young"}));
+        StopProxy(proxy);
+    }
+
+    // A group card read from a file goes up with its members, whether they
+    // came with it or are persons a sync brought down before.
+    void a_group_card_imported_here_goes_up() {
+        const QByteArray team = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nFN:Team\r\n"
+                                "X-ADDRESSBOOKSERVER-KIND:group\r\n"
+                                "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nEND:VCARD\r\n";
+        ImportHere(kAnn + team);
+        Run run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(Json(run)["server"].toObject()["added"].toInt(), 2);
+        QCOMPARE(MembersOf(There()["team"]), QStringList{"ann"});
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+
+        PutThere("bob", kBob);
+        QCOMPARE(Sync().code, 0);
+        QFile file(m_folder->filePath("club.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:club\r\nFN:Club\r\n"
+                   "MEMBER:urn:uuid:BOB\r\nEND:VCARD\r\n");
+        file.close();
+        QCOMPARE(Pnx({"import", file.fileName(), "--into", m_doc}).code, 0);
+        QCOMPARE(InGroup("Club"), QStringList{"Bob Stone"});
+        const QByteArray bob = There()["bob"];
+        run = Sync();
+        QVERIFY2(run.code == 0, run.err.constData());
+        QCOMPARE(MembersOf(There()["club"]), QStringList{"BOB"});
+        QCOMPARE(There()["bob"], bob); // the group card says it
+        QVERIFY(There()["club"].contains("VERSION:4.0"));
+        QVERIFY(Sync().err.contains("Nothing to synchronize"));
+        QCOMPARE(InGroup("Club"), QStringList{"Bob Stone"});
+        QCOMPARE(InGroup("Team"), QStringList{"Ann Lee"});
+    }
+
+    // Killed right before or after the group card's upload: the next sync
+    // puts it up or finds it there, and both sides settle.
+    void a_group_card_upload_cut_off_converges_data() {
+        QTest::addColumn<QByteArray>("when");
+        QTest::newRow("killed before the upload") << QByteArray("before");
+        QTest::newRow("killed after the upload") << QByteArray("after");
+    }
+    void a_group_card_upload_cut_off_converges() {
+        QFETCH(QByteArray, when);
+        PutThere("ann", kAnn);
+        PutThere("cy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cy\r\nFN:Cy Young\r\nEND:VCARD\r\n");
+        PutThere("team", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:team\r\n"
+                         "FN:Team\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n");
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        EditDocument([](CQorDoc& doc) {
+            for (CPerson* person : doc.m_personList)
+                if (person->m_strName == "Cy Young")
+                    person->m_groups.push_back("Team");
+        });
+        const QByteArray cy = There()["cy"];
+        SetRules("[{\"method\": \"PUT\", \"nth\": 1, \"when\": \"" + when +
+                 "\", \"kill_pid_file\": \"" + m_folder->filePath("pnx.pid").toUtf8() + "\"}]");
+        QCOMPARE(SyncThrough(through).code, -1); // killed
+        SetRules("[]");
+        const Run again = SyncThrough(through);
+        QVERIFY2(again.code == 0, again.err.constData());
+        QCOMPARE(MembersOf(There()["team"]), QStringList({"ann", "cy"}));
+        QCOMPARE(InGroup("Team"), QStringList({"Ann Lee", "Cy Young"}));
+        QCOMPARE(There()["cy"], cy);
+        QVERIFY(SyncThrough(through).err.contains("Nothing to synchronize"));
+        StopProxy(proxy);
+    }
+
+    void a_dry_run_counts_a_group_card_as_updated_there() {
+        PutThere("ann", kAnn);
+        PutThere("team", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nUID:team\r\n"
+                         "FN:Team\r\nMEMBER:urn:uuid:ann\r\nEND:VCARD\r\n");
+        QCOMPARE(Sync().code, 0);
+        EditDocument([](CQorDoc& doc) { (*doc.m_personList.begin())->m_groups.clear(); });
+        const QByteArray before = There()["team"];
+        const Run run = Sync({"--dry-run"});
+        QVERIFY2(run.code == 0, run.err.constData());
+        // The group's card, not Ann's own.
+        QCOMPARE(Json(run)["server"].toObject()["updated"].toInt(), 1);
+        QCOMPARE(There()["team"], before);
+        QCOMPARE(Sync().code, 0);
+        QVERIFY(There()["team"].contains("FN:Team"));
+        QCOMPARE(MembersOf(There()["team"]), QStringList{});
     }
 
     void a_dry_run_changes_nothing() {

@@ -2,42 +2,30 @@
 // (gnome-keyring-daemon on the test's own bus) and Radicale on loopback: a
 // remembered password serves the next session unasked, unchecking the box
 // removes it, and one the server no longer takes is asked again and replaced.
-#include "CardDavBook.h"
-#include "DavServer.h"
-#include "FormFixture.h"
 #include "Keyring.h"
 #include "SecretService.h"
-#include "StringTable.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
-
-#include <QCheckBox>
+#include "SyncWindowFixture.h"
 
 namespace {
 const QByteArray kAnn = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
                         "END:VCARD\r\n";
 } // namespace
 
-class SyncKeyringWindowTest : public FormFixture {
+class SyncKeyringWindowTest : public SyncWindowFixture {
     Q_OBJECT
 
     std::unique_ptr<CSecretService> m_keyring;
-    std::unique_ptr<CDavServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    int m_passwordsAsked = 0;
     bool m_rememberShown = false;
     bool m_passwordShown = false;
 
-    QString DocPath() const { return m_dir->filePath("doc.pnx"); }
-    static void SetEdit(CDialog& dialog, int id, const QString& text) {
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(id))->setText(text);
-    }
     // Sync Settings answered with the book and the password; the password
     // question with the server's password.
     void AnswerDialogs(bool remember) {
         CDialog::SetModalDriver([=, this](CDialog& dialog) {
             if (qobject_cast<CSyncSettingsDlg*>(&dialog)) {
-                auto* box = qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNC_REMEMBER));
+                QCheckBox* box = Box(dialog, IDC_SYNC_REMEMBER);
                 m_rememberShown = box->isChecked();
                 m_passwordShown =
                     qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_SYNC_PASSWORD))->text() ==
@@ -46,15 +34,12 @@ class SyncKeyringWindowTest : public FormFixture {
                 SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
                 SetEdit(dialog, IDC_SYNC_PASSWORD, CDavServer::kPassword);
                 box->setChecked(remember);
-                QTest::mouseClick(dialog.GetDlgItem(IDC_SYNC_FIND), Qt::LeftButton);
+                Click(dialog, IDC_SYNC_FIND);
             } else if (qobject_cast<CSyncPasswordDlg*>(&dialog)) {
                 ++m_passwordsAsked;
                 SetEdit(dialog, IDC_SYNCPASSWORD, CDavServer::kPassword);
             }
-            if (dialog.isVisible())
-                QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
+            Close(dialog);
         });
     }
     void Settings(bool remember) {
@@ -69,16 +54,7 @@ class SyncKeyringWindowTest : public FormFixture {
         Show();
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
     }
-    void PutThere(const QString& uid, const QByteArray& card) {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
-    }
     CKeyring::Answer Kept() const { return CKeyring::Read(m_server->Book(), CDavServer::kUser); }
-    QString LastMessage() const {
-        return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
-    }
 
 private slots:
     void initTestCase() {

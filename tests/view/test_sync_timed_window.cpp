@@ -3,18 +3,17 @@
 // the timer's sync (its slot driven directly), which waits while anything
 // is unsaved or typed, keeps the user's place and says what it did in the
 // status bar only, and the sync as the document is opened.
-#include "CardDavBook.h"
 #include "CardStore.h"
-#include "DavServer.h"
+#include "FaultProxy.h"
 #include "FileDialogService.h"
-#include "FormFixture.h"
 #include "SecretService.h"
-#include "StringTable.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
+#include "SyncWindowFixture.h"
 
-#include <QCheckBox>
-#include <QStatusBar>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QSignalSpy>
 
 namespace {
 QByteArray Card(const char* uid, const char* first) {
@@ -26,23 +25,14 @@ QString Prefix(int id) {
 }
 } // namespace
 
-class SyncTimedWindowTest : public FormFixture {
+class SyncTimedWindowTest : public SyncWindowFixture {
     Q_OBJECT
 
     std::unique_ptr<CSecretService> m_bus;
-    std::unique_ptr<CDavServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     CScriptedFileDialogs* m_files = nullptr;
-    int m_passwordsAsked = 0;
     CSyncSchedule m_scheduleShown;
+    QUrl m_book; // the address book as bound, when not the server's own address
 
-    QString DocPath() const { return m_dir->filePath("doc.pnx"); }
-    static void SetEdit(CDialog& dialog, int id, const QString& text) {
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(id))->setText(text);
-    }
-    static QCheckBox* Box(CDialog& dialog, int id) {
-        return qobject_cast<QCheckBox*>(dialog.GetDlgItem(id));
-    }
     // Sync Settings answered with the book and the schedule (minutes as
     // typed; empty: "Sync every" off); the password question answered.
     void Answer(bool onOpen, const QString& minutes) {
@@ -55,10 +45,11 @@ class SyncTimedWindowTest : public FormFixture {
                               ->text()
                               .toInt()
                         : 0};
-                SetEdit(dialog, IDC_SYNC_SERVER, m_server->Book().toString());
+                SetEdit(dialog, IDC_SYNC_SERVER,
+                        (m_book.isEmpty() ? m_server->Book() : m_book).toString());
                 SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
                 SetEdit(dialog, IDC_SYNC_PASSWORD, CDavServer::kPassword);
-                QTest::mouseClick(dialog.GetDlgItem(IDC_SYNC_FIND), Qt::LeftButton);
+                Click(dialog, IDC_SYNC_FIND);
                 Box(dialog, IDC_SYNC_ON_OPEN)->setChecked(onOpen);
                 Box(dialog, IDC_SYNC_EVERY)->setChecked(!minutes.isEmpty());
                 if (!minutes.isEmpty())
@@ -67,10 +58,7 @@ class SyncTimedWindowTest : public FormFixture {
                 ++m_passwordsAsked;
                 SetEdit(dialog, IDC_SYNCPASSWORD, CDavServer::kPassword);
             }
-            if (dialog.isVisible())
-                QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
+            Close(dialog);
         });
     }
     void Settings(bool onOpen, const QString& minutes) {
@@ -83,19 +71,101 @@ class SyncTimedWindowTest : public FormFixture {
         m_frame->Action(ID_TOOLS_SYNCHRONIZE)->trigger();
         QVERIFY2(People().contains("Ann Lee"), qPrintable(People().join('|')));
     }
-    void PutThere(const char* uid, const char* first) {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        QVERIFY(book.Put(book.HrefFor(uid), Card(uid, first), {}).Ok());
-    }
     void NextSession() {
         TearDownForm();
         SetUpForm();
         Show();
         Answer(false, {});
     }
-    QString Status() const { return m_frame->statusBar()->currentMessage(); }
+    // Bound through the fault proxy, with a sync every 10 minutes; Bob new
+    // on the server, Amy's new notes saved here but not yet up.
+    void BoundThroughProxy(CFaultProxy& proxy) {
+        QVERIFY(proxy.Start(m_server->Root().port()));
+        m_book = proxy.Through(m_server->Book());
+        BoundWith(false, "10");
+        ClickPerson(static_cast<int>(People().indexOf("Amy Here")));
+        TypeInto(IDC_NOTES, "met in May");
+        ClickButton(m_view->m_btnUpdate);
+        QVERIFY(m_template->OnFileSave());
+        PutThere("bob", Card("bob", "Bob"));
+        ClickPerson(static_cast<int>(People().indexOf("Zed Here")));
+    }
+    // A timed sync while the proxy holds the request named (for
+    // kHeldSeconds); give() runs once it is held. The time from give() to
+    // the end of the sync, or -1 when give() never ran.
+    static constexpr int kHeldSeconds = 4;
+    qint64 SlowTimedSync(CFaultProxy& proxy, const char* held, const std::function<void()>& give) {
+        const QString arrived = m_dir->filePath("arrived");
+        QFile::remove(arrived);
+        const QByteArray rule = QByteArray("[{") + held +
+                                ", \"delay\": " + QByteArray::number(kHeldSeconds) +
+                                ", \"mark_file\": \"" + arrived.toUtf8() + "\"}]";
+        if (!proxy.SetRules(rule))
+            return -1;
+        bool given = false;
+        QElapsedTimer since;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (given || !QFile::exists(arrived))
+                return;
+            given = true;
+            since.start();
+            give();
+            m_statusDuring = Status();
+        });
+        m_statusDuring.clear();
+        poll.start(20);
+        m_frame->Sync().OnSyncTimer();
+        poll.stop();
+        const qint64 took = given ? since.elapsed() : -1;
+        // The request cut off reaches the server after its delay, or not at all.
+        QTest::qWait(kHeldSeconds * 1000 + 500);
+        return proxy.SetRules("[]") ? took : -1;
+    }
+    // The sync stopped well before the server answered; or it waited for it.
+    static bool GaveWayAtOnce(qint64 took) { return took >= 0 && took < (kHeldSeconds - 1) * 1000; }
+    static bool WentOn(qint64 took) { return took >= (kHeldSeconds - 1) * 1000; }
+    QString m_statusDuring;
+    // The names of the persons here and of the cards there, sorted.
+    QString NamesHere() const {
+        QStringList names;
+        for (const CPerson* person : m_doc->m_personList)
+            names << QString::fromStdString(person->m_strName);
+        names.sort();
+        return names.join('|');
+    }
+    QString NamesThere() const {
+        QStringList hrefs;
+        for (const auto& ref : ListedThere().changed)
+            hrefs << ref.href;
+        QStringList names;
+        AsAnotherClient([&](CCardDavBook& book) {
+            QList<CCardDavBook::Card> cards;
+            CDavReply failure;
+            QVERIFY(book.Fetch(hrefs, cards, failure));
+            static const QRegularExpression fn(QStringLiteral("^FN:(.*?)\\r?$"),
+                                               QRegularExpression::MultilineOption);
+            for (const auto& card : cards)
+                names << fn.match(QString::fromUtf8(card.vcard)).captured(1);
+        });
+        names.sort();
+        return names.join('|');
+    }
+    // Saved and synchronized again: both sides hold the same persons, and
+    // the card store knows it: the sync after finds nothing to do.
+    void Converges(const QString& names) {
+        if (m_doc->IsModified())
+            QVERIFY(m_template->OnFileSave());
+        m_frame->Sync().OnSyncTimer();
+        QCOMPARE(NamesHere(), names);
+        QCOMPARE(NamesThere(), names);
+        QVERIFY(!m_doc->IsModified());
+        m_frame->Sync().OnSyncTimer();
+        QVERIFY2(Status().startsWith("Nothing to synchronize"), qPrintable(Status()));
+    }
+    static QString GaveWay(const QString& command) {
+        return String(IDS_SYNC_GAVE_WAY).arg(command);
+    }
     QString Shown() const {
         const int row = m_view->m_lbPeople.GetCurSel();
         return row < 0 ? QString() : ToQString(m_view->m_lbPeople.GetText(row));
@@ -103,6 +173,8 @@ class SyncTimedWindowTest : public FormFixture {
 
 private slots:
     void initTestCase() {
+        // Exit closes the window; the test goes on.
+        qApp->setQuitOnLastWindowClosed(false);
         m_bus = std::make_unique<CSecretService>(false);
         QVERIFY(m_bus->Start());
         m_bus->UseInThisProcess();
@@ -111,13 +183,14 @@ private slots:
     void init() {
         m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale);
         QVERIFY(m_server->Start());
-        PutThere("ann", "Ann");
+        PutThere("ann", Card("ann", "Ann"));
         SetUpForm();
         m_files = new CScriptedFileDialogs;
         CFileDialogService::Install(std::unique_ptr<CFileDialogService>(m_files));
         m_dir = std::make_unique<QTemporaryDir>();
         m_passwordsAsked = 0;
         m_scheduleShown = {};
+        m_book.clear();
         Show();
         Add("Zed Here");
         Add("Amy Here");
@@ -134,7 +207,7 @@ private slots:
 
     void theScheduleIsKeptWithTheDocumentAndNotWithACopy() {
         Settings(false, "0");
-        QCOMPARE(LastPrompt(), Prefix(IDS_SYNC_MINUTES_RANGE));
+        QCOMPARE(LastMessage(), Prefix(IDS_SYNC_MINUTES_RANGE));
         QCOMPARE(m_frame->Sync().SyncEveryMinutes(), 0);
 
         BoundWith(true, "5");
@@ -160,7 +233,7 @@ private slots:
         name->setFocus();
         name->setCursorPosition(2);
         QCOMPARE(m_frame->focusWidget(), name);
-        PutThere("bob", "Bob");
+        PutThere("bob", Card("bob", "Bob"));
         const std::size_t said = m_prompts->Texts().size();
 
         m_frame->Sync().OnSyncTimer();
@@ -184,7 +257,7 @@ private slots:
         QVERIFY(m_template->OnFileSave());
         ClickGroup("Work");
         QCOMPARE(People(), QStringList{"Zed Here"});
-        PutThere("bob", "Bob");
+        PutThere("bob", Card("bob", "Bob"));
 
         m_frame->Sync().OnSyncTimer();
         QCOMPARE(m_doc->m_personList.GetCount(), 4);
@@ -206,7 +279,7 @@ private slots:
         QFETCH(bool, storeIt);
         BoundWith(false, "10");
         ClickPerson(static_cast<int>(People().indexOf("Zed Here")));
-        PutThere("bob", "Bob");
+        PutThere("bob", Card("bob", "Bob"));
         TypeInto(IDC_NOTES, "typed here");
         if (storeIt)
             ClickButton(m_view->m_btnUpdate);
@@ -231,7 +304,7 @@ private slots:
         NextSession();
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
         QCOMPARE(m_frame->Sync().SyncEveryMinutes(), 10);
-        PutThere("bob", "Bob");
+        PutThere("bob", Card("bob", "Bob"));
         m_frame->Sync().OnSyncTimer();
         QCOMPARE(m_passwordsAsked, 0);
         QVERIFY(m_prompts->Texts().empty());
@@ -254,17 +327,8 @@ private slots:
     // which asks, with the password still known.
     void aTimedSyncLeavesAMassDeletionToSynchronize() {
         BoundWith(false, "10");
-        {
-            CDavClient client;
-            client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-            CCardDavBook book(client, m_server->Book());
-            CCardDavBook::Changes changes;
-            CDavReply failure;
-            QVERIFY(book.ListChanges({}, changes, failure));
-            QCOMPARE(changes.changed.size(), 3);
-            for (const auto& ref : changes.changed)
-                QVERIFY(book.Remove(ref.href, ref.etag).Ok());
-        }
+        QCOMPARE(ListedThere().changed.size(), 3);
+        EmptyThere();
         const std::size_t said = m_prompts->Texts().size();
         m_frame->Sync().OnSyncTimer();
         QCOMPARE(m_prompts->Texts().size(), said);
@@ -281,21 +345,228 @@ private slots:
         QVERIFY(People().isEmpty());
     }
 
+    // A form button clicked during a slow timed sync: the sync gives way at
+    // once, before it changed the document (while the changes are listed)
+    // or at its next request (during the upload, Bob brought in), and the
+    // click then does what it does: Zed deleted, after the question. The
+    // next sync converges.
+    void aClickOnAFormButtonMakesTheSyncGiveWay_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("mnemonic");
+        QTest::addColumn<bool>("bobHere");
+        const QByteArray listing = R"("method": "REPORT", "nth": 1)";
+        QTest::newRow("while the changes are listed") << listing << false << false;
+        QTest::newRow("during the upload")
+            << QByteArray(R"("method": "PUT", "nth": 1)") << false << true;
+        QTest::newRow("by its mnemonic") << listing << true << false;
+    }
+    void aClickOnAFormButtonMakesTheSyncGiveWay() {
+        QFETCH(QByteArray, held);
+        QFETCH(bool, mnemonic);
+        QFETCH(bool, bobHere);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        if (mnemonic) { // a window shortcut: the window is to be active
+            m_frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_frame));
+        }
+        QSignalSpy status(m_frame->statusBar(), &QStatusBar::messageChanged);
+        const std::size_t said = m_prompts->Texts().size();
+        m_prompts->setNextAnswer(IDYES);
+        const qint64 took = SlowTimedSync(proxy, held, [&] {
+            if (mnemonic)
+                QTest::keyClick(Item(IDC_NAME), Qt::Key_D, Qt::AltModifier);
+            else
+                ClickButton(m_view->m_btnDelete);
+        });
+        QVERIFY2(GaveWayAtOnce(took), qPrintable(QString::number(took)));
+        QCOMPARE(m_statusDuring, String(IDS_SYNC_GIVING_WAY).arg("Delete"));
+        QCOMPARE(m_prompts->Texts().size(), said + 1); // the question
+        QVERIFY(!People().contains("Zed Here"));
+        QCOMPARE(People().contains("Bob Lee"), bobHere);
+        QStringList shown;
+        for (const QList<QVariant>& message : status)
+            shown << message.at(0).toString();
+        QVERIFY2(!shown.filter(GaveWay("Delete")).isEmpty(), qPrintable(shown.join('\n')));
+        Converges("Amy Here|Ann Lee|Bob Lee");
+    }
+
+    // Typed into Name and Update clicked during the sync: both are carried
+    // out, in that order, whether the sync had not changed the document yet
+    // or was changing it (the keys then wait with the click).
+    void typingAndUpdateDuringTheSyncAreStoredInOrder_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::newRow("while the changes are listed")
+            << QByteArray(R"("method": "REPORT", "nth": 1)");
+        QTest::newRow("during the upload") << QByteArray(R"("method": "PUT", "nth": 1)");
+    }
+    void typingAndUpdateDuringTheSyncAreStoredInOrder() {
+        QFETCH(QByteArray, held);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        const qint64 took = SlowTimedSync(proxy, held, [&] {
+            name->setFocus();
+            name->end(false);
+            QTest::keyClicks(name, " Jr");
+            ClickButton(m_view->m_btnUpdate);
+        });
+        QVERIFY(GaveWayAtOnce(took));
+        QVERIFY2(People().contains("Zed Here Jr"), qPrintable(People().join('|')));
+        QCOMPARE(Text(IDC_NAME), QString("Zed Here Jr"));
+        QVERIFY(!m_view->HasUnstoredEdits());
+        Converges("Amy Here|Ann Lee|Bob Lee|Zed Here Jr");
+    }
+
+    // A person clicked in the list while the sync brings Bob in above him:
+    // the click shows the person clicked, not the row's new one.
+    void aClickInTheListDuringTheSyncShowsThePersonClicked() {
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        ClickPerson(static_cast<int>(People().indexOf("Amy Here")));
+        const qint64 took = SlowTimedSync(proxy, R"("method": "PUT", "nth": 1)", [this] {
+            ClickPerson(static_cast<int>(People().indexOf("Zed Here")));
+        });
+        QVERIFY(GaveWayAtOnce(took));
+        QCOMPARE(People(), QStringList({"Amy Here", "Ann Lee", "Bob Lee", "Zed Here"}));
+        QCOMPARE(Shown(), QString("Zed Here"));
+        QCOMPARE(Text(IDC_NAME), QString("Zed Here"));
+    }
+
+    // Save As from the menu during the sync only writes the document out:
+    // it waits for the sync, which goes on, and writes its result; the
+    // copy is not bound.
+    void saveAsDuringTheSyncWaitsAndWritesItsResult() {
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        const QString copy = m_dir->filePath("copy.pnx");
+        m_files->setNextFileName(FromQStringPath(copy));
+        m_files->setNextFilter(0);
+        const qint64 took = SlowTimedSync(proxy, R"("method": "REPORT", "nth": 1)",
+                                          [this] { m_frame->Action(ID_FILE_SAVE_AS)->trigger(); });
+        QVERIFY2(WentOn(took), qPrintable(QString::number(took)));
+        QCOMPARE(m_statusDuring, String(IDS_SYNC_COMMAND_WAITS).arg("Save As"));
+        QCOMPARE(ToQStringPath(m_doc->GetPathName()), copy);
+        QFile written(copy);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("Bob Lee"));
+        QCOMPARE(m_frame->Sync().SyncEveryMinutes(), 0);
+        QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
+        Converges("Amy Here|Ann Lee|Bob Lee|Zed Here");
+    }
+
+    // Synchronize (F5) during a timed sync takes that sync as its own: the
+    // sync goes on, and its summary shows as Synchronize's would. Where it
+    // could not change the document (text typed meanwhile), Synchronize then
+    // runs as usual, asking about the text first.
+    void synchronizeDuringATimedSyncIsThatSync_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("text typed meanwhile") << true;
+    }
+    void synchronizeDuringATimedSyncIsThatSync() {
+        QFETCH(bool, typed);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        const std::size_t said = m_prompts->Texts().size();
+        m_prompts->setNextAnswer(IDYES);
+        const qint64 took = SlowTimedSync(proxy, R"("method": "REPORT", "nth": 1)", [&] {
+            name->setFocus();
+            name->end(false);
+            if (typed)
+                QTest::keyClicks(name, " Jr");
+            QTest::keyClick(name, Qt::Key_F5);
+        });
+        QVERIFY2(WentOn(took), qPrintable(QString::number(took)));
+        QCOMPARE(m_statusDuring, String(IDS_SYNC_COMMAND_WAITS).arg("Synchronize"));
+        QCOMPARE(m_prompts->Texts().size(), said + (typed ? 2 : 1));
+        if (typed)
+            QCOMPARE(ToQString(m_prompts->Texts().at(said)), String(IDS_UNSAVED_CHANGES));
+        QVERIFY2(LastMessage().contains("1 person added here"), qPrintable(LastMessage()));
+        QVERIFY(!m_doc->IsModified());
+        const QString names =
+            typed ? "Amy Here|Ann Lee|Bob Lee|Zed Here Jr" : "Amy Here|Ann Lee|Bob Lee|Zed Here";
+        QCOMPARE(NamesHere(), names);
+        QCOMPARE(NamesThere(), names);
+    }
+
+    // Exit, or the window closed, during the sync: the sync gives way at
+    // once and the window closes, asking first about text typed meanwhile;
+    // Cancel keeps it, and the next sync converges.
+    void exitDuringATimedSyncLosesNothing_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("Exit") << true << false;
+        QTest::newRow("the window closed") << false << false;
+        QTest::newRow("Exit with text typed, then Cancel") << true << true;
+    }
+    void exitDuringATimedSyncLosesNothing() {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, typed);
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        auto* name = Item<QLineEdit>(IDC_NAME);
+        const std::size_t said = m_prompts->Texts().size();
+        m_prompts->setNextAnswer(IDCANCEL);
+        const qint64 took = SlowTimedSync(proxy, R"("method": "REPORT", "nth": 1)", [&] {
+            if (typed) {
+                name->setFocus();
+                name->end(false);
+                QTest::keyClicks(name, " Jr");
+            }
+            if (fromMenu)
+                m_frame->Action(ID_APP_EXIT)->trigger();
+            else
+                m_frame->close();
+        });
+        QVERIFY(GaveWayAtOnce(took));
+        QCOMPARE(m_statusDuring, String(IDS_SYNC_GIVING_WAY).arg("Exit"));
+        QCOMPARE(m_frame->isVisible(), typed);
+        QCOMPARE(m_prompts->Texts().size(), said + (typed ? 1 : 0));
+        if (typed) {
+            QCOMPARE(LastMessage(), String(IDS_UNSAVED_CHANGES));
+            QCOMPARE(Text(IDC_NAME), QString("Zed Here Jr"));
+            ClickButton(m_view->m_btnUpdate);
+        }
+        Show();
+        Converges(typed ? "Amy Here|Ann Lee|Bob Lee|Zed Here Jr"
+                        : "Amy Here|Ann Lee|Bob Lee|Zed Here");
+    }
+
+    // A file dropped on the window during the sync opens once it gave way.
+    void aFileDroppedDuringATimedSyncOpens() {
+        CFaultProxy proxy(FAULT_PROXY, m_dir->filePath("rules.json"));
+        BoundThroughProxy(proxy);
+        const QString other = m_dir->filePath("other.pnx");
+        QVERIFY(QFile::copy(DocPath(), other));
+        m_frame->DragAcceptFiles();
+        const qint64 took = SlowTimedSync(proxy, R"("method": "REPORT", "nth": 1)", [&] {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(other)});
+            QWidget* target = Item(IDC_NAME);
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        });
+        QVERIFY(GaveWayAtOnce(took));
+        QCOMPARE(m_statusDuring, String(IDS_SYNC_GIVING_WAY).arg("Open"));
+        QCOMPARE(ToQStringPath(m_doc->GetPathName()), other);
+    }
+
     void syncWhenOpenedBringsChangesInAsTheDocumentOpens() {
         BoundWith(true, {});
         QCOMPARE(m_frame->Sync().SyncEveryMinutes(), 0);
         NextSession();
-        PutThere("bob", "Bob");
+        PutThere("bob", Card("bob", "Bob"));
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
         QVERIFY(!People().contains("Bob Lee"));
         QTRY_VERIFY2(People().contains("Bob Lee"), qPrintable(People().join('|')));
         QCOMPARE(m_passwordsAsked, 1);
         QVERIFY(m_prompts->Texts().empty());
-    }
-
-private:
-    QString LastPrompt() const {
-        return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
     }
 };
 

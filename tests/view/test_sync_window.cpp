@@ -4,22 +4,18 @@
 // conflict answered through its dialog; Cancel in the progress window; a pair
 // kept both ways listed by Find Duplicates until it is set apart or merged.
 // No keyring runs on this test's bus: passwords live for the session only.
-#include "CardDavBook.h"
 #include "CardStore.h"
-#include "DavServer.h"
 #include "DuplicatesDlg.h"
 #include "FaultProxy.h"
 #include "FileDialogService.h"
-#include "FormFixture.h"
 #include "SecretService.h"
-#include "StringTable.h"
 #include "SyncConflictDlg.h"
 #include "SyncNewBookDlg.h"
 #include "SyncPasswordDlg.h"
 #include "SyncSettingsDlg.h"
+#include "SyncWindowFixture.h"
 
 #include <QAccessible>
-#include <QCheckBox>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,25 +42,13 @@ QString Listed(QStringList entries) {
 }
 } // namespace
 
-class SyncWindowTest : public FormFixture {
+class SyncWindowTest : public SyncWindowFixture {
     Q_OBJECT
 
     std::unique_ptr<CSecretService> m_bus;
-    std::unique_ptr<CDavServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     CScriptedFileDialogs* m_files = nullptr;
-    int m_passwordsAsked = 0;
     QStringList m_booksShown;
 
-    QString DocPath() const { return m_dir->filePath("doc.pnx"); }
-    static void SetEdit(CDialog& dialog, int id, const QString& text) {
-        auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(id));
-        QVERIFY(edit);
-        edit->setText(text);
-    }
-    static void Click(CDialog& dialog, int id) {
-        QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton);
-    }
     // Answers Sync Settings with server, user and password, and the password
     // question with the right password.
     void AnswerDialogs(const QString& server, const QString& password, bool remember) {
@@ -73,62 +57,26 @@ class SyncWindowTest : public FormFixture {
                 SetEdit(dialog, IDC_SYNC_SERVER, server);
                 SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
                 SetEdit(dialog, IDC_SYNC_PASSWORD, password);
-                qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNC_REMEMBER))
-                    ->setChecked(remember);
+                Box(dialog, IDC_SYNC_REMEMBER)->setChecked(remember);
                 Click(dialog, IDC_SYNC_FIND);
                 m_booksShown = Entries(static_cast<CSyncSettingsDlg&>(dialog).m_lbBooks);
             } else if (qobject_cast<CSyncPasswordDlg*>(&dialog)) {
                 ++m_passwordsAsked;
                 SetEdit(dialog, IDC_SYNCPASSWORD, CDavServer::kPassword);
             }
-            if (dialog.isVisible())
-                Click(dialog, IDOK);
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
+            Close(dialog);
         });
     }
-    void PutThere(const QString& uid, const QByteArray& card) {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        client.SetTrustedCertificate(m_server->CertificateSha256());
-        CCardDavBook book(client, m_server->Book());
-        QVERIFY(book.Put(book.HrefFor(uid), card, {}).Ok());
-    }
-    // Replaces the server's card of this UID, as another client would.
-    void ReplaceThere(const QString& uid, const QByteArray& card) {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        QVERIFY(book.ListChanges({}, changes, failure));
-        for (const auto& ref : changes.changed)
-            if (ref.href == book.HrefFor(uid))
-                QVERIFY(book.Put(ref.href, card, ref.etag).Ok());
-    }
-    // Deletes every card on the server, as another client would.
-    void EmptyThere() {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        QVERIFY(book.ListChanges({}, changes, failure));
-        for (const auto& ref : changes.changed)
-            QVERIFY(book.Remove(ref.href, ref.etag).Ok());
-    }
     QString There() {
-        CDavClient client;
-        client.SetCredentials({CDavServer::kUser, CDavServer::kPassword});
-        CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        book.ListChanges({}, changes, failure);
+        const CCardDavBook::Changes changes = ListedThere();
         QStringList hrefs;
         for (const auto& ref : changes.changed)
             hrefs << ref.href;
         QList<CCardDavBook::Card> cards;
-        book.Fetch(hrefs, cards, failure);
+        AsAnotherClient([&](CCardDavBook& book) {
+            CDavReply failure;
+            book.Fetch(hrefs, cards, failure);
+        });
         static const QRegularExpression fn(QStringLiteral("^FN:(.*?)\\r?$"),
                                            QRegularExpression::MultilineOption);
         static const QRegularExpression tel(QStringLiteral("^TEL[^:]*:(.*?)\\r?$"),
@@ -165,10 +113,6 @@ class SyncWindowTest : public FormFixture {
         m_prompts->setNextAnswer(IDYES);
         ClickButton(m_view->m_btnDelete);
     }
-    QString LastMessage() const {
-        return m_prompts->Texts().empty() ? QString() : ToQString(m_prompts->Texts().back());
-    }
-
     // Every byte of the files the test's settings and document folders hold.
     QByteArray FilesWritten() const {
         QByteArray bytes;
@@ -323,17 +267,14 @@ private slots:
                 SetEdit(dialog, IDC_SYNC_SERVER, m_server->Root().toString());
                 SetEdit(dialog, IDC_SYNC_USER, CDavServer::kUser);
                 SetEdit(dialog, IDC_SYNC_PASSWORD, CDavServer::kPassword);
-                qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SYNC_REMEMBER))->setChecked(true);
+                Box(dialog, IDC_SYNC_REMEMBER)->setChecked(true);
                 Click(dialog, IDC_SYNC_NEWBOOK);
                 shown = Entries(static_cast<CSyncSettingsDlg&>(dialog).m_lbBooks);
             } else if (qobject_cast<CSyncNewBookDlg*>(&dialog)) {
                 Click(dialog, IDOK); // no name yet: asked for one
                 SetEdit(dialog, IDC_SYNC_NEWBOOKNAME, "Family & Friends");
             }
-            if (dialog.isVisible())
-                Click(dialog, IDOK);
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
+            Close(dialog);
         });
         m_frame->Action(ID_TOOLS_SYNCSETTINGS)->trigger();
         QCOMPARE(shown, QStringList({"Contacts", "Family & Friends"}));
@@ -684,9 +625,6 @@ private slots:
             typed = true;
             modal = QApplication::activeModalWidget() != nullptr;
             status = m_frame->statusBar()->currentMessage();
-            // Commands wait for the sync: none of these does anything.
-            ClickButton(m_view->m_btnDelete);
-            QTest::keyClick(name, Qt::Key_Return);
             QTest::keyClicks(name, " Jr");
         });
         typer.start(50);
