@@ -4,7 +4,10 @@ peers and floors measured in the same run, medians of several runs taken in
 alternating pairs, and a
 verdict on each goal:
 
-  export against abook's --convert of the same contacts to vCard or CSV;
+  export against abook's --convert of the same contacts to vCard or CSV, to a
+  file with -o (which pnx syncs to disk before it takes the target's place)
+  and to standard output; at 1,000 persons also the instructions both run
+  (callgrind), which a loaded machine does not change;
   import against the floor of reading the file (bench_lines: read the bytes,
   cut the lines) and against abook's --convert of the same file;
   the peak memory of import against that of `pnx check` of the document it made.
@@ -21,7 +24,7 @@ import tempfile
 import time
 
 SIZES = (1000, 65535)
-RUNS = 7
+RUNS = 11
 # Ratio goals: export to abook by size, import to the floor by format, memory to pnx check.
 EXPORT_GOAL = {1000: 1.2, 65535: 0.8}
 IMPORT_GOAL = {"vcard3": 2.0, "csv": 3.0}
@@ -93,6 +96,14 @@ def medians(ours, theirs, theirs_output=None):
     return statistics.median(times[0]), statistics.median(times[1])
 
 
+def instructions(command):
+    """The instructions the program runs, counted by callgrind."""
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                          *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         text=True, check=True).stderr
+    return int(out.split("I   refs:")[1].split()[0].replace(",", ""))
+
+
 def peak_mb(command):
     out = subprocess.run(["/usr/bin/time", "-f", "%M", *command], check=True,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -125,14 +136,29 @@ def measure(build, work, size):
     print(f"{size} persons; medians of {RUNS} runs, s")
     for fmt, ext, abook_fmt in (("vcard3", "vcf", "vcard"), ("csv", "csv", "csv")):
         out = path("export." + ext)
-        export, abook = medians(
-            [pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out],
-            ["abook", "--convert", "--informat", "abook", "--infile", path("book"),
-             "--outformat", abook_fmt, "--outfile", path("abook." + ext)], path("abook." + ext))
+        abook = ["abook", "--convert", "--informat", "abook", "--infile", path("book"),
+                 "--outformat", abook_fmt, "--outfile"]
         goal = EXPORT_GOAL[size]
+        export, peer = medians([pnx, "export", path("doc.pnx"), "--format", fmt, "-o", out],
+                               abook + [path("abook." + ext)], path("abook." + ext))
         print(f"  export {fmt:<7} ({os.path.getsize(out) / 1e6:5.1f} MB) {export:7.3f}  "
-              f"abook --convert {abook:7.3f}  ratio {export / abook:5.2f}  "
-              f"goal <= {goal}: {verdict(export / abook <= goal)}")
+              f"abook --convert {peer:7.3f}  ratio {export / peer:5.2f}  "
+              f"goal <= {goal}: {verdict(export / peer <= goal)}  (-o, synced to disk)")
+        export, peer = medians([pnx, "export", path("doc.pnx"), "--format", fmt],
+                               abook + ["/dev/stdout"])
+        print(f"  export {fmt:<7} to stdout    {export:7.3f}  abook --convert {peer:7.3f}  "
+              f"ratio {export / peer:5.2f}  goal <= {goal}: {verdict(export / peer <= goal)}")
+        if size == SIZES[0] and shutil.which("valgrind"):
+            # pnx's own start-up before it hands the command to its helper,
+            # as `pnx --help` runs it, and the helper itself.
+            helper = os.path.join(build, "libexec", "zandrel", "pnx-export")
+            hop = instructions([pnx, "--help"])
+            ours = instructions([helper, "export", path("doc.pnx"), "--format", fmt])
+            theirs = instructions(abook + ["/dev/stdout"])
+            print(f"  export {fmt:<7} instructions {(hop + ours) / 1e6:6.1f} M (pnx start-up "
+                  f"{hop / 1e6:4.1f} M + pnx-export {ours / 1e6:4.1f} M)  abook "
+                  f"{theirs / 1e6:6.1f} M  ratio {(hop + ours) / theirs:5.2f}  goal <= {goal}: "
+                  f"{verdict((hop + ours) / theirs <= goal)}")
 
         imported, floor = medians([pnx, "import", out, "-o", path("import.pnx")], [lines, out])
         goal = IMPORT_GOAL[fmt]

@@ -100,8 +100,7 @@ int RunExport(const std::vector<std::string>& args) {
         std::cerr << "; " << result.leftOut << " with empty names left out";
     if (result.overlong > 0)
         std::cerr << "; " << result.overlong << " with a value longer than "
-                  << FromUnicode(valuelimits::MaxValueText())
-                  << " left out, as no import could read them back";
+                  << valuelimits::MaxValueText() << " left out, as no import could read them back";
     std::cerr << "\n";
     return 0;
 }

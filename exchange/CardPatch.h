@@ -19,6 +19,9 @@
 // group and label included; an edited one takes the place of the one it
 // replaces, an added one follows the last of its kind.
 // PHOTO, X- properties and everything else stay as the server has them.
+// In Qt's types, over CardLines.h, which does the work on the standard
+// library alone; the cards of other versions are converted with Qt
+// (CardVersion.h).
 namespace cardpatch {
 
 // The person as it is now, written as a card in the server card's version.

@@ -1,169 +1,75 @@
 #include "ContactExport.h"
 
 #include "CardPatch.h"
-#include "CsvWriter.h"
-#include "ImportBatch.h"
-#include "PersonFields.h"
-#include "PersonVCardWriter.h"
-#include "RandomUid.h"
-#include "ValueLimits.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace contactexport {
 namespace {
 
-constexpr qsizetype kProgressStep = 256;
-
-bool HasName(const CPerson& person) {
-    return person.m_strName.find_first_not_of(" \t") != CString::npos;
-}
-
-// True when a value is longer than the readers take in.
-bool HasOverlongValue(const CPerson& person) {
-    const auto overlong = [](const CString& value) {
-        return value.size() > static_cast<std::size_t>(valuelimits::kMaxValueBytes);
-    };
-    for (const PersonField& field : kPersonFields)
-        if (overlong(person.*field.member))
-            return true;
-    return std::any_of(person.m_groups.begin(), person.m_groups.end(), overlong);
-}
-
-// About what the persons take in either format: their bytes twice over, and
-// the names of the properties or the commas.
-std::size_t ExpectedOctets(const CPersonList& persons) {
-    std::size_t octets = 0;
-    for (const CPerson* person : persons) {
-        octets += 128;
-        for (const PersonField& field : kPersonFields)
-            octets += 2 * (person->*field.member).size();
-        for (const CString& group : person->m_groups)
-            octets += 2 * group.size() + 8;
-    }
-    return octets;
-}
-
-constexpr std::size_t kPieceOctets = 1 << 20;
-
-// The persons through the writer, into the result's bytes or, with a sink,
-// on to it a piece at a time.
-// writeEnd writes what follows the persons.
-template <typename Writer, typename WritePerson, typename WriteEnd>
-std::optional<Result> ExportWith(Writer& writer, const CPersonList& persons, const Sink& sink,
-                                 const Progress& progress, WritePerson write, WriteEnd writeEnd) {
-    COutputBuffer& output = writer.Output();
-    output.Ensure(sink ? 2 * kPieceOctets : ExpectedOctets(persons));
-    Result result;
-    const auto total = static_cast<qsizetype>(persons.GetCount());
-    qsizetype done = 0;
-    for (const CPerson* person : persons) {
-        if (progress && done % kProgressStep == 0 && !progress(done, total))
-            return std::nullopt;
-        ++done;
-        if (!HasName(*person)) {
-            ++result.leftOut;
-            continue;
-        }
-        if (HasOverlongValue(*person)) {
-            ++result.overlong;
-            continue;
-        }
-        ++result.exported;
-        write(writer, *person);
-        if (sink && output.Size() >= kPieceOctets)
-            output.Drain(sink);
-    }
-    writeEnd(writer);
-    if (sink)
-        output.Drain(sink);
-    else
-        result.bytes = output.Take();
-    return result;
-}
-
-void Append(COutputBuffer& output, const QByteArray& bytes) {
-    const auto size = static_cast<std::size_t>(bytes.size());
-    output.Ensure(size);
-    std::memcpy(output.At(), bytes.constData(), size);
-    output.At() += size;
-}
-
 std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
                                const Progress& progress, const UidSource& uids,
                                const KeptCards& kept, const KeptGroupCards& groups) {
-    if (format == Format::Csv) {
-        CCsvWriter writer;
-        return ExportWith(
-            writer, persons, sink, progress,
-            [](CCsvWriter& csv, const CPerson& person) { csv.Write(person); }, [](CCsvWriter&) {});
-    }
-    const bool v4 = format == Format::VCard4;
-    CPersonVCardWriter writer(v4 ? vcard::Version::V4 : vcard::Version::V3);
-    // The UIDs of the persons written in each kept group card's group.
-    std::vector<std::vector<std::string>> members(groups.size());
-    std::set<std::string> exported; // the UIDs written, as group cards name them
-    const auto joinGroups = [&](const CPerson& person, const std::string& uid) {
-        if (!groups.empty())
-            exported.insert(GroupMemberKey(uid));
-        for (std::size_t i = 0; i < groups.size(); ++i)
-            if (std::find(person.m_groups.begin(), person.m_groups.end(), groups[i].group) !=
-                person.m_groups.end())
-                members[i].push_back(uid);
-    };
-    return ExportWith(
-        writer, persons, sink, progress,
-        [&](CPersonVCardWriter& vcard, const CPerson& person) {
-            const std::string uid = uids ? uids(person) : RandomUid();
-            joinGroups(person, uid);
-            if (kept) {
-                const std::optional<KeptCard> card = kept(person);
-                const QByteArray read = card ? cardpatch::VersionOf(card->card) : QByteArray();
-                if (read == "2.1" || read == "3.0" || read == "4.0") {
-                    Append(vcard.Output(),
-                           cardpatch::PatchedAs(card->card, card->base, person,
-                                                QByteArray::fromStdString(uid), vcard.Version()));
-                    return;
-                }
-            }
-            vcard.Write(person, uid);
+    personsexport::KeptCards keptCards;
+    if (kept)
+        keptCards = [&kept](const CPerson& person) -> std::optional<personsexport::KeptCard> {
+            std::optional<KeptCard> card = kept(person);
+            if (!card)
+                return std::nullopt;
+            return personsexport::KeptCard{card->card.toStdString(), std::move(card->base)};
+        };
+    personsexport::KeptGroupCards groupCards;
+    for (const KeptGroupCard& group : groups)
+        groupCards.push_back({group.card.toStdString(), group.group});
+    // Cards kept in another version are converted first (CardVersion.h).
+    const personsexport::KeptCardWriting writing{
+        [](const std::string& card, const CPerson& base, const CPerson& now, const std::string& uid,
+           vcard::Version version) {
+            return cardpatch::PatchedAs(QByteArray::fromStdString(card), base, now,
+                                        QByteArray::fromStdString(uid), version)
+                .toStdString();
         },
-        [&](CPersonVCardWriter& vcard) {
-            for (std::size_t i = 0; i < groups.size(); ++i)
-                Append(vcard.Output(), cardpatch::GroupWithMembers(groups[i].card, members[i],
-                                                                   exported, vcard.Version()));
-        });
+        [](const std::string& card, const std::vector<std::string>& members,
+           const std::set<std::string>& known, vcard::Version version) {
+            return cardpatch::GroupWithMembers(QByteArray::fromStdString(card), members, known,
+                                               version)
+                .toStdString();
+        }};
+    const personsexport::Sink pieces =
+        sink ? [&sink](std::string_view piece) {
+            sink(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        } : personsexport::Sink();
+    std::optional<personsexport::Result> written = personsexport::Export(
+        persons, format, pieces, progress, uids, keptCards, groupCards, writing);
+    if (!written)
+        return std::nullopt;
+    return Result{QByteArray::fromStdString(written->bytes), written->exported, written->leftOut,
+                  written->overlong};
 }
 
 } // namespace
 
 UidSource UidsIn(CDocumentCards& cards) {
-    return [&cards](const CPerson& person) { return cards.UidFor(person); };
+    return personsexport::UidsIn(cards);
 }
 
 KeptCards KeptCardsIn(CDocumentCards& cards) {
-    return [&cards](const CPerson& person) -> std::optional<KeptCard> {
-        const std::string& card = cards.CardOf(person);
-        const CCardEntry* entry = cards.EntryOf(person);
-        if (card.empty() || !entry || !entry->hasCard)
+    return [kept = personsexport::KeptCardsIn(cards)](
+               const CPerson& person) -> std::optional<KeptCard> {
+        std::optional<personsexport::KeptCard> card = kept(person);
+        if (!card)
             return std::nullopt;
-        return KeptCard{QByteArray::fromStdString(card),
-                        CDocumentCards::FieldsOf(entry->exchanged)};
+        return KeptCard{QByteArray::fromStdString(card->card), std::move(card->base)};
     };
 }
 
 KeptGroupCards GroupCardsIn(CDocumentCards& cards, const CQorDoc& doc) {
     KeptGroupCards groups;
-    for (const auto& [group, card] : cards.GroupCards())
-        if (std::find(doc.m_groupList.begin(), doc.m_groupList.end(), group) !=
-            doc.m_groupList.end())
-            groups.push_back({QByteArray::fromStdString(card), group});
+    for (const personsexport::KeptGroupCard& group : personsexport::GroupCardsIn(cards, doc))
+        groups.push_back({QByteArray::fromStdString(group.card), group.group});
     return groups;
 }
 

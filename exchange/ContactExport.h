@@ -1,8 +1,10 @@
 #pragma once
-// Exporting a document's persons as vCard 3.0, vCard 4.0 or CSV. Persons
-// with empty names, or a value longer than an import takes in
+// Exporting a document's persons as vCard 3.0, vCard 4.0 or CSV, with the
+// cards kept beside it, in Qt's types (PersonsExport.h writes the persons).
+// Persons with empty names, or a value longer than an import takes in
 // (ValueLimits.h), are left out and counted.
 #include "DocumentCards.h"
+#include "PersonsExport.h"
 #include "QorDoc.h"
 
 #include <QByteArray>
@@ -15,7 +17,7 @@
 
 namespace contactexport {
 
-enum class Format { VCard3, VCard4, Csv };
+using Format = personsexport::Format;
 
 struct Result {
     QByteArray bytes;
@@ -26,10 +28,10 @@ struct Result {
 };
 
 // Asked now and then with the persons done and their total; false cancels.
-using Progress = std::function<bool(qsizetype done, qsizetype total)>;
+using Progress = personsexport::Progress;
 
 // The UID a person's card carries; without one, each card gets a random one.
-using UidSource = std::function<std::string(const CPerson&)>;
+using UidSource = personsexport::UidSource;
 
 // A card a person was read from, and the person it mapped to then.
 struct KeptCard {

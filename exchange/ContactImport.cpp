@@ -9,7 +9,7 @@
 #include "PieceBatch.h"
 #include "PieceThreads.h"
 #include "TextBytes.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 #include "VCardReader.h"
 
 #include <QLocale>

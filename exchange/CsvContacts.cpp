@@ -4,7 +4,7 @@
 #include "CsvTable.h"
 #include "PersonFields.h"
 #include "TextBytes.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 #include "ValueLimits.h"
 #include "WhiteSpace.h"
 
@@ -500,7 +500,7 @@ void CCsvFile::CRowReader::Take(const std::vector<QByteArrayView>& fields, Encod
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::string_view& value = m_values[i];
         if (encoding == Encoding::Cp1252) {
-            m_decoded[i] = utf8text::FromCp1252(fields[i]);
+            m_decoded[i] = utf8text::FromCp1252(utf8text::View(fields[i]));
             value = m_decoded[i];
         } else {
             value = utf8text::View(fields[i]);
@@ -878,9 +878,10 @@ CCsvFile::CCsvFile(const QByteArray& bytes) : m_text(textbytes::WithoutBom(bytes
                         return false;
                     });
     m_header = std::make_unique<const CRowReader>(
-        HasOverlongField(header) ? QStringList{QStringLiteral("(a header longer than %1)")
-                                                   .arg(valuelimits::MaxValueText())}
-                                 : header);
+        HasOverlongField(header)
+            ? QStringList{QStringLiteral("(a header longer than %1)")
+                              .arg(QString::fromStdString(valuelimits::MaxValueText()))}
+            : header);
     if (!m_header->HasNameColumn())
         m_refusal = QStringLiteral("Its columns (%1) are none of the known kinds: "
                                    "Zandrel, Google Contacts, Outlook or Thunderbird.")
@@ -943,7 +944,7 @@ CCsvFile::PieceResult CCsvFile::ReadPiece(qsizetype from, qsizetype until, int r
         if (reader.IsOverlong()) {
             result.skipped << QStringLiteral("row %1: a field is longer than %2")
                                   .arg(rowNumber)
-                                  .arg(valuelimits::MaxValueText());
+                                  .arg(QString::fromStdString(valuelimits::MaxValueText()));
             return true;
         }
         reader.Fill();

@@ -3,6 +3,7 @@
 // Google Contacts (current and older header), Outlook (English and German
 // headers) and Thunderbird. Columns are matched by their header.
 #include "CardRead.h"
+#include "CsvSeparator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +17,6 @@ namespace csvcontacts {
 
 // The header of our own export: the person's field labels, then "Groups".
 QStringList OwnHeader();
-// Groups in one field of our own export and of Google's.
-inline constexpr const char* kGroupSeparator = " ::: ";
-
 struct ReadResult {
     // Rows left out, with the reason: "row 3: a field is longer than 64 MB".
     QStringList skipped;

@@ -39,7 +39,8 @@ qsizetype Find(const char* data, qsizetype from, qsizetype size, char c) {
 // any value and spans a line break: the quote that opens it is most likely a
 // stray one.
 bool RunsPastAValue(const char* data, qsizetype begin, qsizetype quote) {
-    return valuelimits::IsLongerThanAValue(QByteArrayView(data + begin, quote - begin), '"') &&
+    return valuelimits::IsLongerThanAValue(
+               std::string_view(data + begin, static_cast<std::size_t>(quote - begin)), '"') &&
            (Find(data, begin, quote, '\n') < quote || Find(data, begin, quote, '\r') < quote);
 }
 

@@ -1,7 +1,6 @@
 #include "CsvWriter.h"
 
-#include "CsvContacts.h"
-#include "CsvTable.h"
+#include "CsvSeparator.h"
 #include "DocumentUtf8.h"
 #include "PersonFields.h"
 
@@ -34,8 +33,15 @@ unsigned NeedOf(const CString& text) {
 
 } // namespace
 
-CCsvWriter::CCsvWriter()
-    : m_buffer("\xEF\xBB\xBF" + csvtable::Row(csvcontacts::OwnHeader()).toUtf8()) {}
+// The header the import knows as ours (csvcontacts::OwnHeader): the fields'
+// labels, plain words that need no quotes, and the groups.
+CCsvWriter::CCsvWriter() : m_buffer("\xEF\xBB\xBF") {
+    for (const PersonField& field : kPersonFields) {
+        Put(field.label);
+        Put(",");
+    }
+    Put("Groups\r\n");
+}
 
 void CCsvWriter::Write(const CPerson& person) {
     bool first = true;

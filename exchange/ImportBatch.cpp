@@ -1,8 +1,5 @@
 #include "ImportBatch.h"
 
-#include "AsciiCase.h"
-#include "Utf8Text.h"
-
 #include <iterator>
 
 void CImportBatch::Append(CImportBatch&& other, const QString& file) {
@@ -30,15 +27,4 @@ QString CImportBatch::FileOf(Lines lines, qsizetype index) const {
         if ((lines == Lines::Skipped ? from.skipped : from.mended) <= index)
             file = from.file;
     return file;
-}
-
-std::string GroupMemberKey(std::string_view uri) {
-    uri = utf8text::Trimmed(uri);
-    constexpr std::string_view kUrn = "urn:uuid:";
-    if (uri.size() >= kUrn.size() && EqualsIgnoringAsciiCase(uri.substr(0, kUrn.size()), kUrn))
-        uri.remove_prefix(kUrn.size());
-    std::string key(uri);
-    for (char& c : key)
-        c = AsciiLower(c);
-    return key;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What reading one file of contacts gives: the persons, and an account of
 // what was left out or changed on the way.
+#include "GroupMemberKey.h"
 #include "ImportedPersons.h"
 
 #include <QString>
@@ -16,10 +17,6 @@ struct CTransliteratedField {
     QString entry; // "card 3 (Łukasz Nowak)", "row 7 (Zoë)"
     QString field; // "Name", "Groups"
 };
-
-// A member's URI or a card's UID as they are compared: without "urn:uuid:",
-// ASCII letters in lower case (UUIDs are hexadecimal, in either case).
-std::string GroupMemberKey(std::string_view uri);
 
 // A group card read: the group it names and the UIDs of its members.
 struct CGroupCard {

@@ -1,14 +1,14 @@
 #pragma once
 // Output grown in large steps: writers make room for what the next piece can
 // give at most, then write through a plain pointer.
-#include <QByteArray>
-#include <QByteArrayView>
-
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
 
 class COutputBuffer {
 public:
-    explicit COutputBuffer(QByteArray start = {});
+    explicit COutputBuffer(std::string_view start = {});
 
     // Room for at least octets more bytes behind At().
     void Ensure(std::size_t octets) {
@@ -16,19 +16,20 @@ public:
             Grow(octets);
     }
     char*& At() { return m_at; }
-    std::size_t Size() const { return static_cast<std::size_t>(m_at - m_bytes.constData()); }
+    std::size_t Size() const { return static_cast<std::size_t>(m_at - m_bytes.get()); }
     // Hands what was written to take, then uses the room again.
     template <typename Take> void Drain(Take take) {
-        take(QByteArrayView(m_bytes.constData(), static_cast<qsizetype>(Size())));
-        m_at = m_bytes.data();
+        take(std::string_view(m_bytes.get(), Size()));
+        m_at = m_bytes.get();
     }
     // Everything written; nothing is added after.
-    QByteArray Take();
+    std::string Take();
 
 private:
     void Grow(std::size_t octets);
 
-    QByteArray m_bytes;
+    // Left uninitialised: only what was written is read.
+    std::unique_ptr<char[]> m_bytes;
     char* m_at;
     char* m_end;
 };

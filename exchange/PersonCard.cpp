@@ -7,7 +7,7 @@
 #include "PersonFields.h"
 #include "PersonLabels.h"
 #include "PhoneWords.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 #include "WhiteSpace.h"
 
 #include <algorithm>

@@ -1,7 +1,5 @@
 #include "PhoneWords.h"
 
-#include "Utf8Text.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -10,26 +8,6 @@ namespace phonewords {
 namespace {
 
 constexpr std::string_view kSeparator = ", ";
-
-// Types and Apple's built-in labels, in lower case, and the words they show as.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kShown{{
-    {"cell", "mobile"},
-    {"mobile", "mobile"},
-    {"iphone", "mobile"},
-    {"home", "home"},
-    {"work", "work"},
-    {"main", "main"},
-    {"fax", "fax"},
-    {"pager", "pager"},
-    {"other", "other"},
-    {"voice", ""},
-    {"pref", ""},
-    {"homefax", "home, fax"},
-    {"home fax", "home, fax"},
-    {"workfax", "work, fax"},
-    {"work fax", "work, fax"},
-    {"otherfax", "fax"},
-}};
 
 // The words the import writes and wrote, and the TYPE each stands for.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kTypes{{
@@ -45,37 +23,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kTypes{{
 constexpr std::string_view kOther = "other";
 constexpr std::string_view kAppleOther = "_$!<Other>!$_";
 
-// The words shown for a type or built-in label, or nothing when it is none of them.
-const std::string_view* ShownAs(std::string_view lower) {
-    for (const auto& [name, shown] : kShown)
-        if (name == lower)
-            return &shown;
-    return nullptr;
-}
-
-void Add(std::vector<std::string>& words, std::string_view shown) {
-    // "home, fax" adds two words.
-    while (!shown.empty()) {
-        const std::size_t end = std::min(shown.find(kSeparator), shown.size());
-        const std::string_view word = shown.substr(0, end);
-        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
-            words.emplace_back(word);
-        shown.remove_prefix(std::min(end + kSeparator.size(), shown.size()));
-    }
-}
-
-// Apple's built-in label "_$!<Name>!$_", its name; else empty.
-std::string_view BuiltIn(std::string_view label) {
-    if (label.size() > 10 && label.starts_with("_$!<") && label.ends_with(">!$_"))
-        return label.substr(4, label.size() - 8);
-    return {};
-}
-
-// Printable ASCII without blanks: its own simplified form.
-bool IsOneWord(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-}
-
 // A type word of the import's old form: lower-case ASCII, digits and hyphens.
 bool IsTypeWord(std::string_view word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
@@ -84,31 +31,6 @@ bool IsTypeWord(std::string_view word) {
 }
 
 } // namespace
-
-std::vector<std::string> WordsOf(const CPhoneNumber& phone) {
-    std::vector<std::string> words;
-    for (const std::string& type : phone.types) {
-        if (const std::string_view* shown = ShownAs(type)) {
-            Add(words, *shown);
-            continue;
-        }
-        const std::string simple = IsOneWord(type) ? type : utf8text::Simplified(type);
-        if (!simple.empty() && std::find(words.begin(), words.end(), simple) == words.end())
-            words.push_back(simple);
-    }
-    const std::string_view label = utf8text::Trimmed(phone.label);
-    const std::string_view builtIn = BuiltIn(label);
-    if (!builtIn.empty()) {
-        const std::string lower = utf8text::Lower(builtIn);
-        if (const std::string_view* shown = ShownAs(lower))
-            Add(words, *shown);
-        else
-            Add(words, builtIn);
-    } else if (!label.empty() && label.find_first_of("()\r\n") == std::string_view::npos) {
-        Add(words, utf8text::Simplified(label));
-    }
-    return words;
-}
 
 bool Read(std::string_view words, Written& written) {
     written = {};

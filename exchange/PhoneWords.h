@@ -13,7 +13,9 @@
 namespace phonewords {
 
 // The words for a card's phone: its types ("cell" as "mobile"), then its
-// label (Apple's built-in "_$!<Mobile>!$_" as its word), each once.
+// label (Apple's built-in "_$!<Mobile>!$_" as its word), each once. The
+// import's, with Qt's Unicode text (PhoneLabelWords.cpp); Read needs the
+// standard library alone, for the export.
 std::vector<std::string> WordsOf(const CPhoneNumber& phone);
 
 struct Written {

@@ -1,11 +1,7 @@
 #include "Utf8Text.h"
 
-#include "AsciiCase.h"
 #include "Cp1252.h"
 #include "DocumentUtf8.h"
-
-#include <QChar>
-#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstring>
@@ -33,7 +29,25 @@ char32_t CharacterAt(std::string_view text, std::size_t i, std::size_t& length) 
 }
 
 bool IsSpace(char32_t c) {
-    return c <= 0xFFFF && QChar::isSpace(c);
+    switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
 }
 
 bool IsAsciiSpace(char c) {
@@ -79,22 +93,8 @@ bool IsBlank(std::string_view text) {
     return Trimmed(text).empty();
 }
 
-std::string Simplified(std::string_view text) {
-    return ToUnicode(text).simplified().toStdString();
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return ToUnicode(text).toLower().toStdString();
-        c = AsciiLower(c);
-    }
-    return lower;
-}
-
-qsizetype Utf16Length(std::string_view text) {
-    qsizetype length = 0;
+std::ptrdiff_t Utf16Length(std::string_view text) {
+    std::ptrdiff_t length = 0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         // Each character but a continuation byte; four bytes make a surrogate pair.
@@ -104,21 +104,15 @@ qsizetype Utf16Length(std::string_view text) {
     return length;
 }
 
-std::string FromCp1252(QByteArrayView bytes) {
+std::string FromCp1252(std::string_view bytes) {
     const std::array<documentutf8::Octets, 256>& utf8 = documentutf8::OctetsOfBytes();
     std::string text;
-    text.reserve(static_cast<std::size_t>(bytes.size()));
+    text.reserve(bytes.size());
     for (const char byte : bytes) {
         const documentutf8::Octets& octets = utf8[static_cast<unsigned char>(byte)];
         text.append(octets.bytes, octets.size);
     }
     return text;
-}
-
-QString ToUnicode(std::string_view text) {
-    // A BOM that begins the text is a character of it, as anywhere else.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 namespace {

@@ -4,37 +4,24 @@
 // to the document's Windows-1252 bytes.
 #include "Strings.h"
 
-#include <QByteArrayView>
-#include <QString>
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace utf8text {
 
-// The text without white space (QChar::isSpace) at either end.
+// The text without white space (Unicode's separators, tab to CR, NEL) at
+// either end.
 std::string_view Trimmed(std::string_view text);
 
 // True when the text is empty or white space alone.
 bool IsBlank(std::string_view text);
 
-// White space trimmed, and each run of it inside made one blank.
-std::string Simplified(std::string_view text);
-
-// The text in lower case.
-std::string Lower(std::string_view text);
-
 // How many UTF-16 code units the text is.
-qsizetype Utf16Length(std::string_view text);
+std::ptrdiff_t Utf16Length(std::string_view text);
 
 // Windows-1252 bytes as UTF-8.
-std::string FromCp1252(QByteArrayView bytes);
-
-QString ToUnicode(std::string_view text);
-
-inline std::string_view View(QByteArrayView bytes) {
-    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
-}
+std::string FromCp1252(std::string_view bytes);
 
 // The text into out as Windows-1252 bytes, its line breaks (LF, CR LF, CR)
 // as CR LF in a multi-line field and a blank in any other; false, with out

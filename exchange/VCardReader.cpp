@@ -4,7 +4,7 @@
 #include "CodePageFit.h"
 #include "ContactDate.h"
 #include "TextBytes.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 #include "ValueLimits.h"
 
 #include <QByteArrayView>
@@ -22,11 +22,11 @@ namespace {
 // a property's name, none for a runaway line.
 constexpr qsizetype kLineRoom = 4096;
 
-bool IsOverlong(QByteArrayView line) {
-    return valuelimits::IsLongerThanAValue(line, '\\', kLineRoom);
-}
-
 using utf8text::View;
+
+bool IsOverlong(QByteArrayView line) {
+    return valuelimits::IsLongerThanAValue(View(line), '\\', kLineRoom);
+}
 
 // True when the text is wanted, an ASCII name, in any case.
 bool Equals(QByteArrayView text, QByteArrayView wanted) {

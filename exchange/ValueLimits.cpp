@@ -2,19 +2,20 @@
 
 namespace valuelimits {
 
-QString MaxValueText() {
-    return QStringLiteral("%1 MB").arg(kMaxValueBytes >> 20);
+std::string MaxValueText() {
+    return std::to_string(kMaxValueBytes >> 20) + " MB";
 }
 
-bool IsLongerThanAValue(QByteArrayView written, char escape, qsizetype room) {
-    const qsizetype most = kMaxValueBytes + room;
-    if (written.size() <= most)
+bool IsLongerThanAValue(std::string_view written, char escape, long long room) {
+    const long long most = kMaxValueBytes + room;
+    const auto size = static_cast<long long>(written.size());
+    if (size <= most)
         return false;
     // Up to 3 bytes of UTF-8 for each character of the document's, or 2 escaped.
-    if (written.size() > 4 * most)
+    if (size > 4 * most)
         return true;
-    qsizetype characters = 0;
-    qsizetype escapes = 0;
+    long long characters = 0;
+    long long escapes = 0;
     for (const char c : written) {
         characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         escapes += c == escape;

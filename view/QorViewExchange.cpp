@@ -243,7 +243,7 @@ void CQorView::OnFileExport() {
     if (result->overlong > 0)
         leftOut += "; " + std::to_string(result->overlong) +
                    (result->overlong == 1 ? " person" : " persons") + " with a value longer than " +
-                   MessageText(valuelimits::MaxValueText()) +
+                   MessageText(QString::fromStdString(valuelimits::MaxValueText())) +
                    " left out, as no import could read them back";
     if (!leftOut.empty())
         AfxMessageBox(std::to_string(result->exported) + " persons exported to " + Quoted(path) +

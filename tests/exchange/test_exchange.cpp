@@ -12,7 +12,7 @@
 #include "PersonFields.h"
 #include "PieceThreads.h"
 #include "TextBytes.h"
-#include "Utf8Text.h"
+#include "Utf8Unicode.h"
 #include "VCardReader.h"
 #include "ValueLimits.h"
 #include "WhiteSpace.h"

@@ -34,6 +34,7 @@ for file in \
     usr/share/icons/hicolor/256x256/apps/zandrel.png \
     usr/share/man/man1/pnx.1.gz \
     usr/share/man/man1/zandrel.1.gz \
+    usr/libexec/zandrel/pnx-export \
     usr/libexec/zandrel/pnx-exchange \
     usr/libexec/zandrel/pnx-duplicates \
     usr/libexec/zandrel/pnx-print \
@@ -83,6 +84,17 @@ for command in export duplicates print; do
     "$root/usr/bin/pnx" $command 2>&1 | grep -q "^pnx $command: .*FILE" ||
         fail "the installed pnx does not run its $command helper"
 done
+# The export loads no Qt; a kept card in another version than the one asked
+# goes out through the export with Qt, which converts it.
+readelf -d "$root/usr/libexec/zandrel/pnx-export" | grep NEEDED | grep -q 'libQt6\|libicu' &&
+    fail "pnx-export links Qt or ICU"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lamb\r\nX-PET:Rex\r\nEND:VCARD\r\n' >"$scratch/ada.vcf"
+"$root/usr/bin/pnx" import "$scratch/ada.vcf" -o "$scratch/ada.pnx" 2>/dev/null ||
+    fail "the installed pnx does not import"
+"$root/usr/bin/pnx" export "$scratch/ada.pnx" 2>/dev/null | grep -q '^X-PET:Rex' ||
+    fail "the installed pnx does not export a kept card"
+"$root/usr/bin/pnx" export "$scratch/ada.pnx" --format vcard4 2>/dev/null |
+    grep -q '^X-PET:Rex' || fail "the installed pnx does not export a kept card in vCard 4.0"
 
 # The installed duplicates helper loads the phone number module beside it
 # for numbers that only libphonenumber reads as one.
