@@ -5,10 +5,10 @@
 #include "ContactExport.h"
 #include "ContactImport.h"
 #include "DocumentCards.h"
+#include "ExportCommand.h"
 #include "InputBytes.h"
 #include "KeptUntilExit.h"
 #include "SafeFile.h"
-#include "ValueLimits.h"
 
 #include <iostream>
 #include <new>
@@ -22,16 +22,6 @@ std::string FromUnicode(const QString& text) {
 
 std::string Value(const std::vector<std::string>& args, std::size_t& i) {
     return OptionValue(args, i, args[i] + " needs a value");
-}
-
-contactexport::Format ParseFormat(const std::string& name) {
-    if (name == "vcard3")
-        return contactexport::Format::VCard3;
-    if (name == "vcard4")
-        return contactexport::Format::VCard4;
-    if (name == "csv")
-        return contactexport::Format::Csv;
-    throw CUsageError("unknown format '" + name + "'; use vcard3, vcard4 or csv");
 }
 
 struct ImportArguments {
@@ -68,41 +58,8 @@ ImportArguments ParseImportArguments(const std::vector<std::string>& args) {
 } // namespace
 
 int RunExport(const std::vector<std::string>& args) {
-    std::string path;
-    std::string out;
-    contactexport::Format format = contactexport::Format::VCard3;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format")
-            format = ParseFormat(Value(args, i));
-        else if (args[i] == "-o")
-            out = Value(args, i);
-        else
-            FileArgument(args[i], path);
-    }
-    RequireFile(path);
-    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
-    CDocumentCards cards;
-    cards.ReadAhead(path);
-    LoadDocument(path, doc);
-    ReportCards("export", cards.AfterOpen(doc, path));
-    CCommandOutput output(out);
-    const contactexport::Result result = *contactexport::ExportTo(
-        doc.m_personList, format,
-        [&output](QByteArrayView piece) {
-            output.Write(piece.data(), static_cast<std::size_t>(piece.size()));
-        },
-        {}, contactexport::UidsIn(cards), contactexport::KeptCardsIn(cards),
-        contactexport::GroupCardsIn(cards, doc));
-    output.Commit();
-    ReportCards("export", cards.AfterExport(doc, path));
-    std::cerr << "pnx export: " << result.exported << " persons exported";
-    if (result.leftOut > 0)
-        std::cerr << "; " << result.leftOut << " with empty names left out";
-    if (result.overlong > 0)
-        std::cerr << "; " << result.overlong << " with a value longer than "
-                  << valuelimits::MaxValueText() << " left out, as no import could read them back";
-    std::cerr << "\n";
-    return 0;
+    const personsexport::KeptCardWriting converting = contactexport::Converting();
+    return RunExportWriting(args, &converting);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // pnx export: persons as vCard and CSV, with the cards kept beside the
-// document, on the standard library alone. A document with a kept card in
-// another vCard version than the one asked is handed over to pnx-exchange,
-// whose export converts it, with Qt.
+// document, on the standard library alone. Without a way to convert kept
+// cards, a document with a kept card in another vCard version than the one
+// asked is handed over to pnx-exchange, whose export converts it, with Qt.
+#include "ExportCommand.h"
+
 #include "Arguments.h"
 #include "CardLines.h"
 #include "CommandIo.h"
@@ -71,7 +73,8 @@ int HandOver(const std::vector<std::string>& args) {
 
 } // namespace
 
-int RunExport(const std::vector<std::string>& args) {
+int RunExportWriting(const std::vector<std::string>& args,
+                     const personsexport::KeptCardWriting* converting) {
     std::string path;
     std::string out;
     personsexport::Format format = personsexport::Format::VCard3;
@@ -94,7 +97,7 @@ int RunExport(const std::vector<std::string>& args) {
     if (format != personsexport::Format::Csv) {
         groups = personsexport::GroupCardsIn(cards, doc);
         // pnx-exchange reports what it finds of the store itself.
-        if ((cards.PersonsWithCards() > 0 || !groups.empty()) &&
+        if (!converting && (cards.PersonsWithCards() > 0 || !groups.empty()) &&
             ConvertsKeptCards(doc, kept, groups, format))
             return HandOver(args);
     }
@@ -103,7 +106,8 @@ int RunExport(const std::vector<std::string>& args) {
     const personsexport::Result result = *personsexport::Export(
         doc.m_personList, format,
         [&output](std::string_view piece) { output.Write(piece.data(), piece.size()); }, {},
-        personsexport::UidsIn(cards), kept, groups, personsexport::InTheirVersion());
+        personsexport::UidsIn(cards), kept, groups,
+        converting ? *converting : personsexport::InTheirVersion());
     output.Commit();
     ReportCards("export", cards.AfterExport(doc, path));
     std::cerr << "pnx export: " << result.exported << " persons exported";

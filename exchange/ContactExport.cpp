@@ -8,6 +8,22 @@
 #include <vector>
 
 namespace contactexport {
+
+personsexport::KeptCardWriting Converting() {
+    return {[](const std::string& card, const CPerson& base, const CPerson& now,
+               const std::string& uid, vcard::Version version) {
+                return cardpatch::PatchedAs(QByteArray::fromStdString(card), base, now,
+                                            QByteArray::fromStdString(uid), version)
+                    .toStdString();
+            },
+            [](const std::string& card, const std::vector<std::string>& members,
+               const std::set<std::string>& known, vcard::Version version) {
+                return cardpatch::GroupWithMembers(QByteArray::fromStdString(card), members, known,
+                                                   version)
+                    .toStdString();
+            }};
+}
+
 namespace {
 
 std::optional<Result> ExportIn(Format format, const CPersonList& persons, const Sink& sink,
@@ -24,20 +40,7 @@ std::optional<Result> ExportIn(Format format, const CPersonList& persons, const 
     personsexport::KeptGroupCards groupCards;
     for (const KeptGroupCard& group : groups)
         groupCards.push_back({group.card.toStdString(), group.group});
-    // Cards kept in another version are converted first (CardVersion.h).
-    const personsexport::KeptCardWriting writing{
-        [](const std::string& card, const CPerson& base, const CPerson& now, const std::string& uid,
-           vcard::Version version) {
-            return cardpatch::PatchedAs(QByteArray::fromStdString(card), base, now,
-                                        QByteArray::fromStdString(uid), version)
-                .toStdString();
-        },
-        [](const std::string& card, const std::vector<std::string>& members,
-           const std::set<std::string>& known, vcard::Version version) {
-            return cardpatch::GroupWithMembers(QByteArray::fromStdString(card), members, known,
-                                               version)
-                .toStdString();
-        }};
+    const personsexport::KeptCardWriting writing = Converting();
     const personsexport::Sink pieces =
         sink ? [&sink](std::string_view piece) {
             sink(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));

@@ -52,6 +52,10 @@ UidSource UidsIn(CDocumentCards& cards);
 KeptCards KeptCardsIn(CDocumentCards& cards);
 KeptGroupCards GroupCardsIn(CDocumentCards& cards, const CQorDoc& doc);
 
+// How kept cards are written in any version asked: converted first
+// (CardVersion.h), then patched with what was edited since.
+personsexport::KeptCardWriting Converting();
+
 // Nothing when progress cancels. A person with a kept card (2.1, 3.0 or
 // 4.0) goes out as that card, in the version written (CardVersion.h), with
 // only the properties of what was edited since replaced; other persons are
