@@ -1,5 +1,7 @@
 // pnx sync: the document in step with its CardDAV address book, both ways.
 #include "Arguments.h"
+#include "BookProbe.h"
+#include "CardStore.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "DocumentCards.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -113,6 +116,18 @@ QString PasswordFor(const SyncArguments& parsed, const QString& user, const QUrl
     return AskPassword(user, url);
 }
 
+// The address book the document's kept cards are bound to, read before the
+// document; a store that cannot be read is reported when the document is opened.
+std::optional<CSyncBinding> BindingOf(const std::string& file) {
+    try {
+        CCardStore store;
+        if (store.Open(CCardStore::PathFor(file)))
+            return store.ReadBinding();
+    } catch (const CCardStoreError&) {
+    }
+    return std::nullopt;
+}
+
 QJsonObject Counts(int added, int updated, int deleted) {
     return {{"added", added}, {"updated", updated}, {"deleted", deleted}};
 }
@@ -143,15 +158,9 @@ int RunSync(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
-    LoadDocument(parsed.file, doc);
-    CDocumentCards cards;
-    ReportCards("sync", cards.AfterOpen(doc, parsed.file));
-
+    // The binding first, so that the bound book is asked while the document is read.
+    const std::optional<CSyncBinding> bound = BindingOf(parsed.file);
     CSyncSession::Options options;
-    std::optional<CSyncBinding> bound;
-    if (cards.Store())
-        bound = cards.Store()->ReadBinding();
     options.url =
         parsed.url.isEmpty() && bound ? QUrl(QString::fromStdString(bound->url)) : QUrl(parsed.url);
     if (options.url.isEmpty())
@@ -168,6 +177,18 @@ int RunSync(const std::vector<std::string>& args) {
                               " without encryption: use https, or --allow-http");
         options.credentials.password = PasswordFor(parsed, options.credentials.user, options.url);
     }
+    std::optional<CBookProbe> ahead;
+    if (bound && options.url == QUrl(QString::fromStdString(bound->url))) {
+        ahead.emplace(options.url, options.credentials, parsed.allowHttp,
+                      CSyncSession::TrustedFor(options.url, parsed.fingerprint, bound));
+        options.ahead = &*ahead;
+    }
+
+    CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
+    LoadDocument(parsed.file, doc);
+    CDocumentCards cards;
+    ReportCards("sync", cards.AfterOpen(doc, parsed.file));
+
     options.onConflict = parsed.conflict;
     options.dryRun = parsed.dryRun;
     options.allowMassDelete = parsed.allowMassDelete;
