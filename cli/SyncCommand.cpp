@@ -128,6 +128,27 @@ std::optional<CSyncBinding> BindingOf(const std::string& file) {
     return std::nullopt;
 }
 
+// The address book, the user and the password: those given, else the binding's.
+void ChooseServer(const SyncArguments& parsed, const std::optional<CSyncBinding>& bound,
+                  CSyncSession::Options& options) {
+    options.url =
+        parsed.url.isEmpty() && bound ? QUrl(QString::fromStdString(bound->url)) : QUrl(parsed.url);
+    if (options.url.isEmpty())
+        throw CUsageError("no address book to synchronize with: give --url");
+    if (!options.url.isValid() ||
+        (options.url.scheme() != "http" && options.url.scheme() != "https"))
+        throw CUsageError("--url needs an http or https address");
+    options.credentials.user =
+        parsed.user.isEmpty() && bound ? QString::fromStdString(bound->user) : parsed.user;
+    if (!options.credentials.user.isEmpty()) {
+        if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url) &&
+            !parsed.allowHttp)
+            throw CUsageError("the password would go to " + options.url.host().toStdString() +
+                              " without encryption: use https, or --allow-http");
+        options.credentials.password = PasswordFor(parsed, options.credentials.user, options.url);
+    }
+}
+
 QJsonObject Counts(int added, int updated, int deleted) {
     return {{"added", added}, {"updated", updated}, {"deleted", deleted}};
 }
@@ -158,36 +179,25 @@ int RunSync(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    // The binding first, so that the bound book is asked while the document is read.
+    // A bound document's book is asked while the document is read.
     const std::optional<CSyncBinding> bound = BindingOf(parsed.file);
     CSyncSession::Options options;
-    options.url =
-        parsed.url.isEmpty() && bound ? QUrl(QString::fromStdString(bound->url)) : QUrl(parsed.url);
-    if (options.url.isEmpty())
-        throw CUsageError("no address book to synchronize with: give --url");
-    if (!options.url.isValid() ||
-        (options.url.scheme() != "http" && options.url.scheme() != "https"))
-        throw CUsageError("--url needs an http or https address");
-    options.credentials.user =
-        parsed.user.isEmpty() && bound ? QString::fromStdString(bound->user) : parsed.user;
-    if (!options.credentials.user.isEmpty()) {
-        if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url) &&
-            !parsed.allowHttp)
-            throw CUsageError("the password would go to " + options.url.host().toStdString() +
-                              " without encryption: use https, or --allow-http");
-        options.credentials.password = PasswordFor(parsed, options.credentials.user, options.url);
-    }
     std::optional<CBookProbe> ahead;
-    if (bound && options.url == QUrl(QString::fromStdString(bound->url))) {
-        ahead.emplace(options.url, options.credentials, parsed.allowHttp,
-                      CSyncSession::TrustedFor(options.url, parsed.fingerprint, bound));
-        options.ahead = &*ahead;
+    if (bound) {
+        ChooseServer(parsed, bound, options);
+        if (options.url == QUrl(QString::fromStdString(bound->url))) {
+            ahead.emplace(options.url, options.credentials, parsed.allowHttp,
+                          CSyncSession::TrustedFor(options.url, parsed.fingerprint, bound));
+            options.ahead = &*ahead;
+        }
     }
 
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(parsed.file, doc);
     CDocumentCards cards;
     ReportCards("sync", cards.AfterOpen(doc, parsed.file));
+    if (!bound)
+        ChooseServer(parsed, cards.Store() ? cards.Store()->ReadBinding() : std::nullopt, options);
 
     options.onConflict = parsed.conflict;
     options.dryRun = parsed.dryRun;
