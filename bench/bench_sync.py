@@ -170,7 +170,7 @@ def main():
                 floor.append(curl_ctag(server.url))
             ours, floor = statistics.median(ours), statistics.median(floor)
             print(f"{'nothing changed (vdirsyncer: ' + format(theirs, '.2f') + ' s)':<44} "
-                  f"ours {ours:8.2f} s  floor    {floor:8.2f} s  "
+                  f"ours {ours:8.3f} s  floor   {floor:8.3f} s  "
                   f"(the server's CTag answer, medians of {ROUNDS})  goal <= 1.0 s  "
                   f"{'met' if ours <= 1.0 else 'NOT met'}")
 
