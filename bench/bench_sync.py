@@ -4,7 +4,8 @@
 10,000 cards of realistic size, seeded by writing Radicale's storage folder.
 
   first download into an empty document   >= 5x faster than vdirsyncer's first sync
-  a sync with nothing changed              <= 1.0 s
+  a sync with nothing changed              <= 1.0 s (median of alternating runs, beside the
+                                           server's own answer to the CTag question: the floor)
   100 edits here + 100 there               within 2x of 100 PUTs with curl
   first upload of 1,000 new persons        within 1.2x of 1,000 PUTs with curl
 
@@ -14,6 +15,7 @@ import os
 import random
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -22,6 +24,7 @@ import time
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 PNX = os.path.join(BUILD, "cli", "pnx")
 CARDS = 10000
+ROUNDS = 7  # alternating runs of a sync with nothing changed and its floor
 USER, PASSWORD = "alice", "wonderland"
 
 
@@ -112,9 +115,11 @@ def verdict(name, ours, theirs, goal, speedup=False):
 
 
 def curl_ctag(url):
-    """The least a client can ask to learn whether anything changed there."""
+    """The least a client can ask to learn whether anything changed there, and that the book
+    is still one: the request pnx sync sends."""
     body = ('<?xml version="1.0"?><d:propfind xmlns:d="DAV:" '
-            'xmlns:cs="http://calendarserver.org/ns/"><d:prop><cs:getctag/></d:prop></d:propfind>')
+            'xmlns:cs="http://calendarserver.org/ns/"><d:prop><d:resourcetype/><cs:getctag/>'
+            '</d:prop></d:propfind>')
     return timed("curl", "-s", "-o", "/dev/null", "-u", f"{USER}:{PASSWORD}", "-X", "PROPFIND",
                  "-H", "Depth: 0", "-H", "Content-Type: application/xml", "--data-binary", body,
                  url)
@@ -131,6 +136,18 @@ def curl_puts(url, count, prefix):
     return time.perf_counter() - start
 
 
+def import_floor(server, work):
+    """pnx import of the book's cards from one file: what a first download approaches."""
+    book = os.path.join(server.work, "store", "collection-root", USER, "contacts")
+    cards = os.path.join(work, "book.vcf")
+    with open(cards, "wb") as out:
+        for name in sorted(os.listdir(book)):
+            if name.endswith(".vcf"):
+                with open(os.path.join(book, name), "rb") as f:
+                    out.write(f.read())
+    return timed(PNX, "import", cards, "-o", os.path.join(work, "imported.pnx"))
+
+
 def main():
     env = dict(os.environ, PNX_PASSWORD=PASSWORD)
     with tempfile.TemporaryDirectory() as work:
@@ -145,11 +162,17 @@ def main():
             theirs = timed("vdirsyncer", "-c", config, "sync")
             print(f"{CARDS} cards on Radicale")
             verdict("first download (vs vdirsyncer's first sync)", ours, theirs, 5.0, speedup=True)
-            ours = timed(PNX, "sync", doc, env=env)
+            print(f"{'  floor: an import of the same cards':<44} ours {import_floor(server, work):8.2f} s")
             theirs = timed("vdirsyncer", "-c", config, "sync")
+            ours, floor = [], []
+            for _ in range(ROUNDS):
+                ours.append(timed(PNX, "sync", doc, env=env))
+                floor.append(curl_ctag(server.url))
+            ours, floor = statistics.median(ours), statistics.median(floor)
             print(f"{'nothing changed (vdirsyncer: ' + format(theirs, '.2f') + ' s)':<44} "
-                  f"{ours:8.2f} s  goal <= 1.0 s  {'met' if ours <= 1.0 else 'NOT met'}")
-            print(f"{'  of which the server answering its CTag':<44} {curl_ctag(server.url):8.2f} s")
+                  f"ours {ours:8.3f} s  floor   {floor:8.3f} s  "
+                  f"(the server's CTag answer, medians of {ROUNDS})  goal <= 1.0 s  "
+                  f"{'met' if ours <= 1.0 else 'NOT met'}")
 
             # 100 edits here (through JSON) and 100 there (curl), then one sync.
             dump = json.loads(subprocess.run([PNX, "dump", doc], check=True,

@@ -1,5 +1,7 @@
 // pnx sync: the document in step with its CardDAV address book, both ways.
 #include "Arguments.h"
+#include "BookProbe.h"
+#include "CardStore.h"
 #include "CommandIo.h"
 #include "Commands.h"
 #include "DocumentCards.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -113,6 +116,39 @@ QString PasswordFor(const SyncArguments& parsed, const QString& user, const QUrl
     return AskPassword(user, url);
 }
 
+// The address book the document's kept cards are bound to, read before the
+// document; a store that cannot be read is reported when the document is opened.
+std::optional<CSyncBinding> BindingOf(const std::string& file) {
+    try {
+        CCardStore store;
+        if (store.Open(CCardStore::PathFor(file)))
+            return store.ReadBinding();
+    } catch (const CCardStoreError&) {
+    }
+    return std::nullopt;
+}
+
+// The address book, the user and the password: those given, else the binding's.
+void ChooseServer(const SyncArguments& parsed, const std::optional<CSyncBinding>& bound,
+                  CSyncSession::Options& options) {
+    options.url =
+        parsed.url.isEmpty() && bound ? QUrl(QString::fromStdString(bound->url)) : QUrl(parsed.url);
+    if (options.url.isEmpty())
+        throw CUsageError("no address book to synchronize with: give --url");
+    if (!options.url.isValid() ||
+        (options.url.scheme() != "http" && options.url.scheme() != "https"))
+        throw CUsageError("--url needs an http or https address");
+    options.credentials.user =
+        parsed.user.isEmpty() && bound ? QString::fromStdString(bound->user) : parsed.user;
+    if (!options.credentials.user.isEmpty()) {
+        if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url) &&
+            !parsed.allowHttp)
+            throw CUsageError("the password would go to " + options.url.host().toStdString() +
+                              " without encryption: use https, or --allow-http");
+        options.credentials.password = PasswordFor(parsed, options.credentials.user, options.url);
+    }
+}
+
 QJsonObject Counts(int added, int updated, int deleted) {
     return {{"added", added}, {"updated", updated}, {"deleted", deleted}};
 }
@@ -143,31 +179,26 @@ int RunSync(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
+    // A bound document's book is asked while the document is read.
+    const std::optional<CSyncBinding> bound = BindingOf(parsed.file);
+    CSyncSession::Options options;
+    std::optional<CBookProbe> ahead;
+    if (bound) {
+        ChooseServer(parsed, bound, options);
+        if (options.url == QUrl(QString::fromStdString(bound->url))) {
+            ahead.emplace(options.url, options.credentials, parsed.allowHttp,
+                          CSyncSession::TrustedFor(options.url, parsed.fingerprint, bound));
+            options.ahead = &*ahead;
+        }
+    }
+
     CQorDoc& doc = KeepUntilExit(std::make_unique<CQorDoc>());
     LoadDocument(parsed.file, doc);
     CDocumentCards cards;
     ReportCards("sync", cards.AfterOpen(doc, parsed.file));
+    if (!bound)
+        ChooseServer(parsed, cards.Store() ? cards.Store()->ReadBinding() : std::nullopt, options);
 
-    CSyncSession::Options options;
-    std::optional<CSyncBinding> bound;
-    if (cards.Store())
-        bound = cards.Store()->ReadBinding();
-    options.url =
-        parsed.url.isEmpty() && bound ? QUrl(QString::fromStdString(bound->url)) : QUrl(parsed.url);
-    if (options.url.isEmpty())
-        throw CUsageError("no address book to synchronize with: give --url");
-    if (!options.url.isValid() ||
-        (options.url.scheme() != "http" && options.url.scheme() != "https"))
-        throw CUsageError("--url needs an http or https address");
-    options.credentials.user =
-        parsed.user.isEmpty() && bound ? QString::fromStdString(bound->user) : parsed.user;
-    if (!options.credentials.user.isEmpty()) {
-        if (options.url.scheme() == "http" && !CDavClient::IsLoopback(options.url) &&
-            !parsed.allowHttp)
-            throw CUsageError("the password would go to " + options.url.host().toStdString() +
-                              " without encryption: use https, or --allow-http");
-        options.credentials.password = PasswordFor(parsed, options.credentials.user, options.url);
-    }
     options.onConflict = parsed.conflict;
     options.dryRun = parsed.dryRun;
     options.allowMassDelete = parsed.allowMassDelete;

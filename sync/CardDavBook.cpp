@@ -24,6 +24,11 @@ const QByteArray kCtagBody =
     "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
     "<d:prop><cs:getctag/></d:prop></d:propfind>";
 
+const QByteArray kBookCtagBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+    "<d:prop><d:resourcetype/><cs:getctag/></d:prop></d:propfind>";
+
 // A server that no longer knows the token answers 403 or 409 with the
 // valid-sync-token precondition (some with 400, or 404 for the report).
 bool TokenRefused(const CDavReply& reply) {
@@ -88,6 +93,24 @@ bool CCardDavBook::Ctag(QByteArray& ctag, CDavReply& failure) {
         for (const CDavResource& resource : CDavMultistatus::Parse(reply.body).resources)
             if (resource.href == m_url.path() && !resource.ctag.isEmpty())
                 ctag = resource.ctag;
+    return true;
+}
+
+bool CCardDavBook::StillBook(bool& isBook, QByteArray& ctag, CDavReply& failure) {
+    isBook = false;
+    ctag.clear();
+    const CDavReply reply = m_client.Propfind(m_url, 0, kBookCtagBody);
+    if (reply.failure != CDavReply::Failure::None) {
+        failure = reply;
+        return false;
+    }
+    if (reply.status != 207 || reply.url != m_url)
+        return true;
+    for (const CDavResource& resource : CDavMultistatus::Parse(reply.body).resources)
+        if (resource.href == m_url.path() && resource.addressBook) {
+            isBook = true;
+            ctag = resource.ctag;
+        }
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     bool ListChanges(const QByteArray& token, Changes& changes, CDavReply& failure);
     // The book's CTag, which changes with every card; empty when the server keeps none.
     bool Ctag(QByteArray& ctag, CDavReply& failure);
+    // In one request: whether the address is still an address book (answered
+    // there, not after a redirect), and its CTag. False only with failure set.
+    bool StillBook(bool& isBook, QByteArray& ctag, CDavReply& failure);
     // The cards at hrefs, a batch of addressbook-multiget at a time.
     bool Fetch(const QStringList& hrefs, QList<Card>& cards, CDavReply& failure);
 

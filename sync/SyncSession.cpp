@@ -68,10 +68,29 @@ bool CSyncSession::FindBook(CDavClient& client, const Options& options) {
     return true;
 }
 
-QString CSyncSession::TrustedFor(const QUrl& url, const QString& given) {
+bool CSyncSession::AskBound(CDavClient& client, const Options& options, const QUrl& url,
+                            bool& isBook, QByteArray& ctag) {
+    CBookProbe::Answer answer;
+    if (options.ahead &&
+        options.ahead->AskedOf(url, options.credentials, options.allowPlainHttp, m_trusted))
+        answer = options.ahead->Take();
+    else
+        CCardDavBook(client, url).StillBook(answer.isBook, answer.ctag, answer.failure);
+    if (answer.failure.failure != CDavReply::Failure::None) {
+        if (answer.failure.failure == CDavReply::Failure::Certificate)
+            m_untrusted = answer.failure.certificateSha256;
+        Refuse(answer.failure, url);
+        return false;
+    }
+    isBook = answer.isBook;
+    ctag = answer.ctag;
+    return true;
+}
+
+QString CSyncSession::TrustedFor(const QUrl& url, const QString& given,
+                                 const std::optional<CSyncBinding>& bound) {
     if (!given.isEmpty())
         return QString(given).remove(':').toLower();
-    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
     if (!bound)
         return {};
     const QUrl pinned(QString::fromStdString(bound->url));
@@ -86,7 +105,8 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
     m_summary = {};
     m_message.clear();
     m_untrusted.clear();
-    m_trusted = TrustedFor(options.url, options.trustedCertificate);
+    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
+    m_trusted = TrustedFor(options.url, options.trustedCertificate, bound);
     CDavClient client;
     client.SetCredentials(options.credentials);
     client.SetAllowPlainHttp(options.allowPlainHttp);
@@ -96,20 +116,27 @@ CSyncSession::Outcome CSyncSession::Run(const Options& options) {
         m_summary.cancelled = true;
         return Outcome::Cancelled;
     };
-    if (!FindBook(client, options))
+    // The book bound asked at once; discovery only when it is no address book any more.
+    const QUrl boundUrl = bound ? QUrl(QString::fromStdString(bound->url)) : QUrl();
+    bool atBound = false;
+    QByteArray ctag;
+    if (bound && (options.url.isEmpty() || options.url == boundUrl) &&
+        !AskBound(client, options, boundUrl, atBound, ctag))
+        return Stopping() ? cancelled() : Outcome::Refused;
+    if (atBound)
+        m_bookUrl = boundUrl;
+    else if (!FindBook(client, options))
         return Stopping() ? cancelled() : Outcome::Refused;
     CCardDavBook book(client, m_bookUrl);
 
     // Bound to another address book before: its places on the server mean nothing here.
     CSyncBinding binding{
         Std(m_bookUrl.toString()), Std(options.credentials.user), {}, {}, {}, Std(m_trusted)};
-    const auto bound = m_cards.Store() ? m_cards.Store()->ReadBinding() : std::nullopt;
     const bool sameBook = bound && bound->url == binding.url;
     if (sameBook)
         binding.token = bound->token;
-    QByteArray ctag;
     CDavReply failure;
-    if (!book.Ctag(ctag, failure)) {
+    if (!atBound && !book.Ctag(ctag, failure)) {
         Refuse(failure, m_bookUrl);
         return Outcome::Refused;
     }

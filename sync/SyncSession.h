@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BookProbe.h"
 #include "CardDavBook.h"
 #include "CardDavDiscovery.h"
 #include "DavClient.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ public:
         std::function<bool()> mayChange;
         bool allowPlainHttp = false;
         QString trustedCertificate;
+        // The bound book asked ahead; its answer is taken when it was asked
+        // of the book this sync goes to, as the same user.
+        CBookProbe* ahead = nullptr;
     };
     struct ConflictSeen {
         std::string name;
@@ -85,6 +90,11 @@ public:
     // "12 persons updated here, 3 added here; 5 updated on the server, 1 conflict."
     QString SummaryText() const;
 
+    // The certificate trusted for url's server (empty: the bound one's): the
+    // one given, else the one pinned for it in the binding.
+    static QString TrustedFor(const QUrl& url, const QString& given,
+                              const std::optional<CSyncBinding>& bound);
+
     static constexpr std::size_t kMostCards = CQorDoc::kMaxPersons;
 
 private:
@@ -96,8 +106,10 @@ private:
     };
 
     bool FindBook(CDavClient& client, const Options& options);
-    // The certificate trusted for url's server: the one given, else the one pinned for it.
-    QString TrustedFor(const QUrl& url, const QString& given);
+    // Whether the bound book at url is still an address book, and its CTag;
+    // false, refused, when the server could not be asked.
+    bool AskBound(CDavClient& client, const Options& options, const QUrl& url, bool& isBook,
+                  QByteArray& ctag);
     // Neither side changed since the last sync left both the same.
     bool UnchangedSince(const CSyncBinding& bound, const QByteArray& ctag);
     void ApplyHere(const CSyncPlan& plan, const std::vector<CSyncPlan::Local>& locals);

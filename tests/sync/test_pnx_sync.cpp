@@ -784,6 +784,70 @@ private slots:
         QVERIFY(Pnx({"sync", m_doc}).err.contains("Nothing to synchronize"));
     }
 
+    // Through the proxy, which leaves a mark at a second PROPFIND or any REPORT.
+    void a_sync_with_nothing_changed_asks_the_server_once_data() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::newRow("Radicale") << false;
+        QTest::newRow("Xandikos") << true;
+    }
+    void a_sync_with_nothing_changed_asks_the_server_once() {
+        QFETCH(bool, xandikos);
+        if (xandikos) {
+            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+            QVERIFY(m_server->Start());
+        }
+        PutThere("ann", kAnn);
+        QProcess proxy;
+        const QUrl through = StartProxy(proxy);
+        QCOMPARE(SyncThrough(through).code, 0);
+        const QString asked = m_folder->filePath("asked-again");
+        SetRules(QStringLiteral("[{\"method\": \"PROPFIND\", \"nth\": 2, \"mark_file\": \"%1\"}, "
+                                "{\"method\": \"REPORT\", \"nth\": 1, \"mark_file\": \"%1\"}]")
+                     .arg(asked)
+                     .toUtf8());
+        const Run run = Pnx({"sync", m_doc});
+        StopProxy(proxy);
+        QVERIFY2(run.err.contains("Nothing to synchronize"), run.err.constData());
+        QVERIFY(!QFile::exists(asked));
+    }
+
+    void a_bound_book_gone_from_the_server_deletes_nothing_here_data() {
+        QTest::addColumn<bool>("recreated");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("removed") << false << "is not a CardDAV server";
+        QTest::newRow("made again, empty") << true << "--allow-mass-delete";
+    }
+    void a_bound_book_gone_from_the_server_deletes_nothing_here() {
+        QFETCH(bool, recreated);
+        QFETCH(QString, message);
+        PutThere("ann", kAnn);
+        PutThere("bob", kBob);
+        QCOMPARE(Sync().code, 0);
+        QFile before(m_doc);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        CDavClient client;
+        SignIn(client);
+        QVERIFY(client.Delete(m_server->Book(), {}).Ok());
+        if (recreated)
+            QVERIFY(client
+                        .Send("MKCOL", m_server->Book(),
+                              "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:mkcol xmlns:d=\"DAV:\" "
+                              "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop>"
+                              "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>"
+                              "</d:prop></d:set></d:mkcol>")
+                        .Ok());
+
+        const Run run = Pnx({"sync", m_doc});
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(message.toLatin1()), run.err.constData());
+        QFile after(m_doc);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(Names(), (QStringList{"Ann Lee", "Bob Stone"}));
+    }
+
     void a_uid_already_there_is_not_doubled_data() {
         QTest::addColumn<bool>("xandikos");
         QTest::addColumn<bool>("importedTwice");
