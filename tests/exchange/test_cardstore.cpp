@@ -513,8 +513,17 @@ void TestCardStore::saveAsCopiesTheCardsWithoutTheBinding() {
     const std::vector<std::string> uids = Uids(doc, cards);
     cards.AfterExport(doc, path);
     Sql(CCardStore::PathFor(path), "INSERT INTO binding(url, user, sync_token)"
-                                   " VALUES('https://dav.example/ab/', 'ann', 'token-1');"
-                                   " UPDATE entry SET href = 'x.vcf', etag = '\"1\"'");
+                                   " VALUES('https://dav.example/ab/', 'ann', 'token-1')");
+    {
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(path)));
+        std::vector<CCardEntry> entries = store.ReadEntries();
+        for (CCardEntry& entry : entries) {
+            entry.href = "x.vcf";
+            entry.etag = "\"1\"";
+        }
+        store.Write(entries, [&store] { return store.DocumentMark(); });
+    }
     const std::string originalStore = ReadWholeFile(CCardStore::PathFor(path));
 
     CQorDoc reopened;
