@@ -598,8 +598,8 @@ void CCardStore::InTransaction(const std::function<void()>& work, const std::str
     }
 }
 
-void CCardStore::Write(std::vector<CCardEntry>& entries,
-                       const std::function<CDocumentMark()>& mark) {
+void CCardStore::Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark,
+                       const std::vector<std::size_t>& firstNew) {
     // The cards to write, a pack for every few in order, and the place each gets.
     std::vector<std::vector<std::size_t>> packs;
     std::size_t packBytes = 0;
@@ -642,7 +642,7 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
                                 for (std::size_t p = begin; p < end; ++p)
                                     bytes[p] = Pack(entries, packs[p]);
                             },
-                            4, 4);
+                            8, 4);
                         return bytes;
                     });
                 // Entries written by others since this store was opened stay.
@@ -679,9 +679,13 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
                         removeCard.Run();
                     }
                     released = released || (gone && entry.pack != 0);
-                    if (!entry.dropped && entry.id == 0)
-                        rows[e].id = nextId++;
                 }
+                for (const std::size_t e : firstNew)
+                    if (!entries[e].dropped && rows[e].id == 0)
+                        rows[e].id = nextId++;
+                for (std::size_t e = 0; e < entries.size(); ++e)
+                    if (!entries[e].dropped && rows[e].id == 0)
+                        rows[e].id = nextId++;
                 std::vector<EntryRow> kept;
                 kept.reserve(rows.size());
                 for (std::size_t r = 0; r < rows.size(); ++r)

@@ -91,9 +91,11 @@ public:
     // The entry's card and exchanged fields.
     void ReadCard(CCardEntry& entry);
 
-    // In one transaction: the dirty entries written (new ones get their id),
-    // the dropped ones removed, and the document's mark, asked for last.
-    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark);
+    // In one transaction: the entries written (new ones get their id, those
+    // named in firstNew first and in its order), the dropped ones removed,
+    // and the document's mark, asked for last.
+    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark,
+               const std::vector<std::size_t>& firstNew = {});
 
     // A copy of the store at path, bound to no address book: the binding, its
     // schedule and each card's place on the server are left out. The copy is made under a
