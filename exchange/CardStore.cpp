@@ -1,5 +1,6 @@
 #include "CardStore.h"
 
+#include "InParts.h"
 #include "SafeFile.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <iterator>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -30,11 +33,10 @@ CREATE TABLE entry(
     state_date TEXT,
     merged_into TEXT,
     href TEXT,
-    etag TEXT,
-    pack INTEGER,
-    slot INTEGER);
+    etag TEXT);
 CREATE TABLE card(id INTEGER PRIMARY KEY, text TEXT NOT NULL, exchanged BLOB NOT NULL);
 CREATE TABLE card_pack(id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
+CREATE TABLE entry_pack(id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
 CREATE TABLE kept_both(first TEXT NOT NULL, second TEXT NOT NULL);
 INSERT INTO meta VALUES('document', '');
 INSERT INTO meta VALUES('document_file', '');
@@ -48,26 +50,54 @@ constexpr const char* kUpgradeFrom1 = "BEGIN IMMEDIATE; ALTER TABLE binding ADD 
                                       " ALTER TABLE binding ADD COLUMN certificate TEXT;"
                                       " PRAGMA user_version = 2; COMMIT";
 
-// From schema 2: cards packed. The cards kept alone stay where they are.
-constexpr const char* kUpgradeFrom2 = "BEGIN IMMEDIATE; ALTER TABLE entry ADD COLUMN pack INTEGER;"
-                                      " ALTER TABLE entry ADD COLUMN slot INTEGER;"
-                                      " CREATE TABLE card_pack(id INTEGER PRIMARY KEY,"
-                                      " bytes BLOB NOT NULL); PRAGMA user_version = 3; COMMIT";
+// From schema 2: cards and entries packed. The entries and the cards kept
+// alone stay where they are until the next write.
+constexpr const char* kUpgradeFrom2 =
+    "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS card_pack(id INTEGER PRIMARY KEY,"
+    " bytes BLOB NOT NULL);"
+    " CREATE TABLE IF NOT EXISTS entry_pack(id INTEGER PRIMARY KEY,"
+    " bytes BLOB NOT NULL); PRAGMA user_version = 3; COMMIT";
 
 // A pack unpacked: for each card, the sizes of its text and of its exchanged
 // fields (4 bytes each, little-endian), then the two. Packed as one zstd frame.
+void AppendInt(std::string& records, std::uint64_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b)
+        records += static_cast<char>((value >> (8 * b)) & 0xFF);
+}
+
+bool TakeInt(std::string_view& records, std::uint64_t& value, int bytes) {
+    if (records.size() < static_cast<std::size_t>(bytes))
+        return false;
+    value = 0;
+    for (int b = 0; b < bytes; ++b)
+        value |= std::uint64_t(static_cast<unsigned char>(records[b])) << (8 * b);
+    records.remove_prefix(static_cast<std::size_t>(bytes));
+    return true;
+}
+
 void AppendSize(std::string& records, std::size_t size) {
-    for (int b = 0; b < 4; ++b)
-        records += static_cast<char>((size >> (8 * b)) & 0xFF);
+    AppendInt(records, size, 4);
 }
 
 bool TakeSize(std::string_view& records, std::size_t& size) {
-    if (records.size() < 4)
+    std::uint64_t value = 0;
+    if (!TakeInt(records, value, 4))
         return false;
-    size = 0;
-    for (int b = 0; b < 4; ++b)
-        size |= std::size_t(static_cast<unsigned char>(records[b])) << (8 * b);
-    records.remove_prefix(4);
+    size = static_cast<std::size_t>(value);
+    return true;
+}
+
+void AppendText(std::string& records, const std::string& text) {
+    AppendSize(records, text.size());
+    records += text;
+}
+
+bool TakeText(std::string_view& records, std::string& text) {
+    std::size_t size = 0;
+    if (!TakeSize(records, size) || records.size() < size)
+        return false;
+    text.assign(records.substr(0, size));
+    records.remove_prefix(size);
     return true;
 }
 
@@ -91,6 +121,18 @@ bool InSlot(std::string_view records, int slot, std::string_view& card,
 // pack have much in common, which even the fastest level finds.
 constexpr int kPackLevel = 1;
 
+std::string Compressed(const std::string& records) {
+    static thread_local std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> context(
+        ZSTD_createCCtx(), ZSTD_freeCCtx);
+    std::string packed(ZSTD_compressBound(records.size()), '\0');
+    const std::size_t written = ZSTD_compressCCtx(context.get(), packed.data(), packed.size(),
+                                                  records.data(), records.size(), kPackLevel);
+    if (ZSTD_isError(written))
+        throw CCardStoreError(std::string("cards cannot be packed: ") + ZSTD_getErrorName(written));
+    packed.resize(written);
+    return packed;
+}
+
 std::string Pack(const std::vector<CCardEntry>& entries, const std::vector<std::size_t>& cards) {
     std::size_t size = 0;
     for (const std::size_t e : cards)
@@ -103,15 +145,72 @@ std::string Pack(const std::vector<CCardEntry>& entries, const std::vector<std::
         records += entries[e].card;
         records += entries[e].exchanged;
     }
-    static thread_local std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> context(
-        ZSTD_createCCtx(), ZSTD_freeCCtx);
-    std::string packed(ZSTD_compressBound(records.size()), '\0');
-    const std::size_t written = ZSTD_compressCCtx(context.get(), packed.data(), packed.size(),
-                                                  records.data(), records.size(), kPackLevel);
-    if (ZSTD_isError(written))
-        throw CCardStoreError(std::string("cards cannot be packed: ") + ZSTD_getErrorName(written));
-    packed.resize(written);
-    return packed;
+    return Compressed(records);
+}
+
+// Records unpacked; false for bytes that are no pack.
+bool Decompress(std::string_view packed, std::string& records) {
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    // No pack holds more than a few cards of any size a card can have.
+    constexpr unsigned long long kMostUnpacked = 1ULL << 31;
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMostUnpacked)
+        return false;
+    records.resize(static_cast<std::size_t>(size));
+    const std::size_t unpacked =
+        ZSTD_decompress(records.data(), records.size(), packed.data(), packed.size());
+    return !ZSTD_isError(unpacked) && unpacked == size;
+}
+
+// An entry as a pack of entries keeps it: its id (8 bytes), UID, whether it
+// has a card (1), saved fields (72), their rank (4), state (1), the state's
+// day, merged into, href, etag, and its card's pack (8) and slot (4); texts
+// as their size (4) and bytes, numbers little-endian.
+struct EntryRow {
+    const CCardEntry* entry = nullptr;
+    std::int64_t id = 0;
+    std::int64_t pack = 0;
+    int slot = 0;
+};
+
+void AppendEntry(std::string& records, const EntryRow& row) {
+    const CCardEntry& entry = *row.entry;
+    AppendInt(records, static_cast<std::uint64_t>(row.id), 8);
+    AppendText(records, entry.uid);
+    AppendInt(records, entry.hasCard ? 1 : 0, 1);
+    records += entry.saved.Bytes();
+    AppendInt(records, static_cast<std::uint32_t>(entry.savedRank), 4);
+    AppendInt(records, static_cast<std::uint64_t>(entry.state), 1);
+    AppendText(records, entry.stateDate);
+    AppendText(records, entry.mergedInto);
+    AppendText(records, entry.href);
+    AppendText(records, entry.etag);
+    AppendInt(records, static_cast<std::uint64_t>(row.pack), 8);
+    AppendInt(records, static_cast<std::uint32_t>(row.slot), 4);
+}
+
+// The next entry of records; false when they hold none whole.
+bool TakeEntry(std::string_view& records, CCardEntry& entry) {
+    constexpr std::size_t kSavedBytes = 8 * CSavedFields::kFields;
+    std::uint64_t id = 0, hasCard = 0, rank = 0, state = 0, pack = 0, slot = 0;
+    if (!TakeInt(records, id, 8) || !TakeText(records, entry.uid) ||
+        !TakeInt(records, hasCard, 1) || records.size() < kSavedBytes)
+        return false;
+    const auto saved = CSavedFields::FromBytes(records.substr(0, kSavedBytes));
+    records.remove_prefix(kSavedBytes);
+    if (!saved || !TakeInt(records, rank, 4) || !TakeInt(records, state, 1) ||
+        state > static_cast<int>(CardState::Group) || !TakeText(records, entry.stateDate) ||
+        !TakeText(records, entry.mergedInto) || !TakeText(records, entry.href) ||
+        !TakeText(records, entry.etag) || !TakeInt(records, pack, 8) || !TakeInt(records, slot, 4))
+        return false;
+    entry.id = static_cast<std::int64_t>(id);
+    entry.hasCard = hasCard != 0;
+    entry.saved = *saved;
+    entry.savedRank = static_cast<int>(static_cast<std::int32_t>(rank));
+    entry.state = static_cast<CardState>(state);
+    entry.pack = static_cast<std::int64_t>(pack);
+    entry.slot = static_cast<int>(slot);
+    entry.dirty = false;
+    return true;
 }
 
 // A prepared statement, finalized when it goes.
@@ -182,6 +281,37 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Puts rows in the place of every entry db had, in packs of entriesPerPack
+// in the order of their ids.
+void PutEntries(sqlite3* db, std::vector<EntryRow>& rows, std::size_t entriesPerPack) {
+    std::sort(rows.begin(), rows.end(),
+              [](const EntryRow& a, const EntryRow& b) { return a.id < b.id; });
+    std::vector<std::string> packs((rows.size() + entriesPerPack - 1) / entriesPerPack);
+    inparts::Run(
+        packs.size(),
+        [&](std::size_t begin, std::size_t end) {
+            std::string records;
+            for (std::size_t p = begin; p < end; ++p) {
+                records.clear();
+                const std::size_t last = std::min(rows.size(), (p + 1) * entriesPerPack);
+                for (std::size_t r = p * entriesPerPack; r < last; ++r)
+                    AppendEntry(records, rows[r]);
+                packs[p] = Compressed(records);
+            }
+        },
+        4, 16);
+    for (const char* sql : {"DELETE FROM entry_pack", "DELETE FROM entry"}) {
+        Statement clear(db, sql);
+        clear.Run();
+    }
+    Statement put(db, "INSERT INTO entry_pack VALUES(?, ?)");
+    for (std::size_t p = 0; p < packs.size(); ++p) {
+        put.Bind(1, static_cast<std::int64_t>(p + 1));
+        put.BindBlobInPlace(2, packs[p]);
+        put.Run();
+    }
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -207,6 +337,7 @@ void CCardStore::Close() {
     if (m_fresh)
         std::remove((m_target + ".new").c_str());
     m_fresh = false;
+    m_entriesRead = false;
     m_unpackedId = 0;
     m_unpacked.clear();
 }
@@ -252,7 +383,7 @@ bool CCardStore::Open(const std::string& path) {
         if (schema < kSchemaVersion)
             Upgrade(schema);
         Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0"
-                              " JOIN card_pack ON 0");
+                              " JOIN card_pack ON 0 JOIN entry_pack ON 0");
         check.Step();
     } catch (const CCardStoreError& e) {
         Close();
@@ -266,14 +397,7 @@ bool CCardStore::Open(const std::string& path) {
 void CCardStore::Upgrade(std::int64_t schema) {
     if (schema < 2)
         Exec(kUpgradeFrom1);
-    bool packed = false;
-    {
-        Statement column(m_db, "SELECT count(*) FROM pragma_table_info('entry')"
-                               " WHERE name = 'pack'");
-        column.Step();
-        packed = column.Int(0) != 0;
-    }
-    Exec(packed ? "PRAGMA user_version = 3" : kUpgradeFrom2);
+    Exec(kUpgradeFrom2);
 }
 
 void CCardStore::Create(const std::string& path) {
@@ -354,16 +478,35 @@ CDocumentMark CCardStore::DocumentMark() {
     return mark;
 }
 
-std::size_t CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
-                                      std::vector<CCardEntry>& entries, std::size_t at) const {
+std::vector<CCardEntry> CCardStore::ReadEntriesOf(sqlite3* db) const {
+    std::vector<std::string> packs;
+    {
+        Statement rows(db, "SELECT bytes FROM entry_pack ORDER BY id");
+        while (rows.Step())
+            packs.emplace_back(rows.Bytes(0));
+    }
+    // The packs are unpacked a few at once.
+    std::vector<std::vector<CCardEntry>> unpacked(packs.size());
+    inparts::Run(
+        packs.size(),
+        [&](std::size_t begin, std::size_t end) {
+            std::string records;
+            for (std::size_t p = begin; p < end; ++p) {
+                if (!Decompress(packs[p], records))
+                    Fail("holds an entry it cannot read");
+                std::string_view rest(records);
+                while (!rest.empty())
+                    if (!TakeEntry(rest, unpacked[p].emplace_back()))
+                        Fail("holds an entry it cannot read");
+            }
+        },
+        4, 16);
+    std::vector<CCardEntry> entries;
+    // The entries of a store of the schema before, one in a row each.
     Statement rows(db, "SELECT id, uid, has_card, saved, saved_rank, state, state_date,"
-                       " merged_into, href, etag, pack, slot FROM entry"
-                       " WHERE id BETWEEN ? AND ? ORDER BY id");
-    rows.Bind(1, first);
-    rows.Bind(2, last);
+                       " merged_into, href, etag FROM entry ORDER BY id");
     while (rows.Step()) {
-        CCardEntry& entry = at < entries.size() ? entries[at] : entries.emplace_back();
-        ++at;
+        CCardEntry& entry = entries.emplace_back();
         entry.id = rows.Int(0);
         entry.uid = rows.Text(1);
         entry.hasCard = rows.Int(2) != 0;
@@ -378,90 +521,31 @@ std::size_t CCardStore::ReadEntriesIn(sqlite3* db, std::int64_t first, std::int6
         entry.mergedInto = rows.Text(7);
         entry.href = rows.Text(8);
         entry.etag = rows.Text(9);
-        entry.pack = rows.Int(10);
-        entry.slot = static_cast<int>(rows.Int(11));
         entry.dirty = false;
     }
-    return at;
+    const bool both = !entries.empty() && !packs.empty();
+    std::size_t count = entries.size();
+    for (const std::vector<CCardEntry>& part : unpacked)
+        count += part.size();
+    entries.reserve(count);
+    for (std::vector<CCardEntry>& part : unpacked)
+        std::move(part.begin(), part.end(), std::back_inserter(entries));
+    if (both)
+        std::sort(entries.begin(), entries.end(),
+                  [](const CCardEntry& a, const CCardEntry& b) { return a.id < b.id; });
+    return entries;
 }
 
 std::vector<CCardEntry> CCardStore::ReadEntries() {
-    std::vector<CCardEntry> entries;
     try {
-        std::int64_t count = 0;
-        std::int64_t first = 0;
-        std::int64_t last = 0;
-        {
-            Statement range(m_db, "SELECT count(*), coalesce(min(id), 0), coalesce(max(id), 0)"
-                                  " FROM entry");
-            range.Step();
-            count = range.Int(0);
-            first = range.Int(1);
-            last = range.Int(2);
-        }
-        // A large store is read in a few parts at once, each through a
-        // connection of its own. Should another program write the store
-        // meanwhile, it is read again in one.
-        constexpr std::int64_t kLeastPart = 8192;
-        constexpr std::size_t kMostParts = 8;
-        const auto parts = static_cast<std::int64_t>(std::clamp<std::size_t>(
-            std::min<std::size_t>(static_cast<std::size_t>((last - first + 1) / kLeastPart),
-                                  std::thread::hardware_concurrency()),
-            1, kMostParts));
-        // Parts fill the places of all ids in their range: not for ids far
-        // apart.
-        if (parts > 1 && !m_fresh && last - first + 1 <= 2 * count) {
-            const auto dataVersion = [this] {
-                Statement version(m_db, "PRAGMA data_version");
-                version.Step();
-                return version.Int(0);
-            };
-            const std::int64_t before = dataVersion();
-            const auto bound = [&](std::int64_t part) {
-                return first + (last - first + 1) * part / parts;
-            };
-            // Each part fills the places of its ids; the places of ids no
-            // entry has any longer are closed up after.
-            entries.resize(static_cast<std::size_t>(last - first + 1));
-            const auto at = [&](std::int64_t part) {
-                return static_cast<std::size_t>(bound(part) - first);
-            };
-            std::vector<std::future<std::size_t>> others;
-            for (std::int64_t part = 1; part < parts; ++part)
-                others.push_back(std::async(std::launch::async, [&, part] {
-                    sqlite3* db = nullptr;
-                    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-                        SQLITE_OK) {
-                        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
-                        sqlite3_close(db);
-                        throw CCardStoreError(reason);
-                    }
-                    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, sqlite3_close);
-                    sqlite3_busy_timeout(db, 5000);
-                    return ReadEntriesIn(db, bound(part), bound(part + 1) - 1, entries, at(part));
-                }));
-            std::size_t read = ReadEntriesIn(m_db, first, bound(1) - 1, entries, 0);
-            for (std::int64_t part = 1; part < parts; ++part) {
-                const std::size_t end = others[static_cast<std::size_t>(part - 1)].get();
-                if (read != at(part))
-                    std::move(entries.begin() + static_cast<std::ptrdiff_t>(at(part)),
-                              entries.begin() + static_cast<std::ptrdiff_t>(end),
-                              entries.begin() + static_cast<std::ptrdiff_t>(read));
-                read += end - at(part);
-            }
-            entries.resize(read);
-            if (dataVersion() == before)
-                return entries;
-        }
-        entries.clear();
-        entries.resize(static_cast<std::size_t>(count));
-        entries.resize(ReadEntriesIn(m_db, first, last, entries, 0));
+        std::vector<CCardEntry> entries = ReadEntriesOf(m_db);
+        m_entriesRead = true;
+        return entries;
     } catch (const CCardStoreError& e) {
         if (std::string_view(e.what()).starts_with("\""))
             throw;
         Fail(std::string("cannot be read: ") + e.what());
     }
-    return entries;
 }
 
 const std::string& CCardStore::Unpacked(std::int64_t pack) {
@@ -472,16 +556,7 @@ const std::string& CCardStore::Unpacked(std::int64_t pack) {
     row.Bind(1, pack);
     if (!row.Step())
         Fail("holds a card it cannot read");
-    const std::string_view packed = row.Bytes(0);
-    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
-    // No pack holds more than a few cards of any size a card can have.
-    constexpr unsigned long long kMostUnpacked = 1ULL << 31;
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMostUnpacked)
-        Fail("holds a card it cannot read");
-    m_unpacked.resize(static_cast<std::size_t>(size));
-    const std::size_t unpacked =
-        ZSTD_decompress(m_unpacked.data(), m_unpacked.size(), packed.data(), packed.size());
-    if (ZSTD_isError(unpacked) || unpacked != size)
+    if (!Decompress(row.Bytes(0), m_unpacked))
         Fail("holds a card it cannot read");
     m_unpackedId = pack;
     return m_unpacked;
@@ -523,8 +598,8 @@ void CCardStore::InTransaction(const std::function<void()>& work, const std::str
     }
 }
 
-void CCardStore::Write(std::vector<CCardEntry>& entries,
-                       const std::function<CDocumentMark()>& mark) {
+void CCardStore::Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark,
+                       const std::vector<std::size_t>& firstNew) {
     // The cards to write, a pack for every few in order, and the place each gets.
     std::vector<std::vector<std::size_t>> packs;
     std::size_t packBytes = 0;
@@ -539,11 +614,10 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
         packs.back().push_back(e);
         packBytes += entry.card.size() + entry.exchanged.size();
     }
-    struct Place {
-        std::int64_t pack = 0;
-        int slot = 0;
-    };
-    std::vector<Place> places(packs.empty() ? 0 : entries.size());
+    // Each entry's id and card's place once written.
+    std::vector<EntryRow> rows(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        rows[e] = {&entries[e], entries[e].id, entries[e].pack, entries[e].slot};
     {
         const std::lock_guard lock(m_unpackedMutex);
         // Ids of packs removed may be given again.
@@ -558,97 +632,88 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
                     last.Step();
                     nextPack = last.Int(0) + 1;
                 }
-                for (std::size_t p = 0; p < packs.size(); ++p)
-                    for (std::size_t slot = 0; slot < packs[p].size(); ++slot)
-                        places[packs[p][slot]] = {nextPack + static_cast<std::int64_t>(p),
-                                                  static_cast<int>(slot)};
-                // The packs are made on other threads while the entries are written.
+                // The packs are made on other threads while the entries are gone through.
                 std::future<std::vector<std::string>> packed =
                     std::async(std::launch::async, [&entries, &packs] {
                         std::vector<std::string> bytes(packs.size());
-                        const std::size_t parts = std::clamp<std::size_t>(
-                            std::min<std::size_t>(packs.size() / 4,
-                                                  std::thread::hardware_concurrency()),
-                            1, 4);
-                        std::vector<std::future<void>> others;
-                        const auto work = [&](std::size_t begin, std::size_t end) {
-                            for (std::size_t p = begin; p < end; ++p)
-                                bytes[p] = Pack(entries, packs[p]);
-                        };
-                        for (std::size_t part = 1; part < parts; ++part)
-                            others.push_back(std::async(std::launch::async, work,
-                                                        packs.size() * part / parts,
-                                                        packs.size() * (part + 1) / parts));
-                        work(0, packs.size() / parts);
-                        for (std::future<void>& other : others)
-                            other.get();
+                        inparts::Run(
+                            packs.size(),
+                            [&](std::size_t begin, std::size_t end) {
+                                for (std::size_t p = begin; p < end; ++p)
+                                    bytes[p] = Pack(entries, packs[p]);
+                            },
+                            8, 4);
                         return bytes;
                     });
-                Statement insert(m_db, "INSERT INTO entry(uid, has_card, saved, saved_rank, state,"
-                                       " state_date, merged_into, href, etag, pack, slot)"
-                                       " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                Statement update(m_db,
-                                 "UPDATE entry SET uid = ?, has_card = ?, saved = ?,"
-                                 " saved_rank = ?, state = ?, state_date = ?, merged_into = ?,"
-                                 " href = ?, etag = ?, pack = ?, slot = ? WHERE id = ?");
-                Statement putPack(m_db, "INSERT INTO card_pack VALUES(?, ?)");
-                Statement remove(m_db, "DELETE FROM entry WHERE id = ?");
+                // Entries written by others since this store was opened stay.
+                std::vector<CCardEntry> others;
+                if (!m_entriesRead && !m_fresh) {
+                    std::set<std::int64_t> ids;
+                    for (const CCardEntry& entry : entries)
+                        ids.insert(entry.id);
+                    for (CCardEntry& other : ReadEntriesOf(m_db))
+                        if (!ids.contains(other.id))
+                            others.push_back(std::move(other));
+                }
+                std::int64_t nextId = 1;
+                for (const std::vector<CCardEntry>* list : {&entries, &others})
+                    for (const CCardEntry& entry : *list)
+                        nextId = std::max(nextId, entry.id + 1);
+                for (const CCardEntry& other : others)
+                    rows.push_back({&other, other.id, other.pack, other.slot});
+                for (std::size_t p = 0; p < packs.size(); ++p)
+                    for (std::size_t slot = 0; slot < packs[p].size(); ++slot) {
+                        EntryRow& row = rows[packs[p][slot]];
+                        row.pack = nextPack + static_cast<std::int64_t>(p);
+                        row.slot = static_cast<int>(slot);
+                    }
                 Statement removeCard(m_db, "DELETE FROM card WHERE id = ?");
                 // Some pack lost a card: packs no entry names any longer are removed.
                 bool released = false;
                 for (std::size_t e = 0; e < entries.size(); ++e) {
                     const CCardEntry& entry = entries[e];
-                    if (entry.dropped) {
-                        if (entry.id != 0) {
-                            remove.Bind(1, entry.id);
-                            remove.Run();
-                            removeCard.Bind(1, entry.id);
-                            removeCard.Run();
-                            released = true;
-                        }
-                        continue;
-                    }
-                    const bool repacked = !places.empty() && places[e].pack != 0;
-                    if (!entry.dirty && entry.id != 0 && !repacked)
-                        continue;
-                    if (repacked && entry.id != 0) {
-                        // Its card before, wherever it was kept.
-                        released = true;
+                    const bool gone = entry.dropped || rows[e].pack != entry.pack;
+                    if (gone && entry.id != 0 && entry.pack == 0) {
+                        // Its card kept alone by a store of the schema before.
                         removeCard.Bind(1, entry.id);
                         removeCard.Run();
                     }
-                    const Place place = repacked ? places[e] : Place{entry.pack, entry.slot};
-                    Statement& row = entry.id == 0 ? insert : update;
-                    const std::string saved = entry.saved.Bytes();
-                    row.Bind(1, entry.uid);
-                    row.Bind(2, std::int64_t{entry.hasCard});
-                    row.BindBlobInPlace(3, saved);
-                    row.Bind(4, std::int64_t{entry.savedRank});
-                    row.Bind(5, std::int64_t{static_cast<int>(entry.state)});
-                    row.BindInPlace(6, entry.stateDate);
-                    row.BindInPlace(7, entry.mergedInto);
-                    row.BindInPlace(8, entry.href);
-                    row.BindInPlace(9, entry.etag);
-                    row.BindOrNull(10, place.pack);
-                    if (place.pack != 0)
-                        row.Bind(11, std::int64_t{place.slot});
-                    if (entry.id != 0)
-                        row.Bind(12, entry.id);
-                    row.Run();
-                    if (entry.id == 0)
-                        entries[e].id = sqlite3_last_insert_rowid(m_db);
+                    released = released || (gone && entry.pack != 0);
                 }
-                // The packs after all entries, so the entries lie together in the
-                // file, for the open that reads them all.
+                for (const std::size_t e : firstNew)
+                    if (!entries[e].dropped && rows[e].id == 0)
+                        rows[e].id = nextId++;
+                for (std::size_t e = 0; e < entries.size(); ++e)
+                    if (!entries[e].dropped && rows[e].id == 0)
+                        rows[e].id = nextId++;
+                std::vector<EntryRow> kept;
+                kept.reserve(rows.size());
+                for (std::size_t r = 0; r < rows.size(); ++r)
+                    if (r >= entries.size() || !entries[r].dropped)
+                        kept.push_back(rows[r]);
+                PutEntries(m_db, kept, kPackEntries);
                 const std::vector<std::string> bytes = packed.get();
+                Statement putPack(m_db, "INSERT INTO card_pack VALUES(?, ?)");
                 for (std::size_t p = 0; p < bytes.size(); ++p) {
                     putPack.Bind(1, nextPack + static_cast<std::int64_t>(p));
                     putPack.BindBlobInPlace(2, bytes[p]);
                     putPack.Run();
                 }
-                if (released)
-                    Exec("DELETE FROM card_pack WHERE id NOT IN"
-                         " (SELECT pack FROM entry WHERE pack IS NOT NULL)");
+                if (released) {
+                    std::set<std::int64_t> named;
+                    for (const EntryRow& row : kept)
+                        named.insert(row.pack);
+                    std::vector<std::int64_t> unnamed;
+                    Statement ids(m_db, "SELECT id FROM card_pack");
+                    while (ids.Step())
+                        if (!named.contains(ids.Int(0)))
+                            unnamed.push_back(ids.Int(0));
+                    Statement remove(m_db, "DELETE FROM card_pack WHERE id = ?");
+                    for (const std::int64_t id : unnamed) {
+                        remove.Bind(1, id);
+                        remove.Run();
+                    }
+                }
                 const CDocumentMark document = mark();
                 Statement meta(m_db, "INSERT OR REPLACE INTO meta VALUES(?, ?)");
                 meta.Bind(1, std::string("document"));
@@ -667,14 +732,14 @@ void CCardStore::Write(std::vector<CCardEntry>& entries,
     }
     if (m_fresh)
         PutInPlace();
+    m_entriesRead = true;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         CCardEntry& entry = entries[e];
         entry.dirty = false;
         entry.cardChanged = false;
-        if (!places.empty() && places[e].pack != 0) {
-            entry.pack = places[e].pack;
-            entry.slot = places[e].slot;
-        }
+        entry.id = rows[e].id;
+        entry.pack = rows[e].pack;
+        entry.slot = rows[e].slot;
     }
 }
 
@@ -691,18 +756,33 @@ void CCardStore::CopyUnboundTo(const std::string& path) {
             sqlite3_close(db);
             throw CCardStoreError(reason);
         }
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db,
-                                    "PRAGMA synchronous = FULL; BEGIN; DELETE FROM binding;"
-                                    " DELETE FROM meta WHERE key IN ('sync_on_open',"
-                                    " 'sync_every_minutes');"
-                                    " UPDATE entry SET href = NULL, etag = NULL; COMMIT",
-                                    nullptr, nullptr, &error);
-        const std::string reason = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK)
-            throw CCardStoreError(reason);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(db, sqlite3_close);
+        const auto exec = [db](const char* sql) {
+            char* error = nullptr;
+            const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+            const std::string reason = error ? error : "";
+            sqlite3_free(error);
+            if (rc != SQLITE_OK)
+                throw CCardStoreError(reason);
+        };
+        exec("PRAGMA synchronous = FULL; BEGIN; DELETE FROM binding;"
+             " DELETE FROM meta WHERE key IN ('sync_on_open', 'sync_every_minutes')");
+        try {
+            // No card keeps its place on the server.
+            std::vector<CCardEntry> entries = ReadEntriesOf(db);
+            std::vector<EntryRow> rows;
+            rows.reserve(entries.size());
+            for (CCardEntry& entry : entries) {
+                entry.href.clear();
+                entry.etag.clear();
+                rows.push_back({&entry, entry.id, entry.pack, entry.slot});
+            }
+            PutEntries(db, rows, kPackEntries);
+            exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
         if (std::rename(temporary.c_str(), path.c_str()) != 0)
             throw CCardStoreError("the copy cannot be renamed");
     } catch (const CCardStoreError& e) {

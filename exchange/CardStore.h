@@ -54,14 +54,17 @@ public:
     // 2: the sync binding's CTag, synced document and pinned certificate, and
     // the pairs a sync kept both of (kept_both); a store of 1 gains the columns
     // when opened, the table when pairs are first written.
-    // 3: cards kept compressed in packs of several (card_pack), each entry
-    // naming its pack and slot; a store of 2 gains them when opened and keeps
-    // its cards in the card table until they change.
+    // 3: cards kept compressed in packs of several (card_pack), and the
+    // entries too (entry_pack), each naming its card's pack and slot; a store
+    // of 2 gains the tables when opened, keeps its cards in the card table
+    // until they change and moves its entries into packs at its next write.
     static constexpr int kSchemaVersion = 3;
     // A pack holds this many cards at most, and is closed once its cards
     // reach kPackBytes: reading one card unpacks its pack.
     static constexpr std::size_t kPackCards = 64;
     static constexpr std::size_t kPackBytes = 256 * 1024;
+    // A pack of entries holds this many; every write packs all entries anew.
+    static constexpr std::size_t kPackEntries = 512;
 
     static std::string PathFor(const std::string& documentPath);
 
@@ -88,9 +91,11 @@ public:
     // The entry's card and exchanged fields.
     void ReadCard(CCardEntry& entry);
 
-    // In one transaction: the dirty entries written (new ones get their id),
-    // the dropped ones removed, and the document's mark, asked for last.
-    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark);
+    // In one transaction: the entries written (new ones get their id, those
+    // named in firstNew first and in its order), the dropped ones removed,
+    // and the document's mark, asked for last.
+    void Write(std::vector<CCardEntry>& entries, const std::function<CDocumentMark()>& mark,
+               const std::vector<std::size_t>& firstNew = {});
 
     // A copy of the store at path, bound to no address book: the binding, its
     // schedule and each card's place on the server are left out. The copy is made under a
@@ -119,10 +124,8 @@ private:
     void Tune();
     void Close();
     void Upgrade(std::int64_t schema);
-    // Reads the entries whose ids are in [first, last] through db into
-    // entries from at on, appending past its end; returns the place after the last.
-    std::size_t ReadEntriesIn(sqlite3* db, std::int64_t first, std::int64_t last,
-                              std::vector<CCardEntry>& entries, std::size_t at) const;
+    // Every entry db holds, in the order of their ids.
+    std::vector<CCardEntry> ReadEntriesOf(sqlite3* db) const;
     // The fresh store's file synced, renamed to m_path and opened there.
     void PutInPlace();
     // The cards of a pack as written, each the card's text and its exchanged fields.
@@ -134,6 +137,9 @@ private:
     // m_target, the file m_path names (symbolic links followed).
     bool m_fresh = false;
     std::string m_target;
+    // The entries were read or written through this store: a write then
+    // holds all of them.
+    bool m_entriesRead = false;
     // The pack read last, unpacked, for reads of cards one after another.
     std::mutex m_unpackedMutex;
     std::int64_t m_unpackedId = 0;

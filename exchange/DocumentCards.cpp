@@ -365,11 +365,13 @@ std::string CDocumentCards::AfterExport(const CQorDoc& doc, const std::string& p
 }
 
 void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark) {
+    // The entries of persons written for the first time, in the persons'
+    // order: the store numbers them so, the order an open finds them in.
+    std::vector<std::size_t> firstWritten;
     if (doc) {
         const std::vector<const CPerson*> persons = PersonsOf(*doc);
         const std::vector<CCardMatcher::Key> keys = CCardMatcher::KeysOf(persons);
         std::vector<bool> linked(m_entries.size(), false);
-        std::vector<std::size_t> firstWritten;
         for (std::size_t p = 0; p < persons.size(); ++p) {
             const auto found = m_links.find(persons[p]);
             if (found == m_links.end())
@@ -396,7 +398,6 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
                 entry.dirty = true;
             }
         }
-        InDocumentOrder(firstWritten);
     }
     if (!m_store) {
         auto store = std::make_unique<CCardStore>();
@@ -405,7 +406,7 @@ void CDocumentCards::Write(const CQorDoc* doc, const std::function<CDocumentMark
         m_store = std::move(store);
     }
     try {
-        m_store->Write(m_entries, mark);
+        m_store->Write(m_entries, mark, firstWritten);
     } catch (const CCardStoreError&) {
         // A new store is there only once its first write has put it in place.
         if (!m_store->IsOpen())
@@ -434,44 +435,6 @@ void CDocumentCards::ForgetPairsNoLongerHere() {
         m_keptBoth.erase(gone, m_keptBoth.end());
         m_keptBothChanged = true;
     }
-}
-
-void CDocumentCards::InDocumentOrder(const std::vector<std::size_t>& firstWritten) {
-    if (firstWritten.empty())
-        return;
-    // The entries already written, then the new ones of the persons, then any others.
-    std::vector<std::size_t> order;
-    order.reserve(m_entries.size());
-    std::vector<bool> placed(m_entries.size(), false);
-    const auto place = [&](std::size_t e) {
-        if (!placed[e]) {
-            placed[e] = true;
-            order.push_back(e);
-        }
-    };
-    for (std::size_t e = 0; e < m_entries.size(); ++e)
-        if (m_entries[e].id != 0)
-            place(e);
-    for (const std::size_t e : firstWritten)
-        place(e);
-    for (std::size_t e = 0; e < m_entries.size(); ++e)
-        place(e);
-    // As an import leaves them, they are in order already.
-    bool inOrder = true;
-    for (std::size_t k = 0; k < order.size() && inOrder; ++k)
-        inOrder = order[k] == k;
-    if (inOrder)
-        return;
-    std::vector<std::size_t> moved(m_entries.size());
-    std::vector<CCardEntry> ordered;
-    ordered.reserve(m_entries.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        moved[order[k]] = k;
-        ordered.push_back(std::move(m_entries[order[k]]));
-    }
-    m_entries = std::move(ordered);
-    for (auto& link : m_links)
-        link.second = moved[link.second];
 }
 
 void CDocumentCards::Compact() {

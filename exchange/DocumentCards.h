@@ -135,10 +135,6 @@ private:
                     std::initializer_list<CardState> states, std::vector<bool>& matched);
     void MarkUnmatched(const std::vector<bool>& matched, bool sameDocument);
     void Write(const CQorDoc* doc, const std::function<CDocumentMark()>& mark);
-    // The entries about to be written for the first time, in the order of
-    // their persons in the document: the store numbers them so, and the next
-    // open reads them in that order.
-    void InDocumentOrder(const std::vector<std::size_t>& firstWritten);
     // Forgets the kept-both pairs whose persons are no longer both live.
     void ForgetPairsNoLongerHere();
     void Compact();

@@ -153,6 +153,7 @@ private slots:
     void aGroupCardIsKeptForGoodAndNeverTakenForAPerson();
     void aStoreOfSchemaTwoKeepsItsCardsAndPacksThoseThatChange();
     void manyCardsComeBackFromTheirPacks();
+    void aWriteKeepsTheEntriesItWasNotGiven();
 
 private:
     std::string PathIn(const char* name) const { return m_dir.filePath(name).toStdString(); }
@@ -457,6 +458,10 @@ void TestCardStore::aStoreThatCannotBeUsedIsReportedAndLeftAlone_data() {
     QTest::newRow("another database")
         << QByteArray("CREATE TABLE t(x)") << QByteArray() << "is not a store of kept cards";
     QTest::newRow("damaged") << QByteArray() << QByteArray("truncate") << "cannot be read";
+    // The store's own tables, one pack of entries damaged in them.
+    QTest::newRow("damaged entries")
+        << QByteArray("UPDATE entry_pack SET bytes = X'28B52FFD0058' WHERE id = 1")
+        << QByteArray("in place") << "holds an entry it cannot read";
 }
 
 void TestCardStore::aStoreThatCannotBeUsedIsReportedAndLeftAlone() {
@@ -473,7 +478,9 @@ void TestCardStore::aStoreThatCannotBeUsedIsReportedAndLeftAlone() {
     Save(doc, cards, path);
     Uids(doc, cards);
     cards.AfterExport(doc, path);
-    if (!sql.isEmpty()) {
+    if (bytes == "in place") {
+        Sql(storePath, sql.constData());
+    } else if (!sql.isEmpty()) {
         QFile::remove(QString::fromStdString(storePath));
         Sql(storePath, sql.constData());
     } else if (bytes == "truncate") {
@@ -513,8 +520,17 @@ void TestCardStore::saveAsCopiesTheCardsWithoutTheBinding() {
     const std::vector<std::string> uids = Uids(doc, cards);
     cards.AfterExport(doc, path);
     Sql(CCardStore::PathFor(path), "INSERT INTO binding(url, user, sync_token)"
-                                   " VALUES('https://dav.example/ab/', 'ann', 'token-1');"
-                                   " UPDATE entry SET href = 'x.vcf', etag = '\"1\"'");
+                                   " VALUES('https://dav.example/ab/', 'ann', 'token-1')");
+    {
+        CCardStore store;
+        QVERIFY(store.Open(CCardStore::PathFor(path)));
+        std::vector<CCardEntry> entries = store.ReadEntries();
+        for (CCardEntry& entry : entries) {
+            entry.href = "x.vcf";
+            entry.etag = "\"1\"";
+        }
+        store.Write(entries, [&store] { return store.DocumentMark(); });
+    }
     const std::string originalStore = ReadWholeFile(CCardStore::PathFor(path));
 
     CQorDoc reopened;
@@ -980,6 +996,46 @@ void TestCardStore::manyCardsComeBackFromTheirPacks() {
         QCOMPARE(later.UidFor(*At(opened, static_cast<std::size_t>(k))),
                  "uid-" + std::to_string(k));
     }
+}
+
+// A store opened and written without its entries read keeps them beside
+// the new ones; entries of many packs come back whole, in the order of their ids.
+void TestCardStore::aWriteKeepsTheEntriesItWasNotGiven() {
+    const std::string storePath = PathIn("kept-entries.pnx.cards");
+    QFile::remove(QString::fromStdString(storePath));
+    constexpr int kEntries = 1500;
+    {
+        CCardStore store;
+        store.Create(storePath);
+        std::vector<CCardEntry> entries(kEntries);
+        for (int i = 0; i < kEntries; ++i) {
+            entries[i].uid = "uid-" + std::to_string(i);
+            entries[i].href = i % 2 ? "card-" + std::to_string(i) + ".vcf" : "";
+            entries[i].state = i % 3 ? CardState::Live : CardState::Orphaned;
+            entries[i].savedRank = i % 5;
+        }
+        store.Write(entries, [] { return CDocumentMark{"digest", "file"}; });
+    }
+    CCardStore store;
+    QVERIFY(store.Open(storePath));
+    std::vector<CCardEntry> more(1);
+    more[0].uid = "uid-new";
+    store.Write(more, [] { return CDocumentMark{"digest", "file"}; });
+    QCOMPARE(more[0].id, std::int64_t{kEntries + 1});
+
+    CCardStore again;
+    QVERIFY(again.Open(storePath));
+    const std::vector<CCardEntry> entries = again.ReadEntries();
+    QCOMPARE(entries.size(), std::size_t{kEntries + 1});
+    for (int i = 0; i < kEntries; ++i) {
+        QCOMPARE(entries[i].id, std::int64_t{i + 1});
+        QCOMPARE(entries[i].uid, "uid-" + std::to_string(i));
+        QCOMPARE(entries[i].href, i % 2 ? "card-" + std::to_string(i) + ".vcf" : std::string());
+        QCOMPARE(entries[i].state, i % 3 ? CardState::Live : CardState::Orphaned);
+        QCOMPARE(entries[i].savedRank, i % 5);
+    }
+    QCOMPARE(entries.back().uid, std::string("uid-new"));
+    QCOMPARE(again.DocumentMark().digest, std::string("digest"));
 }
 
 QTEST_GUILESS_MAIN(TestCardStore)
