@@ -98,28 +98,62 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 64> kNicknam
     {"will", "william"},
 }};
 
-template <std::size_t N>
-constexpr std::array<std::string_view, N> Sorted(std::array<std::string_view, N> words) {
-    std::sort(words.begin(), words.end());
-    return words;
+// A word of up to eight letters as a number of its own (the words of a name
+// hold no zero bytes), so it is looked up without comparing texts.
+constexpr std::uint64_t Packed(std::string_view word) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < word.size() && i < 8; ++i)
+        value |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return value;
 }
-constexpr auto kSortedTitles = Sorted(kTitles);
 
-constexpr auto kSortedNicknames = [] {
-    auto table = kNicknames;
-    std::sort(table.begin(), table.end());
-    return table;
+constexpr std::size_t kLongestTitle = 8;
+
+constexpr auto kPackedTitles = [] {
+    std::array<std::uint64_t, kTitles.size()> packed{};
+    for (std::size_t i = 0; i < kTitles.size(); ++i)
+        packed[i] = Packed(kTitles[i]);
+    std::sort(packed.begin(), packed.end());
+    return packed;
+}();
+
+// A short name by its first eight letters and its ninth.
+struct PackedNickname {
+    std::uint64_t front;
+    unsigned char ninth;
+    std::string_view full;
+};
+
+constexpr std::size_t kLongestNickname = 9;
+
+constexpr PackedNickname PackedWord(std::string_view word, std::string_view full = {}) {
+    return {Packed(word), static_cast<unsigned char>(word.size() > 8 ? word[8] : 0), full};
+}
+
+constexpr bool Before(const PackedNickname& a, const PackedNickname& b) {
+    return a.front != b.front ? a.front < b.front : a.ninth < b.ninth;
+}
+
+constexpr auto kPackedNicknames = [] {
+    std::array<PackedNickname, kNicknames.size()> packed{};
+    for (std::size_t i = 0; i < kNicknames.size(); ++i)
+        packed[i] = PackedWord(kNicknames[i].first, kNicknames[i].second);
+    std::sort(packed.begin(), packed.end(), Before);
+    return packed;
 }();
 
 bool IsTitle(std::string_view word) {
-    return std::binary_search(kSortedTitles.begin(), kSortedTitles.end(), word);
+    return word.size() <= kLongestTitle &&
+           std::binary_search(kPackedTitles.begin(), kPackedTitles.end(), Packed(word));
 }
 
 std::string_view FullName(std::string_view word) {
+    if (word.size() > kLongestNickname)
+        return word;
+    const PackedNickname key = PackedWord(word);
     const auto found =
-        std::lower_bound(kSortedNicknames.begin(), kSortedNicknames.end(), word,
-                         [](const auto& entry, std::string_view w) { return entry.first < w; });
-    return found != kSortedNicknames.end() && found->first == word ? found->second : word;
+        std::lower_bound(kPackedNicknames.begin(), kPackedNicknames.end(), key, Before);
+    return found != kPackedNicknames.end() && !Before(key, *found) ? found->full : word;
 }
 
 // What one byte of a name or a place becomes once folded, looked up by the
@@ -314,8 +348,10 @@ void CountryKey(std::string_view text, std::string& key) {
 }
 
 std::string_view FirstLine(std::string_view text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    return end == std::string_view::npos ? text : text.substr(0, end);
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    return text.substr(0, end);
 }
 
 constexpr std::size_t kPhoneKeyDigits = 8;
@@ -360,8 +396,10 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
 
     ForEachLine(person.m_strNotes, [this](std::string_view line) {
         constexpr std::string_view kLabel = "e-mail:";
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string_view::npos || line.size() - start < kLabel.size())
+        std::size_t start = 0;
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+            ++start;
+        if (line.size() - start < kLabel.size())
             return;
         for (std::size_t i = 0; i < kLabel.size(); ++i)
             if (std::tolower(static_cast<unsigned char>(line[start + i])) != kLabel[i])
@@ -374,6 +412,9 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
             m_emails.push_back(std::move(address));
     });
 
+    if (!person.m_strPhone.empty())
+        m_phones.reserve(1 + static_cast<std::size_t>(std::count(person.m_strPhone.begin(),
+                                                                 person.m_strPhone.end(), '\n')));
     ForEachLine(person.m_strPhone, [this](std::string_view line) {
         std::size_t digits = 0;
         std::uint64_t last = 0, scale = 1;
