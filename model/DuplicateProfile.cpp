@@ -210,6 +210,7 @@ struct Scratch {
     std::string plain, spelled;
     std::vector<Span> plainWords, spelledWords;
     std::vector<std::string_view> words;
+    std::string place; // a place key before it is the profile's
 };
 
 Scratch& ScratchHere() {
@@ -291,13 +292,16 @@ void Join(std::string_view text, const std::vector<Span>& spans,
 }
 
 // A text as matching sees it, into key: folded, each run of other characters
-// one blank.
-void PlaceKey(std::string_view text, std::string& key) {
-    key.resize(text.size());
-    char* const begin = key.data();
+// one blank; with FirstLine, only up to the text's first line end.
+template <bool FirstLine = false> void PlaceKey(std::string_view text, std::string& key) {
+    std::string& room = ScratchHere().place;
+    room.resize(text.size());
+    char* const begin = room.data();
     char* out = begin;
     bool blank = false;
     for (const char ch : text) {
+        if (FirstLine && (ch == '\n' || ch == '\r'))
+            break;
         const ByteFold& f = FoldOf(ch);
         if (f.word) {
             if (blank && out != begin)
@@ -308,7 +312,7 @@ void PlaceKey(std::string_view text, std::string& key) {
             blank = true;
         }
     }
-    key.resize(static_cast<std::size_t>(out - begin));
+    key.assign(begin, static_cast<std::size_t>(out - begin));
 }
 
 void ZipKey(std::string_view text, std::string& key) {
@@ -347,13 +351,6 @@ void CountryKey(std::string_view text, std::string& key) {
             }
 }
 
-std::string_view FirstLine(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-        ++end;
-    return text.substr(0, end);
-}
-
 constexpr std::size_t kPhoneKeyDigits = 8;
 constexpr std::size_t kPhoneMinDigits = 6;
 
@@ -389,7 +386,7 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
     if (nickname)
         Join(s.words, m_nameFull);
 
-    PlaceKey(FirstLine(person.m_strAddress), m_street);
+    PlaceKey<true>(person.m_strAddress, m_street); // its first line
     PlaceKey(person.m_strCity, m_city);
     ZipKey(person.m_strZip, m_zip);
     CountryKey(person.m_strCountry, m_country);
