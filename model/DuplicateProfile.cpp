@@ -210,7 +210,6 @@ struct Scratch {
     std::string plain, spelled;
     std::vector<Span> plainWords, spelledWords;
     std::vector<std::string_view> words;
-    std::string place; // a place key before it is the profile's
 };
 
 Scratch& ScratchHere() {
@@ -294,9 +293,8 @@ void Join(std::string_view text, const std::vector<Span>& spans,
 // A text as matching sees it, into key: folded, each run of other characters
 // one blank; with FirstLine, only up to the text's first line end.
 template <bool FirstLine = false> void PlaceKey(std::string_view text, std::string& key) {
-    std::string& room = ScratchHere().place;
-    room.resize(text.size());
-    char* const begin = room.data();
+    key.resize(text.size());
+    char* const begin = key.data();
     char* out = begin;
     bool blank = false;
     for (const char ch : text) {
@@ -312,7 +310,7 @@ template <bool FirstLine = false> void PlaceKey(std::string_view text, std::stri
             blank = true;
         }
     }
-    key.assign(begin, static_cast<std::size_t>(out - begin));
+    key.resize(static_cast<std::size_t>(out - begin));
 }
 
 void ZipKey(std::string_view text, std::string& key) {
