@@ -308,6 +308,8 @@ private:
             const std::uint64_t name = Mix(Hash(p.m_name) ^ kName);
             entries.push_back({name, i});
             for (const std::string* other : {&p.NameSpelled(), &p.NameFull()}) {
+                if (other == &p.m_name) // mostly: no other key to add
+                    continue;
                 const std::uint64_t key = Mix(Hash(*other) ^ kName);
                 if (key != name)
                     entries.push_back({key, i});

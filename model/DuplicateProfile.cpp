@@ -98,37 +98,117 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 64> kNicknam
     {"will", "william"},
 }};
 
-template <std::size_t N>
-constexpr std::array<std::string_view, N> Sorted(std::array<std::string_view, N> words) {
-    std::sort(words.begin(), words.end());
-    return words;
+// A word of up to eight letters as a number of its own (the words of a name
+// hold no zero bytes), so it is looked up without comparing texts.
+constexpr std::uint64_t Packed(std::string_view word) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < word.size() && i < 8; ++i)
+        value |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return value;
 }
-constexpr auto kSortedTitles = Sorted(kTitles);
 
-constexpr auto kSortedNicknames = [] {
-    auto table = kNicknames;
-    std::sort(table.begin(), table.end());
-    return table;
+constexpr std::size_t kLongestTitle = 8;
+
+constexpr auto kPackedTitles = [] {
+    std::array<std::uint64_t, kTitles.size()> packed{};
+    for (std::size_t i = 0; i < kTitles.size(); ++i)
+        packed[i] = Packed(kTitles[i]);
+    std::sort(packed.begin(), packed.end());
+    return packed;
+}();
+
+// A short name by its first eight letters and its ninth.
+struct PackedNickname {
+    std::uint64_t front;
+    unsigned char ninth;
+    std::string_view full;
+};
+
+constexpr std::size_t kLongestNickname = 9;
+
+constexpr PackedNickname PackedWord(std::string_view word, std::string_view full = {}) {
+    return {Packed(word), static_cast<unsigned char>(word.size() > 8 ? word[8] : 0), full};
+}
+
+constexpr bool Before(const PackedNickname& a, const PackedNickname& b) {
+    return a.front != b.front ? a.front < b.front : a.ninth < b.ninth;
+}
+
+constexpr auto kPackedNicknames = [] {
+    std::array<PackedNickname, kNicknames.size()> packed{};
+    for (std::size_t i = 0; i < kNicknames.size(); ++i)
+        packed[i] = PackedWord(kNicknames[i].first, kNicknames[i].second);
+    std::sort(packed.begin(), packed.end(), Before);
+    return packed;
 }();
 
 bool IsTitle(std::string_view word) {
-    return std::binary_search(kSortedTitles.begin(), kSortedTitles.end(), word);
+    return word.size() <= kLongestTitle &&
+           std::binary_search(kPackedTitles.begin(), kPackedTitles.end(), Packed(word));
 }
 
 std::string_view FullName(std::string_view word) {
+    if (word.size() > kLongestNickname)
+        return word;
+    const PackedNickname key = PackedWord(word);
     const auto found =
-        std::lower_bound(kSortedNicknames.begin(), kSortedNicknames.end(), word,
-                         [](const auto& entry, std::string_view w) { return entry.first < w; });
-    return found != kSortedNicknames.end() && found->first == word ? found->second : word;
+        std::lower_bound(kPackedNicknames.begin(), kPackedNicknames.end(), key, Before);
+    return found != kPackedNicknames.end() && !Before(key, *found) ? found->full : word;
 }
+
+// What one byte of a name or a place becomes once folded, looked up by the
+// byte itself.
+struct ByteFold {
+    char key;                 // the byte folded (case and accents)
+    bool word;                // the folded byte is a letter or a digit
+    bool inName;              // part of a name's word
+    bool apostrophe;          // joins the letters around it
+    std::uint8_t plainLength; // how the byte is written in a name key
+    std::uint8_t spelledLength;
+    char plain[2];
+    char spelled[2];
+};
+
+std::array<ByteFold, 256> MakeFolds() {
+    std::array<ByteFold, 256> folds{};
+    for (int i = 0; i < 256; ++i) {
+        const char byte = static_cast<char>(i);
+        std::string key;
+        collation::AppendSortKey(key, std::string_view(&byte, 1));
+        const auto c = static_cast<unsigned char>(key[0]);
+        ByteFold& f = folds[static_cast<std::size_t>(i)];
+        f.key = key[0];
+        f.word = IsWordByte(c);
+        f.apostrophe = IsApostrophe(c);
+        std::string_view plain = Spelling(static_cast<unsigned char>(i), false);
+        std::string_view spelled = Spelling(static_cast<unsigned char>(i), true);
+        f.inName = f.word || !plain.empty();
+        if (plain.empty())
+            plain = spelled = std::string_view(&f.key, 1);
+        f.plainLength = static_cast<std::uint8_t>(plain.size());
+        f.spelledLength = static_cast<std::uint8_t>(spelled.size());
+        std::copy(plain.begin(), plain.end(), f.plain);
+        std::copy(spelled.begin(), spelled.end(), f.spelled);
+    }
+    return folds;
+}
+
+const std::array<ByteFold, 256> kFolds = MakeFolds();
+
+const ByteFold& FoldOf(char c) {
+    return kFolds[static_cast<unsigned char>(c)];
+}
+
+struct Span {
+    std::uint32_t start, length;
+};
 
 // Room reused from person to person, so a profile allocates little more
 // than its own keys.
 struct Scratch {
-    std::string folded;
     // A name's words one after another, plain and spelled out, and where each is.
     std::string plain, spelled;
-    std::vector<std::pair<std::size_t, std::size_t>> plainWords, spelledWords;
+    std::vector<Span> plainWords, spelledWords;
     std::vector<std::string_view> words;
 };
 
@@ -138,111 +218,111 @@ Scratch& ScratchHere() {
 }
 
 // The folded words of a name, plain and spelled out, into the scratch room;
-// titles and suffixes left out unless nothing else is left.
-void WordsOf(std::string_view name, Scratch& s) {
-    s.folded.clear();
-    collation::AppendSortKey(s.folded, name);
-    s.plain.clear();
-    s.spelled.clear();
+// titles and suffixes left out unless nothing else is left. Returns whether
+// the spelled words differ from the plain ones.
+bool WordsOf(std::string_view name, Scratch& s) {
+    s.plain.resize(2 * name.size());
+    s.spelled.resize(2 * name.size());
     s.plainWords.clear();
     s.spelledWords.clear();
-    bool inWord = false;
-    for (std::size_t i = 0; i < s.folded.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s.folded[i]);
-        const auto original = static_cast<unsigned char>(name[i]);
-        const std::string_view plain = Spelling(original, false);
-        if (IsWordByte(c) || !plain.empty()) {
+    char* plain = s.plain.data();
+    char* spelled = s.spelled.data();
+    std::uint32_t plainAt = 0, spelledAt = 0;
+    bool inWord = false, differs = false;
+    for (const char ch : name) {
+        const ByteFold& f = FoldOf(ch);
+        if (f.inName) {
             if (!inWord) {
-                s.plainWords.emplace_back(s.plain.size(), 0);
-                s.spelledWords.emplace_back(s.spelled.size(), 0);
+                s.plainWords.push_back({plainAt, 0});
+                s.spelledWords.push_back({spelledAt, 0});
+                inWord = true;
             }
-            if (plain.empty()) {
-                s.plain += static_cast<char>(c);
-                s.spelled += static_cast<char>(c);
-            } else {
-                s.plain += plain;
-                s.spelled += Spelling(original, true);
-            }
-            s.plainWords.back().second = s.plain.size() - s.plainWords.back().first;
-            s.spelledWords.back().second = s.spelled.size() - s.spelledWords.back().first;
-            inWord = true;
-        } else if (!IsApostrophe(c)) {
+            plain[plainAt] = f.plain[0];
+            plain[plainAt + 1] = f.plain[1];
+            plainAt += f.plainLength;
+            spelled[spelledAt] = f.spelled[0];
+            spelled[spelledAt + 1] = f.spelled[1];
+            spelledAt += f.spelledLength;
+            differs = differs || f.plainLength != f.spelledLength;
+            s.plainWords.back().length = plainAt - s.plainWords.back().start;
+            s.spelledWords.back().length = spelledAt - s.spelledWords.back().start;
+        } else if (!f.apostrophe) {
             inWord = false;
         }
     }
-    const auto word = [&s](std::size_t w) {
-        return std::string_view(s.plain).substr(s.plainWords[w].first, s.plainWords[w].second);
-    };
-    std::size_t kept = 0;
-    for (std::size_t w = 0; w < s.plainWords.size(); ++w)
-        kept += !IsTitle(word(w));
-    if (kept == 0 || kept == s.plainWords.size())
-        return; // a name of titles alone is its own name
+    s.plain.resize(plainAt);
+    s.spelled.resize(spelledAt);
     std::size_t to = 0;
     for (std::size_t w = 0; w < s.plainWords.size(); ++w)
-        if (!IsTitle(word(w))) {
+        if (!IsTitle(
+                std::string_view(s.plain).substr(s.plainWords[w].start, s.plainWords[w].length))) {
             s.plainWords[to] = s.plainWords[w];
             s.spelledWords[to] = s.spelledWords[w];
             ++to;
         }
-    s.plainWords.resize(to);
-    s.spelledWords.resize(to);
+    if (to != 0) { // a name of titles alone is its own name
+        s.plainWords.resize(to);
+        s.spelledWords.resize(to);
+    }
+    return differs;
 }
 
-// The words sorted and joined by blanks.
-std::string Joined(std::vector<std::string_view>& words) {
+// The words sorted and joined by blanks, into key.
+void Join(std::vector<std::string_view>& words, std::string& key) {
     std::sort(words.begin(), words.end());
-    std::size_t size = words.size();
+    std::size_t size = words.empty() ? 0 : words.size() - 1;
     for (const std::string_view word : words)
         size += word.size();
-    std::string key;
-    key.reserve(size);
-    for (const std::string_view word : words) {
-        if (!key.empty())
-            key += ' ';
-        key += word;
+    key.resize(size);
+    char* out = key.data();
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (w != 0)
+            *out++ = ' ';
+        out = std::copy(words[w].begin(), words[w].end(), out);
     }
-    return key;
 }
 
-std::string Joined(std::string_view text,
-                   const std::vector<std::pair<std::size_t, std::size_t>>& spans,
-                   std::vector<std::string_view>& words) {
+void Join(std::string_view text, const std::vector<Span>& spans,
+          std::vector<std::string_view>& words, std::string& key) {
     words.clear();
-    for (const auto& [start, length] : spans)
-        words.push_back(text.substr(start, length));
-    return Joined(words);
+    for (const Span span : spans)
+        words.push_back(text.substr(span.start, span.length));
+    Join(words, key);
 }
 
-// A text as matching sees it: folded, each run of other characters one blank.
-std::string PlaceKey(std::string_view text) {
-    std::string& folded = ScratchHere().folded;
-    folded.clear();
-    collation::AppendSortKey(folded, text);
-    std::string key;
-    key.reserve(folded.size());
-    for (const char ch : folded) {
-        if (IsWordByte(static_cast<unsigned char>(ch))) {
-            key += ch;
-        } else if (!key.empty() && key.back() != ' ') {
-            key += ' ';
+// A text as matching sees it, into key: folded, each run of other characters
+// one blank; with FirstLine, only up to the text's first line end.
+template <bool FirstLine = false> void PlaceKey(std::string_view text, std::string& key) {
+    key.resize(text.size());
+    char* const begin = key.data();
+    char* out = begin;
+    bool blank = false;
+    for (const char ch : text) {
+        if (FirstLine && (ch == '\n' || ch == '\r'))
+            break;
+        const ByteFold& f = FoldOf(ch);
+        if (f.word) {
+            if (blank && out != begin)
+                *out++ = ' ';
+            *out++ = f.key;
+            blank = false;
+        } else {
+            blank = true;
         }
     }
-    if (!key.empty() && key.back() == ' ')
-        key.pop_back();
-    return key;
+    key.resize(static_cast<std::size_t>(out - begin));
 }
 
-std::string ZipKey(std::string_view text) {
-    std::string& folded = ScratchHere().folded;
-    folded.clear();
-    collation::AppendSortKey(folded, text);
-    std::string key;
-    key.reserve(folded.size());
-    for (const char ch : folded)
-        if (IsWordByte(static_cast<unsigned char>(ch)))
-            key += ch;
-    return key;
+void ZipKey(std::string_view text, std::string& key) {
+    key.resize(text.size());
+    char* const begin = key.data();
+    char* out = begin;
+    for (const char ch : text) {
+        const ByteFold& f = FoldOf(ch);
+        if (f.word)
+            *out++ = f.key;
+    }
+    key.resize(static_cast<std::size_t>(out - begin));
 }
 
 // Common names of one country, as the first of each row.
@@ -257,20 +337,16 @@ constexpr std::array<std::array<std::string_view, 6>, 8> kCountries{{
     {"netherlands", "nederland", "the netherlands", "nl", "holland", ""},
 }};
 
-std::string CountryKey(std::string_view text) {
-    std::string key = PlaceKey(text);
-    if (key.empty())
-        return key;
+void CountryKey(std::string_view text, std::string& key) {
+    PlaceKey(text, key);
+    if (key.empty() || key.size() > 24)
+        return;
     for (const auto& row : kCountries)
         for (const std::string_view name : row)
-            if (!name.empty() && name == key)
-                return std::string(row[0]);
-    return key;
-}
-
-std::string_view FirstLine(std::string_view text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    return end == std::string_view::npos ? text : text.substr(0, end);
+            if (!name.empty() && name == key) {
+                key = row[0];
+                return;
+            }
 }
 
 constexpr std::size_t kPhoneKeyDigits = 8;
@@ -294,29 +370,31 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 
 CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
     Scratch& s = ScratchHere();
-    WordsOf(person.m_strName, s);
-    m_name = Joined(s.plain, s.plainWords, s.words);
-    if (s.spelled != s.plain)
-        m_nameSpelled = Joined(s.spelled, s.spelledWords, s.words);
+    const bool spelled = WordsOf(person.m_strName, s);
+    Join(s.plain, s.plainWords, s.words, m_name);
+    if (spelled)
+        Join(s.spelled, s.spelledWords, s.words, m_nameSpelled);
     s.words.clear();
     bool nickname = false;
-    for (const auto& [start, length] : s.plainWords) {
-        const std::string_view word = std::string_view(s.plain).substr(start, length);
+    for (const Span span : s.plainWords) {
+        const std::string_view word = std::string_view(s.plain).substr(span.start, span.length);
         s.words.push_back(FullName(word));
         nickname = nickname || s.words.back() != word;
     }
     if (nickname)
-        m_nameFull = Joined(s.words);
+        Join(s.words, m_nameFull);
 
-    m_street = PlaceKey(FirstLine(person.m_strAddress));
-    m_city = PlaceKey(person.m_strCity);
-    m_zip = ZipKey(person.m_strZip);
-    m_country = CountryKey(person.m_strCountry);
+    PlaceKey<true>(person.m_strAddress, m_street); // its first line
+    PlaceKey(person.m_strCity, m_city);
+    ZipKey(person.m_strZip, m_zip);
+    CountryKey(person.m_strCountry, m_country);
 
     ForEachLine(person.m_strNotes, [this](std::string_view line) {
         constexpr std::string_view kLabel = "e-mail:";
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string_view::npos || line.size() - start < kLabel.size())
+        std::size_t start = 0;
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+            ++start;
+        if (line.size() - start < kLabel.size())
             return;
         for (std::size_t i = 0; i < kLabel.size(); ++i)
             if (std::tolower(static_cast<unsigned char>(line[start + i])) != kLabel[i])
@@ -329,6 +407,9 @@ CDuplicateProfile::CDuplicateProfile(const CPerson& person) {
             m_emails.push_back(std::move(address));
     });
 
+    if (!person.m_strPhone.empty())
+        m_phones.reserve(1 + static_cast<std::size_t>(std::count(person.m_strPhone.begin(),
+                                                                 person.m_strPhone.end(), '\n')));
     ForEachLine(person.m_strPhone, [this](std::string_view line) {
         std::size_t digits = 0;
         std::uint64_t last = 0, scale = 1;
