@@ -273,6 +273,20 @@ class TestPnxSync : public QObject {
 
     static QJsonObject Json(const Run& run) { return QJsonDocument::fromJson(run.out).object(); }
 
+    // The rows of a test that runs on both servers.
+    static void OnBothServers() {
+        QTest::addColumn<bool>("xandikos");
+        QTest::newRow("Radicale") << false;
+        QTest::newRow("Xandikos") << true;
+    }
+    // Puts a row that asks for Xandikos on a Xandikos server of its own.
+    bool StartXandikosIf(bool xandikos) {
+        if (!xandikos)
+            return true;
+        m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
+        return m_server->Start();
+    }
+
 private slots:
     void init() {
         m_server = std::make_unique<CDavServer>(CDavServer::Kind::Radicale);
@@ -662,10 +676,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QStringList, phonesHere);
         QFETCH(bool, xandikos);
-        if (xandikos) {
-            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
-            QVERIFY(m_server->Start());
-        }
+        QVERIFY(StartXandikosIf(xandikos));
         PutThere("ann", kAnn);
         QProcess proxy;
         const QUrl through = StartProxy(proxy);
@@ -740,17 +751,10 @@ private slots:
         QVERIFY(Sync().err.contains("Nothing to synchronize"));
     }
 
-    void a_sync_with_nothing_changed_writes_nothing_data() {
-        QTest::addColumn<bool>("xandikos");
-        QTest::newRow("Radicale") << false;
-        QTest::newRow("Xandikos") << true;
-    }
+    void a_sync_with_nothing_changed_writes_nothing_data() { OnBothServers(); }
     void a_sync_with_nothing_changed_writes_nothing() {
         QFETCH(bool, xandikos);
-        if (xandikos) {
-            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
-            QVERIFY(m_server->Start());
-        }
+        QVERIFY(StartXandikosIf(xandikos));
         PutThere("ann", kAnn);
         PutThere("bob", kBob);
         QCOMPARE(Sync().code, 0);
@@ -785,17 +789,10 @@ private slots:
     }
 
     // Through the proxy, which leaves a mark at a second PROPFIND or any REPORT.
-    void a_sync_with_nothing_changed_asks_the_server_once_data() {
-        QTest::addColumn<bool>("xandikos");
-        QTest::newRow("Radicale") << false;
-        QTest::newRow("Xandikos") << true;
-    }
+    void a_sync_with_nothing_changed_asks_the_server_once_data() { OnBothServers(); }
     void a_sync_with_nothing_changed_asks_the_server_once() {
         QFETCH(bool, xandikos);
-        if (xandikos) {
-            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
-            QVERIFY(m_server->Start());
-        }
+        QVERIFY(StartXandikosIf(xandikos));
         PutThere("ann", kAnn);
         QProcess proxy;
         const QUrl through = StartProxy(proxy);
@@ -859,10 +856,7 @@ private slots:
     void a_uid_already_there_is_not_doubled() {
         QFETCH(bool, xandikos);
         QFETCH(bool, importedTwice);
-        if (xandikos) {
-            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
-            QVERIFY(m_server->Start());
-        }
+        QVERIFY(StartXandikosIf(xandikos));
         if (importedTwice) {
             ImportHere(kBob + kBob);
         } else {
@@ -992,10 +986,7 @@ private slots:
         QFETCH(int, updatedThere);
         QFETCH(QStringList, membersThere);
         QFETCH(QStringList, inTeamHere);
-        if (xandikos) {
-            m_server = std::make_unique<CDavServer>(CDavServer::Kind::Xandikos);
-            QVERIFY(m_server->Start());
-        }
+        QVERIFY(StartXandikosIf(xandikos));
         const bool apple = version == "3.0";
         const QByteArray kind = apple ? "X-ADDRESSBOOKSERVER-KIND:group\r\n" : "KIND:group\r\n";
         const QByteArray member =
