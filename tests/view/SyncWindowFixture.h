@@ -4,6 +4,7 @@
 // answer the sync dialogs and change the address book as another client would.
 #include "CardDavBook.h"
 #include "DavServer.h"
+#include "FileDialogService.h"
 #include "FormFixture.h"
 #include "StringTable.h"
 
@@ -19,6 +20,16 @@ protected:
     int m_passwordsAsked = 0;
 
     QString DocPath() const { return m_dir->filePath("doc.pnx"); }
+
+    // Each test's cleanup: the dialogs as the program has them, no form, no
+    // folder, no server.
+    void TearDownSyncWindow() {
+        CDialog::SetModalDriver({});
+        CFileDialogService::Install(std::make_unique<CQtFileDialogs>());
+        TearDownForm();
+        m_dir.reset();
+        m_server.reset();
+    }
 
     static void SetEdit(CDialog& dialog, int id, const QString& text) {
         auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(id));

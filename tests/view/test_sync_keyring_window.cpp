@@ -76,12 +76,7 @@ private slots:
         QVERIFY(m_doc->OnSaveDocument(FromQStringPath(DocPath())));
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
     }
-    void cleanup() {
-        CDialog::SetModalDriver({});
-        TearDownForm();
-        m_dir.reset();
-        m_server.reset();
-    }
+    void cleanup() { TearDownSyncWindow(); }
 
     void aRememberedPasswordServesTheNextSessionUnasked() {
         Settings(true);

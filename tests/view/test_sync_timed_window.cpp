@@ -197,13 +197,7 @@ private slots:
         QVERIFY(m_doc->OnSaveDocument(FromQStringPath(DocPath())));
         QVERIFY(m_template->OpenDocumentFile(FromQStringPath(DocPath())));
     }
-    void cleanup() {
-        CDialog::SetModalDriver({});
-        CFileDialogService::Install(std::make_unique<CQtFileDialogs>());
-        TearDownForm();
-        m_dir.reset();
-        m_server.reset();
-    }
+    void cleanup() { TearDownSyncWindow(); }
 
     void theScheduleIsKeptWithTheDocumentAndNotWithACopy() {
         Settings(false, "0");

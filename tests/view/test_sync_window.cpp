@@ -148,13 +148,7 @@ private slots:
         m_files->setNextFilter(0);
         QVERIFY(m_template->OnFileSaveAs());
     }
-    void cleanup() {
-        CDialog::SetModalDriver({});
-        CFileDialogService::Install(std::make_unique<CQtFileDialogs>());
-        TearDownForm();
-        m_dir.reset();
-        m_server.reset();
-    }
+    void cleanup() { TearDownSyncWindow(); }
 
     void synchronizeBringsACardIntoTheListAndAsksThePasswordOnce() {
         PutThere("ann", kAnn);
