@@ -385,31 +385,20 @@ bool CCardStore::Open(const std::string& path) {
         Close();
         Fail("cannot be opened: " + reason);
     }
+    Tune();
     try {
-        // The checks take the file's lock and read its header once, not at each.
-        Exec("BEGIN");
-        Tune();
-        std::int64_t schema = 0;
-        {
-            Statement version(m_db, "PRAGMA user_version");
-            version.Step();
-            schema = version.Int(0);
-        }
+        Statement version(m_db, "PRAGMA user_version");
+        version.Step();
+        const std::int64_t schema = version.Int(0);
         if (schema > kSchemaVersion)
             Fail("was written by a newer version of this program");
         if (schema < 1)
             Fail("is not a store of kept cards");
-        if (schema < kSchemaVersion) {
-            Exec("COMMIT");
+        if (schema < kSchemaVersion)
             Upgrade(schema);
-            Exec("BEGIN");
-        }
-        {
-            Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0"
-                                  " JOIN card_pack ON 0 JOIN entry_pack ON 0");
-            check.Step();
-        }
-        Exec("COMMIT");
+        Statement check(m_db, "SELECT count(*) FROM meta JOIN entry ON 0 JOIN card ON 0"
+                              " JOIN card_pack ON 0 JOIN entry_pack ON 0");
+        check.Step();
     } catch (const CCardStoreError& e) {
         Close();
         if (std::string_view(e.what()).starts_with("\""))
