@@ -96,7 +96,10 @@ bool TakeText(std::string_view& records, std::string& text) {
     std::size_t size = 0;
     if (!TakeSize(records, size) || records.size() < size)
         return false;
-    text.assign(records.substr(0, size));
+    if (size == 0)
+        text.clear();
+    else
+        text.assign(records.substr(0, size));
     records.remove_prefix(size);
     return true;
 }
@@ -155,9 +158,13 @@ bool Decompress(std::string_view packed, std::string& records) {
     constexpr unsigned long long kMostUnpacked = 1ULL << 31;
     if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kMostUnpacked)
         return false;
+    static thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> context(
+        ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        return false;
     records.resize(static_cast<std::size_t>(size));
-    const std::size_t unpacked =
-        ZSTD_decompress(records.data(), records.size(), packed.data(), packed.size());
+    const std::size_t unpacked = ZSTD_decompressDCtx(context.get(), records.data(), records.size(),
+                                                     packed.data(), packed.size());
     return !ZSTD_isError(unpacked) && unpacked == size;
 }
 
@@ -211,6 +218,13 @@ bool TakeEntry(std::string_view& records, CCardEntry& entry) {
     entry.slot = static_cast<int>(slot);
     entry.dirty = false;
     return true;
+}
+
+std::size_t CountOf(const std::vector<std::vector<CCardEntry>>& parts) {
+    std::size_t count = 0;
+    for (const std::vector<CCardEntry>& part : parts)
+        count += part.size();
+    return count;
 }
 
 // A prepared statement, finalized when it goes.
@@ -485,18 +499,21 @@ std::vector<CCardEntry> CCardStore::ReadEntriesOf(sqlite3* db) const {
         while (rows.Step())
             packs.emplace_back(rows.Bytes(0));
     }
-    // The packs are unpacked a few at once.
-    std::vector<std::vector<CCardEntry>> unpacked(packs.size());
+    // The packs are unpacked a few at once, each part's entries straight into
+    // a list of their own, named by the part's first pack.
+    std::vector<std::vector<CCardEntry>> parts(std::max<std::size_t>(packs.size(), 1));
     inparts::Run(
         packs.size(),
         [&](std::size_t begin, std::size_t end) {
+            std::vector<CCardEntry>& part = parts[begin];
+            part.reserve((end - begin) * kPackEntries);
             std::string records;
             for (std::size_t p = begin; p < end; ++p) {
                 if (!Decompress(packs[p], records))
                     Fail("holds an entry it cannot read");
                 std::string_view rest(records);
                 while (!rest.empty())
-                    if (!TakeEntry(rest, unpacked[p].emplace_back()))
+                    if (!TakeEntry(rest, part.emplace_back()))
                         Fail("holds an entry it cannot read");
             }
         },
@@ -524,12 +541,14 @@ std::vector<CCardEntry> CCardStore::ReadEntriesOf(sqlite3* db) const {
         entry.dirty = false;
     }
     const bool both = !entries.empty() && !packs.empty();
-    std::size_t count = entries.size();
-    for (const std::vector<CCardEntry>& part : unpacked)
-        count += part.size();
-    entries.reserve(count);
-    for (std::vector<CCardEntry>& part : unpacked)
-        std::move(part.begin(), part.end(), std::back_inserter(entries));
+    // A store of one part, the usual, hands its list on as it is.
+    if (entries.empty() && !parts.empty() && parts[0].size() == CountOf(parts)) {
+        entries = std::move(parts[0]);
+    } else {
+        entries.reserve(entries.size() + CountOf(parts));
+        for (std::vector<CCardEntry>& part : parts)
+            std::move(part.begin(), part.end(), std::back_inserter(entries));
+    }
     if (both)
         std::sort(entries.begin(), entries.end(),
                   [](const CCardEntry& a, const CCardEntry& b) { return a.id < b.id; });
