@@ -133,6 +133,8 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
     CImportBatch& batch = piece.batch;
     // A name, an address, a phone number or two and a note.
     ReserveForPersons(batch, end - begin, 256);
+    batch.cards.reserve(
+        std::min(static_cast<std::size_t>((end - begin) / 256), CQorDoc::kMaxPersons + 1));
     int cards = 0;
     bool stopped = false;
     bool atLimit = false;
@@ -146,7 +148,7 @@ bool ReadCards(const vcard::CVCardFile& file, qsizetype begin, qsizetype end,
             if (card.Card().isGroup)
                 AddGroupCard(card, ++cards, batch);
             else if (const CPerson* person = AddPerson(card.Card(), "card", ++cards, batch, room))
-                batch.cards.emplace(person, CardText(card.Source()));
+                batch.cards.emplace_back(person, CardText(card.Source()));
             atLimit = batch.persons.size() > CQorDoc::kMaxPersons;
             return !atLimit;
         });
@@ -404,13 +406,15 @@ std::vector<MemberElsewhere> JoinGroupCards(CImportBatch& batch) {
     if (batch.groupCards.empty())
         return elsewhere;
     std::unordered_map<std::string, CPerson*> byUid;
-    for (std::size_t i = 0; i < batch.persons.size(); ++i) {
+    // The cards are some of the persons', in the same order.
+    auto card = batch.cards.begin();
+    for (std::size_t i = 0; i < batch.persons.size() && card != batch.cards.end(); ++i) {
         CPerson& person = batch.persons[i];
-        const auto card = batch.cards.find(&person);
-        if (card == batch.cards.end())
+        if (card->first != &person)
             continue;
         if (std::string key = GroupMemberKey(UidIn(card->second)); !key.empty())
             byUid.emplace(std::move(key), &person);
+        ++card;
     }
     for (const CGroupCard& group : batch.groupCards)
         for (const std::string& member : group.members) {

@@ -14,11 +14,15 @@
 
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 
 std::string CDocumentCards::s_today;
 
 namespace {
+
+// The parts a large document's entries are worked on in at once.
+constexpr std::size_t kParts = 8;
 
 std::vector<const CPerson*> PersonsOf(const CQorDoc& doc) {
     std::vector<const CPerson*> persons;
@@ -117,7 +121,20 @@ bool OlderThan(const std::string& isoDay, const std::string& today, int days) {
 } // namespace
 
 CDocumentCards::CDocumentCards() = default;
-CDocumentCards::~CDocumentCards() = default;
+CDocumentCards::~CDocumentCards() {
+    // A large import's entries hold many strings: they are freed in parts at
+    // once, or here when no thread can be had.
+    try {
+        inparts::Run(
+            m_entries.size(),
+            [this](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    m_entries[i] = CCardEntry();
+            },
+            kParts);
+    } catch (const std::exception&) {
+    }
+}
 
 void CDocumentCards::SetToday(const std::string& isoDay) {
     s_today = isoDay;
@@ -493,20 +510,23 @@ void CDocumentCards::Take(std::vector<Taken> cards) {
             m_entries.emplace_back();
         places[i] = link->second;
     }
-    inparts::Run(cards.size(), [this, &cards, &places](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            CCardEntry entry =
-                EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
-            // A card taken again keeps the place on the server of the one before.
-            CCardEntry& old = m_entries[places[i]];
-            entry.id = old.id;
-            entry.pack = old.pack;
-            entry.slot = old.slot;
-            entry.href = std::move(old.href);
-            entry.etag = std::move(old.etag);
-            old = std::move(entry);
-        }
-    });
+    inparts::Run(
+        cards.size(),
+        [this, &cards, &places](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                CCardEntry entry =
+                    EntryFor(*cards[i].person, std::move(cards[i].uid), std::move(cards[i].card));
+                // A card taken again keeps the place on the server of the one before.
+                CCardEntry& old = m_entries[places[i]];
+                entry.id = old.id;
+                entry.pack = old.pack;
+                entry.slot = old.slot;
+                entry.href = std::move(old.href);
+                entry.etag = std::move(old.etag);
+                old = std::move(entry);
+            }
+        },
+        kParts);
 }
 
 void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::string card) {

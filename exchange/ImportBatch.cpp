@@ -12,7 +12,8 @@ void CImportBatch::Append(CImportBatch&& other, const QString& file) {
     transliterated.insert(transliterated.end(), other.transliterated.begin(),
                           other.transliterated.end());
     notStored.insert(notStored.end(), other.notStored.begin(), other.notStored.end());
-    cards.merge(other.cards);
+    cards.insert(cards.end(), std::make_move_iterator(other.cards.begin()),
+                 std::make_move_iterator(other.cards.end()));
     groupCards.insert(groupCards.end(), std::make_move_iterator(other.groupCards.begin()),
                       std::make_move_iterator(other.groupCards.end()));
     for (const auto& [name, count] : other.unmapped)

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct CTransliteratedField {
@@ -45,8 +45,9 @@ struct CImportBatch {
     std::vector<CTransliteratedField> notStored;
     // Set when the file as a whole cannot be read; then persons is empty.
     QString refusal;
-    // The card each person of a vCard file was read from, BEGIN to END, in UTF-8.
-    std::unordered_map<const CPerson*, std::string> cards;
+    // The card each person of a vCard file was read from, BEGIN to END, in
+    // UTF-8, in the persons' order.
+    std::vector<std::pair<const CPerson*, std::string>> cards;
     // The group cards, which give groups, not persons.
     std::vector<CGroupCard> groupCards;
     // How many properties of each name the persons' cards hold that no field

@@ -40,15 +40,18 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
             return std::nullopt;
     CImportBatch joined;
     std::size_t persons = 0;
+    std::size_t cards = 0;
     int numbered = 0;
     for (CPieceBatch& piece : pieces) {
         persons += piece.batch.persons.size();
+        cards += piece.batch.cards.size();
         if (numbered > 0)
             Renumber(piece, numbered);
         numbered += piece.numbers;
         joined.skipped << piece.rowsSkipped;
     }
     joined.persons.reserve(persons);
+    joined.cards.reserve(cards);
     for (CPieceBatch& piece : pieces) {
         CImportBatch& batch = piece.batch;
         joined.persons.Append(std::move(batch.persons));
@@ -62,7 +65,8 @@ std::optional<CImportBatch> Joined(std::vector<CPieceBatch>& pieces) {
         joined.notStored.insert(joined.notStored.end(),
                                 std::make_move_iterator(batch.notStored.begin()),
                                 std::make_move_iterator(batch.notStored.end()));
-        joined.cards.merge(batch.cards);
+        joined.cards.insert(joined.cards.end(), std::make_move_iterator(batch.cards.begin()),
+                            std::make_move_iterator(batch.cards.end()));
         joined.groupCards.insert(joined.groupCards.end(),
                                  std::make_move_iterator(batch.groupCards.begin()),
                                  std::make_move_iterator(batch.groupCards.end()));
