@@ -382,6 +382,13 @@ bool IsEncodingName(QByteArrayView value) {
     return false;
 }
 
+// Invisible characters (a stray BOM, joiners) make no other word of a type:
+// fitted to Windows-1252 they are gone, and the word reads as the plain one.
+QString WithoutFormatCharacters(QString text) {
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
 // TYPE values and bare 2.1 parameters other than encodings, in lower case.
 void Types(const Property& property, Utf8List& types) {
     types.clear();
@@ -397,7 +404,10 @@ void Types(const Property& property, Utf8List& types) {
             const QByteArrayView item = rest.first(comma);
             std::string name = textbytes::PlainAsciiLength(item) == item.size()
                                    ? utf8text::Lower(utf8text::Trimmed(View(item)))
-                                   : textbytes::Decode(item).trimmed().toLower().toStdString();
+                                   : WithoutFormatCharacters(textbytes::Decode(item))
+                                         .trimmed()
+                                         .toLower()
+                                         .toStdString();
             if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
                 types.push_back(std::move(name));
             rest = rest.sliced(std::min(comma + 1, rest.size()));
