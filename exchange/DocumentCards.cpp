@@ -532,14 +532,7 @@ void CDocumentCards::Take(std::vector<Taken> cards) {
 void CDocumentCards::TakeGroup(std::string uid, const CString& group, std::string card) {
     CPerson named;
     named.m_strName = group;
-    CCardEntry entry;
-    entry.uid = uid.empty() ? RandomUid() : std::move(uid);
-    entry.card = std::move(card);
-    entry.hasCard = true;
-    entry.cardRead = true;
-    entry.cardChanged = true;
-    entry.exchanged = Exchanged(named);
-    entry.saved = CSavedFields::Of(named);
+    CCardEntry entry = EntryFor(named, std::move(uid), std::move(card));
     entry.state = CardState::Group;
     for (CCardEntry& old : m_entries)
         if (old.state == CardState::Group && old.uid == entry.uid && !old.dropped) {
