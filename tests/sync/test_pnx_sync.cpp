@@ -125,17 +125,23 @@ class TestPnxSync : public QObject {
         QVERIFY(book.Put(there->href, card, there->etag).Ok());
     }
 
+    // The server's cards as listed, without a sync token.
+    CCardDavBook::Changes Listed(CCardDavBook& book) {
+        CCardDavBook::Changes changes;
+        CDavReply failure;
+        book.ListChanges({}, changes, failure);
+        return changes;
+    }
+
     // The server's cards by UID.
     QMap<QString, QByteArray> There() {
         CDavClient client;
         SignIn(client);
         CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        book.ListChanges({}, changes, failure);
         QStringList hrefs;
-        for (const auto& ref : changes.changed)
+        for (const auto& ref : Listed(book).changed)
             hrefs << ref.href;
+        CDavReply failure;
         QList<CCardDavBook::Card> cards;
         book.Fetch(hrefs, cards, failure);
         QMap<QString, QByteArray> byUid;
@@ -151,11 +157,8 @@ class TestPnxSync : public QObject {
         CDavClient client;
         SignIn(client);
         CCardDavBook book(client, m_server->Book());
-        CCardDavBook::Changes changes;
-        CDavReply failure;
-        book.ListChanges({}, changes, failure);
         QStringList hrefs;
-        for (const auto& ref : changes.changed)
+        for (const auto& ref : Listed(book).changed)
             hrefs << ref.href.section('/', -1);
         hrefs.sort();
         return hrefs;
